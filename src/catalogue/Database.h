@@ -1,0 +1,61 @@
+// An open database: recordsets, action statements and table definitions.
+//
+// A Database owns its SQLite connection; recordsets opened from it share the
+// connection, so closing the Database while a recordset is open keeps the
+// connection until that recordset closes. Not copyable, movable.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/Recordset.h"
+#include "catalogue/TableDef.h"
+#include "catalogue/Value.h"
+
+namespace kalimo {
+
+namespace detail {
+struct Connection;
+}
+
+class Database {
+ public:
+  explicit Database(std::shared_ptr<detail::Connection> connection);
+  Database(Database&&) noexcept;
+  Database& operator=(Database&&) noexcept;
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+  ~Database();
+
+  // Opens a query. `parameters` are bound to the `?` marks of `sql` in order.
+  Recordset OpenRecordset(const std::string& sql, RecordsetType type,
+                          const std::vector<Value>& parameters = {});
+
+  // Runs an action statement (INSERT, UPDATE, DELETE, also the form
+  // "DELETE [field] FROM table WHERE ..."). Returns the rows affected.
+  int Execute(const std::string& sql, const std::vector<Value>& parameters = {});
+
+  // The existence test: the definition of an existing table, 3265 when absent.
+  TableDef TableDefs(const std::string& name);
+  // A new table definition, not yet part of the database.
+  TableDef CreateTableDef(const std::string& name);
+  // Makes a new table definition part of the database, with its fields and
+  // indexes (3010 when a table of that name exists).
+  void AppendTableDef(TableDef& table);
+
+  // Transactions: writes are grouped by the caller (see Transaction.h).
+  void BeginTrans();
+  void CommitTrans();
+  void Rollback();
+  bool InTransaction() const;
+
+  void Close();
+  bool IsOpen() const;
+  const std::string& Path() const;
+
+ private:
+  std::shared_ptr<detail::Connection> connection_;
+};
+
+}  // namespace kalimo

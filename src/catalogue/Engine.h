@@ -1,0 +1,29 @@
+// The database engine: opens catalogue and release databases.
+//
+// Database files are SQLite files whatever their name. A missing file is an
+// error (3024), never created; a file that is not a database gives 3343; a
+// database protected by a password refuses any other password with 3031.
+#pragma once
+
+#include <string>
+
+#include "catalogue/Database.h"
+
+namespace kalimo {
+
+class Engine {
+ public:
+  // `connect` is the connect string "; pwd=" followed by the password; only
+  // the pwd item is read.
+  static Database OpenDatabase(const std::string& path, bool exclusive, bool read_only,
+                               const std::string& connect);
+
+  // Makes a new, empty database file (fails with 3204 if one exists). Used by
+  // the sample generator and the test fixtures, never by the update.
+  static Database CreateDatabase(const std::string& path, const std::string& password = "");
+
+  // The connect string for a password.
+  static std::string ConnectString(const std::string& password) { return "; pwd=" + password; }
+};
+
+}  // namespace kalimo

@@ -1,0 +1,58 @@
+// The one exception type of the database engine: an error number of the
+// classic engine family and a French description written by us.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace kalimo {
+
+// Error numbers the update relies on.
+namespace errors {
+inline constexpr int kInvalidUseOfNull = 94;
+inline constexpr int kObjectNotSet = 91;
+inline constexpr int kNoCurrentRecord = 3021;
+inline constexpr int kUpdateWithoutEdit = 3020;
+inline constexpr int kDuplicateKey = 3022;
+inline constexpr int kFileNotFound = 3024;
+inline constexpr int kWrongPassword = 3031;
+inline constexpr int kTableNotFound = 3078;
+inline constexpr int kFieldTooSmall = 3163;
+inline constexpr int kRecordDeleted = 3167;
+inline constexpr int kInvalidArgument = 3001;
+inline constexpr int kSyntaxError = 3075;  // syntax error in a criterion or expression
+inline constexpr int kSqlSyntaxError = 3000;  // reserved error: any other engine failure
+inline constexpr int kRelatedRecordRequired = 3201;
+inline constexpr int kInvalidOperation = 3219;
+inline constexpr int kItemNotFound = 3265;
+inline constexpr int kObjectExists = 3010;  // table already exists
+inline constexpr int kFieldExists = 3191;   // field defined more than once
+inline constexpr int kIndexExists = 3284;   // index already exists
+inline constexpr int kValueRequired = 3314;
+inline constexpr int kZeroLengthNotAllowed = 3315;
+inline constexpr int kValidationRule = 3317;
+inline constexpr int kNotADatabase = 3343;
+inline constexpr int kNumericOverflow = 3349;
+inline constexpr int kTypeConversion = 3421;
+inline constexpr int kCannotOpenFile = 3051;  // file exists but cannot be opened (rights, lock)
+inline constexpr int kDatabaseLocked = 3260;
+}  // namespace errors
+
+class EngineError : public std::runtime_error {
+ public:
+  EngineError(int number, std::string description);
+  // An error of our own, described by the engine's French text for `number`.
+  explicit EngineError(int number);
+
+  int Number() const { return number_; }
+  const std::string& Description() const { return description_; }
+
+ private:
+  int number_;
+  std::string description_;
+};
+
+// The French description the engine gives for an error number.
+std::string DescribeError(int number);
+
+}  // namespace kalimo

@@ -1,0 +1,25 @@
+// The data update (stage MAJ_DATA): merges the release database beside the
+// tool into the catalogue, section by section, and stamps the release number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kalimo {
+
+class Ui;
+
+struct DataUpdateContext {
+  Ui& ui;
+  std::string ini_file_path;    // the host configuration file (IniFilePath)
+  std::string tool_directory;   // folder of the tool's executable, holds KalimoUD.mdb
+  std::string database_password;
+  std::int16_t int_version = 34;
+};
+
+// True when the run reached its end, false after a failure it has shown. An
+// error in an unguarded step leaves as EngineError after the rows written so
+// far are committed; Systeme.LastUpdate then keeps its former value.
+bool RunDataUpdate(const DataUpdateContext& context);
+
+}  // namespace kalimo

@@ -1,0 +1,21 @@
+// The operating system as the host services see it: environment variables
+// and the folder that stands in for the Windows directory. Tests hand their
+// own Env to point the services at a temporary folder.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kalimo {
+
+class Env {
+ public:
+  virtual ~Env() = default;
+  virtual std::optional<std::string> GetVariable(const std::string& name) const;
+  // The stand-in for the Windows directory: /etc.
+  virtual std::string WindowsDirectory() const;
+  // The process-wide default; belongs to the library, never deleted.
+  static const Env& Default();
+};
+
+}  // namespace kalimo

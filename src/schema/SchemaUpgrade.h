@@ -1,0 +1,16 @@
+// The schema upgrade (stage MAJ_BD): brings the catalogue's structure up to
+// what the data update writes. Each change is made only when its existence
+// test finds it missing, so the stage runs again harmlessly.
+#pragma once
+
+#include <string>
+
+namespace kalimo {
+
+class Ui;
+
+// True when the stage reached its end; false after a failure it has shown.
+bool RunSchemaUpgrade(Ui& ui, const std::string& ini_file_path,
+                      const std::string& database_password);
+
+}  // namespace kalimo

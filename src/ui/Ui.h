@@ -1,0 +1,65 @@
+// The seam between the update logic and the person in front of it.
+//
+// The window (app/fltk), the console (app/console) and the recording
+// front-end of the tests implement it. host/, schema/ and dataupdate/ talk to
+// the person through this interface only. Every call happens on the one
+// thread of the tool; ShowMessage blocks until the person has answered.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kalimo {
+
+// The three status labels of the window.
+enum class Label { kWait, kStatus1, kStatus2 };
+
+enum class MessageIcon { kNone, kWarning, kStop };
+
+enum class Pointer { kDefault, kHourglass };
+
+// The placement asked of the window manager by the z-order change.
+enum class ZOrder { kTopmost, kNotTopmost };
+
+// Outer position and size of the window, in twips.
+struct WindowTwips {
+  double left = 0;
+  double top = 0;
+  double width = 0;
+  double height = 0;
+};
+
+class Ui {
+ public:
+  virtual ~Ui() = default;
+
+  // Sets a label's caption; the screen shows it at the next repaint.
+  virtual void SetLabel(Label label, const std::string& text) = 0;
+  // Repaints one label at once, although the thread stays busy.
+  virtual void RepaintLabel(Label label) = 0;
+  // Repaints the whole window at once.
+  virtual void RepaintWindow() = 0;
+  // Lets the window handle the events that are waiting (clicks, exposes).
+  virtual void ProcessPendingEvents() = 0;
+
+  // A message box with an OK button only. Without a title of its own the box
+  // shows the tool's application title.
+  virtual void ShowMessage(const std::string& text,
+                           const std::optional<std::string>& title = std::nullopt,
+                           MessageIcon icon = MessageIcon::kNone) = 0;
+  virtual void Beep() = 0;
+  virtual void SetPointer(Pointer pointer) = 0;
+
+  // The z-order change: placement plus position and size in pixels.
+  virtual void SetWindowPos(ZOrder placement, int x, int y, int cx, int cy) = 0;
+
+  // Screen facts the window's model needs.
+  virtual double TwipsPerPixelX() const = 0;
+  virtual double TwipsPerPixelY() const = 0;
+  virtual WindowTwips WindowGeometry() const = 0;
+
+  // Closes the window; the tool ends once the current handler returns.
+  virtual void Unload() = 0;
+};
+
+}  // namespace kalimo
