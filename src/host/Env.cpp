@@ -1,1 +1,20 @@
-// placeholder until implemented
+#include "host/Env.h"
+
+#include <cstdlib>
+
+namespace kalimo {
+
+std::optional<std::string> Env::GetVariable(const std::string& name) const {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+std::string Env::WindowsDirectory() const { return "/etc"; }
+
+const Env& Env::Default() {
+  static const Env env;
+  return env;
+}
+
+}  // namespace kalimo

@@ -1,4 +1,14 @@
 // Reading the host configuration file, a Windows profile file.
+//
+// The reader gives the results of the Windows profile reader: sections and
+// keys compare without regard to case (accented letters included), the first
+// matching section is the one searched and the first matching key in it wins,
+// blanks around section names, keys and values are dropped, one pair of
+// matching quotes (' or ") around a value is removed, lines starting with ';'
+// are comments, lines end with LF or CRLF. A file that is valid UTF-8 (a
+// leading byte-order mark is skipped) is read as such; any other file is read
+// as Windows-1252, the host application's code page. Values come back as
+// UTF-8.
 #pragma once
 
 #include <string>
@@ -6,9 +16,14 @@
 
 namespace kalimo {
 
+// The longest value handed back, in characters: what fits before the NUL in
+// the 255-character buffer of the host's reader.
+inline constexpr std::size_t kMaxIniValueLength = 254;
+
 // The value of `key` in `[section]` of the file at `path`, or the empty text
-// when the file, section or key is missing. Sections and keys compare without
-// regard to case, the first match wins, values are cut to 254 characters.
+// when the file, section or key is missing or the value is empty. Values are
+// cut to kMaxIniValueLength characters and at their first NUL. Shows nothing,
+// throws nothing.
 std::string ReadIniValue(const std::string& path, const std::string& section,
                          const std::string& key);
 

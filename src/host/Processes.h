@@ -1,4 +1,8 @@
-// Running-process detection.
+// Running-process detection over /proc.
+//
+// A process's executable file name is the last part of its command line's
+// first word (after the last '/' or '\'), else of its exe link, else its comm
+// name. Names compare upper-cased (TextCase.h), accented letters included.
 #pragma once
 
 #include <string>

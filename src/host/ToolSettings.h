@@ -1,6 +1,7 @@
 // The tool's own settings, kept in kalimo-update.ini beside the program,
-// section [Settings]: DatabasePassword and ApplicationTitle. The password is
-// never printed or logged.
+// section [Settings]: DatabasePassword and ApplicationTitle, read with the
+// same reader as the host configuration file (IniFile.h). The tool only
+// reads the file. The password is never printed or logged.
 #pragma once
 
 #include <string>
@@ -12,13 +13,15 @@ struct ToolSettings {
   std::string application_title;
 };
 
+inline constexpr const char* kToolSettingsFileName = "kalimo-update.ini";
 inline constexpr const char* kDefaultApplicationTitle = "KalimoWare, mise à jour des données";
 
 // Reads the settings file in `directory`; a missing file or key gives the
-// empty password and the default title.
+// empty password, a missing or empty title the default title.
 ToolSettings ReadToolSettings(const std::string& directory);
 
-// The folder of the running executable, without a trailing '/'.
+// The folder of the running executable, without a trailing '/' (except for
+// the root folder). Throws std::system_error when /proc/self/exe cannot be read.
 std::string ExecutableDirectory();
 
 }  // namespace kalimo

@@ -1,6 +1,10 @@
 // A small writer of Windows executable images (PE files) with an optional
 // version resource. The sample installation writes its Kalimo.exe with it and
 // the tests write the executables they read back.
+//
+// The image is a valid PE32 (or PE32+) file with headers only and, when a
+// version is given, one .rsrc section holding RT_VERSION -> 1 -> language
+// 0x0409 -> VS_VERSION_INFO with its VS_FIXEDFILEINFO. It has no code.
 #pragma once
 
 #include <array>
@@ -18,6 +22,7 @@ struct PeImageOptions {
 };
 
 std::vector<unsigned char> MakePeImage(const PeImageOptions& options);
+// Writes the image to `path`; throws std::runtime_error when it cannot.
 void WritePeFile(const std::string& path, const PeImageOptions& options);
 
 }  // namespace kalimo::pe

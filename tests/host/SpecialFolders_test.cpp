@@ -1,0 +1,211 @@
+#include "host/SpecialFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "TempDir.h"
+#include "host/HostError.h"
+#include "host/IniFile.h"
+#include "ui/RecordingUi.h"
+
+namespace kalimo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::WriteTextFile;
+
+// The environment of one test: its own variables and Windows directory.
+class TestEnv : public Env {
+ public:
+  TestEnv(std::map<std::string, std::string> variables, std::string windows_directory = "/etc")
+      : variables_(std::move(variables)), windows_directory_(std::move(windows_directory)) {}
+  std::optional<std::string> GetVariable(const std::string& name) const override {
+    auto it = variables_.find(name);
+    if (it == variables_.end()) return std::nullopt;
+    return it->second;
+  }
+  std::string WindowsDirectory() const override { return windows_directory_; }
+
+ private:
+  std::map<std::string, std::string> variables_;
+  std::string windows_directory_;
+};
+
+TEST(GetSpecialFolderTest, FollowsTheBaseDirectoryVariables) {
+  const struct {
+    const char* what;
+    std::map<std::string, std::string> variables;
+    int csidl;
+    std::string expected;
+  } cases[] = {
+      {"user: XDG_CONFIG_HOME",
+       {{"XDG_CONFIG_HOME", "/x/cfg"}, {"HOME", "/home/u"}},
+       26,
+       "/x/cfg/"},
+      {"user: one separator only", {{"XDG_CONFIG_HOME", "/x/cfg/"}}, 26, "/x/cfg/"},
+      {"user: HOME/.config", {{"HOME", "/home/u"}}, 26, "/home/u/.config/"},
+      {"user: empty variable ignored",
+       {{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/u"}},
+       26,
+       "/home/u/.config/"},
+      {"user: relative variable ignored",
+       {{"XDG_CONFIG_HOME", "cfg"}, {"HOME", "/home/u"}},
+       26,
+       "/home/u/.config/"},
+      {"user: nothing known", {}, 26, ""},
+      {"shared: first of XDG_CONFIG_DIRS", {{"XDG_CONFIG_DIRS", "/a:/b"}}, 35, "/a/"},
+      {"shared: first usable one", {{"XDG_CONFIG_DIRS", ":rel:/b/"}}, 35, "/b/"},
+      {"shared: default", {}, 35, "/etc/xdg/"},
+      {"shared: empty variable", {{"XDG_CONFIG_DIRS", ""}}, 35, "/etc/xdg/"},
+      {"unknown folder number", {{"HOME", "/home/u"}}, 5, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GetSpecialFolder(c.csidl, TestEnv(c.variables)), c.expected) << c.what;
+  }
+  TestEnv env(
+      std::map<std::string, std::string>{{"XDG_CONFIG_HOME", "/u"}, {"XDG_CONFIG_DIRS", "/s"}});
+  EXPECT_EQ(GetAppDataFolder(env), "/u/");
+  EXPECT_EQ(GetCommonAppDataFolder(env), "/s/");
+}
+
+// Three candidate folders in a temporary folder.
+class FindIniFileTest : public ::testing::Test {
+ protected:
+  std::string User() const { return dir_.File("user"); }
+  std::string Shared() const { return dir_.File("shared"); }
+  std::string Windows() const { return dir_.File("windows"); }
+  TestEnv MakeEnv(std::string windows_directory) const {
+    return TestEnv({{"XDG_CONFIG_HOME", User()}, {"XDG_CONFIG_DIRS", Shared() + ":/etc/xdg"}},
+                   std::move(windows_directory));
+  }
+  void Put(const std::string& folder, const std::string& value) const {
+    WriteTextFile(fs::path(folder) / "Kalimo.ini", "[Files]\nDataBase=" + value + "\n");
+  }
+
+  TempDir dir_;
+  RecordingUi ui_;
+};
+
+TEST_F(FindIniFileTest, SearchesTheThreeFoldersInOrder) {
+  const TestEnv env = MakeEnv(Windows());
+  Put(User() + "/Kalimoware", "user");
+  Put(Shared() + "/Kalimoware", "shared");
+  Put(Windows(), "windows");
+
+  std::string found = FindIniFile(ui_, "/Kalimo.ini", env);
+  EXPECT_EQ(found, User() + "/Kalimoware//Kalimo.ini");
+  EXPECT_EQ(ReadIniValue(found, "Files", "DataBase"), "user");
+
+  fs::remove(User() + "/Kalimoware/Kalimo.ini");
+  found = FindIniFile(ui_, "/Kalimo.ini", env);
+  EXPECT_EQ(found, Shared() + "/Kalimoware//Kalimo.ini");
+  EXPECT_EQ(ReadIniValue(found, "Files", "DataBase"), "shared");
+
+  fs::remove(Shared() + "/Kalimoware/Kalimo.ini");
+  found = FindIniFile(ui_, "/Kalimo.ini", env);
+  EXPECT_EQ(found, Windows() + "//Kalimo.ini");
+  EXPECT_EQ(ReadIniValue(found, "Files", "DataBase"), "windows");
+  EXPECT_TRUE(ui_.Transcript().empty());
+}
+
+TEST_F(FindIniFileTest, NoneFoundBeepsAndTells) {
+  Put(User(), "not in Kalimoware");
+  EXPECT_EQ(FindIniFile(ui_, "/Kalimo.ini", MakeEnv(Windows())), "");
+  EXPECT_EQ(ui_.Transcript(),
+            (std::vector<std::string>{
+                "beep", "message [*] Impossible de trouver le fichier '/Kalimo.ini"}));
+}
+
+TEST_F(FindIniFileTest, HiddenFileCountsAsMissing) {
+  WriteTextFile(fs::path(User()) / "Kalimoware" / ".Kalimo.ini", "[Files]\n");
+  WriteTextFile(fs::path(Windows()) / ".Kalimo.ini", "[Files]\n");
+  EXPECT_EQ(FindIniFile(ui_, "/.Kalimo.ini", MakeEnv(Windows())), "");
+  EXPECT_EQ(ui_.Lines({"beep"}).size(), 1u);
+}
+
+TEST_F(FindIniFileTest, WindowsDirectoryMustFitTheBuffer) {
+  // 65 characters fit the 66-character buffer with its NUL; 66 do not.
+  const std::string base = dir_.File("w");
+  ASSERT_LT(base.size() + 2, 65u);
+  const std::string fits = base + "/" + std::string(65 - base.size() - 1, 'x');
+  const std::string too_long = base + "/" + std::string(66 - base.size() - 1, 'y');
+  ASSERT_EQ(fits.size(), 65u);
+  ASSERT_EQ(too_long.size(), 66u);
+  Put(fits, "fits");
+  Put(too_long, "too long");
+
+  EXPECT_EQ(FindIniFile(ui_, "/Kalimo.ini", MakeEnv(fits)), fits + "//Kalimo.ini");
+  EXPECT_TRUE(ui_.Transcript().empty());
+  EXPECT_EQ(FindIniFile(ui_, "/Kalimo.ini", MakeEnv(too_long)), "");
+  EXPECT_EQ(ui_.Lines({"beep"}).size(), 1u);
+}
+
+TEST_F(FindIniFileTest, UnknownUserFolderMeansTheCurrentDirectory) {
+  Put(dir_.File("Kalimoware"), "relative");
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir_.path());
+  const std::string found =
+      FindIniFile(ui_, "/Kalimo.ini", TestEnv(std::map<std::string, std::string>{}, Windows()));
+  fs::current_path(previous);
+  EXPECT_EQ(found, "Kalimoware//Kalimo.ini");
+  EXPECT_TRUE(ui_.Transcript().empty());
+}
+
+TEST(FileExistsTest, SeesOrdinaryFilesAndFoldersThatAreNotHidden) {
+  TempDir dir;
+  WriteTextFile(dir.path() / "file.txt", "x");
+  WriteTextFile(dir.path() / ".hidden", "x");
+  WriteTextFile(dir.path() / ".hidden-folder" / "inside.txt", "x");
+  fs::create_directories(dir.path() / "folder");
+  const struct {
+    std::string path;
+    bool expected;
+  } cases[] = {
+      {dir.File("file.txt"), true},
+      {dir.File("folder"), true},
+      {dir.File("folder") + "/", true},
+      {dir.File("folder") + "//", true},
+      {dir.path().string() + "//file.txt", true},
+      {dir.File("file.txt") + "/", false},
+      {dir.File(".hidden"), false},
+      {dir.File(".hidden-folder"), false},
+      {dir.File(".hidden-folder") + "/", false},
+      {dir.File(".hidden-folder") + "/inside.txt", true},
+      {dir.File("missing"), false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileExists(c.path), c.expected) << c.path;
+}
+
+TEST(GetShortPathTest, GivesAnExistingPathBack) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "Kalimo");
+  RecordingUi ui;
+  for (const std::string& path :
+       {dir.File("Kalimo"), dir.File("Kalimo") + "/", dir.path().string() + "//Kalimo"}) {
+    EXPECT_EQ(GetShortPath(ui, path), path);
+  }
+  EXPECT_TRUE(ui.Transcript().empty());
+}
+
+TEST(GetShortPathTest, MissingPathTellsAndThrows53) {
+  TempDir dir;
+  RecordingUi ui;
+  const std::string missing = dir.File("missing");
+  try {
+    GetShortPath(ui, missing);
+    FAIL() << "no error";
+  } catch (const HostError& error) {
+    EXPECT_EQ(error.Number(), 53);
+    EXPECT_EQ(error.Description(), "Fichier introuvable");
+  }
+  EXPECT_EQ(
+      ui.Transcript(),
+      (std::vector<std::string>{"message [*] Impossible de trouver le fichier : " + missing}));
+}
+
+}  // namespace
+}  // namespace kalimo

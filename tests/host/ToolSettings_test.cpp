@@ -1,0 +1,50 @@
+#include "host/ToolSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TempDir.h"
+
+namespace kalimo {
+namespace {
+
+using testing::TempDir;
+using testing::WriteTextFile;
+
+TEST(ReadToolSettingsTest, ReadsBothSettingsOrTheDefaults) {
+  const struct {
+    const char* what;
+    std::optional<std::string> content;  // nothing: no settings file
+    std::string password;
+    std::string title;
+  } cases[] = {
+      {"no file", std::nullopt, "", kDefaultApplicationTitle},
+      {"both", "[Settings]\nDatabasePassword=s3cr=t\nApplicationTitle=Mise à jour\n", "s3cr=t",
+       "Mise à jour"},
+      {"names ignore case", "[settings]\ndatabasepassword=pw\nAPPLICATIONTITLE=T\n", "pw", "T"},
+      {"password only", "[Settings]\nDatabasePassword=pw\n", "pw", kDefaultApplicationTitle},
+      {"empty title", "[Settings]\nApplicationTitle=\n", "", kDefaultApplicationTitle},
+      {"quoted password keeps its blanks", "[Settings]\nDatabasePassword=\" pw \"\n", " pw ",
+       kDefaultApplicationTitle},
+      {"Windows-1252 title", "[Settings]\nApplicationTitle=Mise \xE0 jour\n", "", "Mise à jour"},
+      {"other section", "[Files]\nDatabasePassword=pw\n", "", kDefaultApplicationTitle},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    if (c.content) WriteTextFile(dir.path() / "kalimo-update.ini", *c.content);
+    const ToolSettings settings = ReadToolSettings(dir.path().string());
+    EXPECT_TRUE(settings.database_password == c.password) << c.what;
+    EXPECT_EQ(settings.application_title, c.title) << c.what;
+  }
+}
+
+TEST(ExecutableDirectoryTest, IsTheFolderOfThisTestProgram) {
+  const std::string directory = ExecutableDirectory();
+  ASSERT_FALSE(directory.empty());
+  EXPECT_NE(directory.back(), '/');
+  EXPECT_TRUE(std::filesystem::is_regular_file(directory + "/kalimo_host_tests"));
+}
+
+}  // namespace
+}  // namespace kalimo
