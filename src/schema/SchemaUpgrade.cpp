@@ -1,1 +1,242 @@
-// placeholder until implemented
+#include "schema/SchemaUpgrade.h"
+
+#include <optional>
+#include <string>
+
+#include "catalogue/CatalogueTables.h"
+#include "catalogue/Engine.h"
+#include "catalogue/EngineError.h"
+#include "host/IniFile.h"
+#include "host/SpecialFolders.h"
+#include "schema/ErrorState.h"
+#include "ui/Ui.h"
+
+namespace kalimo {
+namespace {
+
+constexpr int kFirstLastRemede = 2508;
+constexpr int kFleursIndex = 40;
+
+// A number as the person reads it in a message: one blank where a plus sign
+// would stand.
+std::string NumberText(int number) {
+  return number < 0 ? std::to_string(number) : " " + std::to_string(number);
+}
+
+// Creating a field needs a table definition; without one the classic engine
+// reports an object variable that is not set.
+[[noreturn]] void ThrowObjectNotSet() { throw EngineError(errors::kObjectNotSet); }
+
+class SchemaUpgrade {
+ public:
+  // `error` is the stage's error state, clear after a successful open.
+  SchemaUpgrade(Ui& ui, Database& database, ErrorState& error)
+      : ui_(ui), db_(database), error_(error) {}
+
+  bool Run() {
+    if (!AddParentLink(tables::kGroupeDeRemedes, indexes::kIndexGrIndexParent)) return false;
+    OfferFleursRow();
+    if (!AddParentLink(tables::kSousGroupeDeSymptomes, indexes::kIndexSgsIndexParent)) return false;
+    if (!AddParentLink(tables::kGroupeLocalisations, indexes::kIndexGlIndexParent)) return false;
+    if (!AddProfilNutri()) return false;
+    AddReleaseFields();
+    return true;
+  }
+
+ private:
+  // The stage ends on a recorded error, showing its description alone.
+  bool FailOnRecordedError() {
+    if (!error_.IsSet()) return true;
+    ui_.ShowMessage(error_.Description());
+    return false;
+  }
+
+  // Field IndexParent (32-bit, default 0) and a plain index on it, when the
+  // table or the field is missing.
+  bool AddParentLink(const std::string& table_name, const std::string& index_name) {
+    std::optional<TableDef> table = error_.Try([&] { return db_.TableDefs(table_name); });
+    if (table) error_.Try([&] { table->Fields(fields::kIndexParent); });
+    if (!error_.IsSet()) return true;
+
+    error_.Clear();
+    std::optional<Field> field = error_.Try([&] {
+      if (!table) ThrowObjectNotSet();
+      return table->CreateField(fields::kIndexParent, FieldType::kLong);
+    });
+    if (!FailOnRecordedError()) return false;
+
+    error_.Try([&] { field->SetDefaultValue(0); });
+    error_.Try([&] { table->AppendField(*field); });
+    Index index = table->CreateIndex(index_name);
+    index.AppendField(fields::kIndexParent);
+    error_.Try([&] { table->AppendIndex(index); });
+    return FailOnRecordedError();
+  }
+
+  // The remedy group 40 "FLEURS" under group 38. A refused row is dropped
+  // without a message. A row 40 already there is left alone, so that a
+  // catalogue whose table has no key on the group number never gets a second one.
+  void OfferFleursRow() {
+    std::optional<Recordset> groups = error_.Try([&] {
+      return db_.OpenRecordset("SELECT* FROM [Groupe de remedes] ;", RecordsetType::kDynaset);
+    });
+    if (groups) {
+      const std::string criterion =
+          "[" + std::string(fields::kIndexGroupeRem) + "]=" + std::to_string(kFleursIndex);
+      error_.Try([&] { groups->FindFirst(criterion); });
+      if (!error_.IsSet() && groups->NoMatch()) {
+        error_.Try([&] {
+          groups->AddNew();
+          groups->SetField(fields::kIndexGroupeRem, kFleursIndex);
+          groups->SetField(fields::kNomGroupeRem, "FLEURS");
+          groups->SetField(fields::kIndexRoot, 1);
+          groups->SetField(fields::kIndexParent, 38);
+          groups->Update();
+        });
+      }
+      if (error_.IsSet()) error_.Try([&] { groups->CancelUpdate(); });
+      error_.Try([&] { groups->Close(); });
+    }
+    error_.Clear();
+  }
+
+  bool AddProfilNutri() {
+    error_.Try([&] { db_.TableDefs(tables::kProfilNutri); });
+    if (!error_.IsSet()) return true;
+
+    error_.Clear();
+    std::optional<TableDef> table =
+        error_.Try([&] { return db_.CreateTableDef(tables::kProfilNutri); });
+    if (table) {
+      struct NewField {
+        const char* name;
+        FieldType type;
+        int size;
+        bool allow_zero_length;
+      };
+      static constexpr NewField kFields[] = {
+          {fields::kIndex, FieldType::kInteger, 0, false},
+          {fields::kNomProfil, FieldType::kText, 64, true},
+          {fields::kAgeMin100, FieldType::kInteger, 0, false},
+          {fields::kAgeMax100, FieldType::kInteger, 0, false},
+          {fields::kSexe, FieldType::kInteger, 0, false},
+          {fields::kDetail, FieldType::kMemo, 0, true},
+          {fields::kCommentaire, FieldType::kMemo, 0, true},
+      };
+      for (const NewField& wanted : kFields) {
+        std::optional<Field> field =
+            error_.Try([&] { return table->CreateField(wanted.name, wanted.type, wanted.size); });
+        if (!field) continue;
+        if (wanted.allow_zero_length) error_.Try([&] { field->SetAllowZeroLength(true); });
+        error_.Try([&] { table->AppendField(*field); });
+      }
+      error_.Try([&] { db_.AppendTableDef(*table); });
+    }
+    return FailOnRecordedError();
+  }
+
+  // LastRemede and LastUpdate of Systeme; nothing here fails the stage.
+  //
+  // A catalogue without a Systeme table gets one, with both fields and one row
+  // (LastRemede 2508, LastUpdate 0): the data update stamps LastUpdate into
+  // that first row and the remedy ordering reads LastRemede from it.
+  void AddReleaseFields() {
+    std::optional<TableDef> systeme = error_.Try([&] { return db_.TableDefs(tables::kSysteme); });
+    const bool new_table = !systeme;
+    if (new_table) {
+      error_.Clear();
+      systeme = error_.Try([&] { return db_.CreateTableDef(tables::kSysteme); });
+      if (!systeme) {
+        error_.Clear();
+        return;
+      }
+    }
+
+    error_.Try([&] { systeme->Fields(fields::kLastRemede); });
+    if (error_.IsSet()) {
+      AddReleaseField(*systeme, fields::kLastRemede);
+      if (!new_table) WriteFirstLastRemede();
+    }
+    error_.Clear();
+
+    error_.Try([&] { systeme->Fields(fields::kLastUpdate); });
+    if (error_.IsSet()) AddReleaseField(*systeme, fields::kLastUpdate);
+    error_.Clear();
+
+    if (new_table) {
+      error_.Try([&] { db_.AppendTableDef(*systeme); });
+      if (!error_.IsSet()) AddFirstSystemeRow();
+      error_.Clear();
+    }
+  }
+
+  // A 32-bit field with default 0. The zero-length setting is asked for as
+  // the classic layout does; a number field refuses it, which is passed over.
+  void AddReleaseField(TableDef& table, const std::string& name) {
+    std::optional<Field> field =
+        error_.Try([&] { return table.CreateField(name, FieldType::kLong); });
+    if (!field) return;
+    error_.Try([&] { field->SetAllowZeroLength(true); });
+    error_.Try([&] { field->SetDefaultValue(0); });
+    error_.Try([&] { table.AppendField(*field); });
+  }
+
+  // The first row of an existing Systeme gets 2508; an empty table stays empty.
+  void WriteFirstLastRemede() {
+    std::optional<Recordset> rows = error_.Try([&] {
+      return db_.OpenRecordset("SELECT LastRemede FROM Systeme", RecordsetType::kDynaset);
+    });
+    if (!rows) return;
+    error_.Try([&] { rows->Edit(); });
+    error_.Try([&] { rows->SetField(fields::kLastRemede, kFirstLastRemede); });
+    error_.Try([&] { rows->Update(); });
+    error_.Try([&] { rows->Close(); });
+  }
+
+  void AddFirstSystemeRow() {
+    std::optional<Recordset> rows = error_.Try(
+        [&] { return db_.OpenRecordset("SELECT * FROM Systeme", RecordsetType::kDynaset); });
+    if (!rows) return;
+    error_.Try([&] {
+      rows->AddNew();
+      rows->SetField(fields::kLastRemede, kFirstLastRemede);
+      rows->SetField(fields::kLastUpdate, 0);
+      rows->Update();
+    });
+    error_.Try([&] { rows->Close(); });
+  }
+
+  Ui& ui_;
+  Database& db_;
+  ErrorState& error_;
+};
+
+}  // namespace
+
+bool RunSchemaUpgrade(Ui& ui, const std::string& ini_file_path,
+                      const std::string& database_password) {
+  const std::string path = ReadIniValue(ini_file_path, "Files", "DataBase");
+  if (path.empty() || !FileExists(path)) {
+    ui.Beep();
+    ui.ShowMessage("Le fichier de base de donnée Kalimo.mdb est introuvable");
+    return false;
+  }
+
+  ErrorState error;
+  std::optional<Database> database = error.Try([&] {
+    return Engine::OpenDatabase(path, false, false, Engine::ConnectString(database_password));
+  });
+  if (!database) {
+    ui.Beep();
+    ui.ShowMessage("Impossible d'ouvrir la base de données Kalimo\nErreur No " +
+                   NumberText(error.Number()) + "   " + error.Description());
+    return false;
+  }
+
+  // On a failure return the database is released, and so closed, here.
+  if (!SchemaUpgrade(ui, *database, error).Run()) return false;
+  error.Try([&] { database->Close(); });
+  return true;
+}
+
+}  // namespace kalimo

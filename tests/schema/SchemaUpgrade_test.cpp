@@ -1,0 +1,375 @@
+#include "schema/SchemaUpgrade.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "SampleInstallationFixture.h"
+#include "TempDir.h"
+#include "TestDatabases.h"
+#include "catalogue/CatalogueTables.h"
+#include "catalogue/Engine.h"
+#include "catalogue/EngineError.h"
+#include "catalogue/ReferenceLayout.h"
+#include "ui/RecordingUi.h"
+
+namespace kalimo {
+namespace {
+
+using testing::TempDir;
+using testing::WriteTextFile;
+
+// The grouping tables and Systeme of a release-33 catalogue, as another
+// program would have written them: no IndexParent, no ProfilNutri, no
+// release fields in Systeme. Small, so that each case shows its one change.
+constexpr const char* kRelease33 = R"sql(
+CREATE TABLE Root (IndexRoot INTEGER NOT NULL, NomRoot VARCHAR(50), Type SMALLINT);
+CREATE UNIQUE INDEX Root_PrimaryKey ON Root (IndexRoot);
+INSERT INTO Root VALUES (1, 'Remedes', 1), (2, 'Symptomes', 2);
+CREATE TABLE "Groupe de remedes" ("Index GroupeRem" INTEGER NOT NULL, "Nom GroupeRem" VARCHAR(50),
+  IndexRoot INTEGER);
+CREATE UNIQUE INDEX GroupeRem_PrimaryKey ON "Groupe de remedes" ("Index GroupeRem");
+INSERT INTO "Groupe de remedes" VALUES (38, 'PLANTES', 1), (39, 'MINERAUX', 1);
+CREATE TABLE "Sous-groupe de symptomes" ("Index SousGroupeSymp" INTEGER NOT NULL,
+  "Index GroupeSymp" INTEGER, "Nom SousGroupeSymp" VARCHAR(100));
+CREATE UNIQUE INDEX SousGroupeSymp_PrimaryKey ON "Sous-groupe de symptomes" ("Index SousGroupeSymp");
+INSERT INTO "Sous-groupe de symptomes" VALUES (1, 1, 'Tete');
+CREATE TABLE GroupeLocalisations ("Index GroupeLoc" INTEGER NOT NULL, "Nom GroupeLoc" VARCHAR(50),
+  IndexRoot INTEGER);
+CREATE UNIQUE INDEX GroupeLoc_PrimaryKey ON GroupeLocalisations ("Index GroupeLoc");
+INSERT INTO GroupeLocalisations VALUES (1, 'Digestif', 3);
+CREATE TABLE Systeme (Version SMALLINT);
+INSERT INTO Systeme VALUES (33);
+)sql";
+
+void RunSql(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot open " + path);
+  char* message = nullptr;
+  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+  std::string text = message ? message : "";
+  sqlite3_free(message);
+  sqlite3_close(db);
+  if (rc != SQLITE_OK) throw std::runtime_error("SQL failed: " + text);
+}
+
+// One line per row: the query's columns joined by '|', NULL for Null.
+std::string QueryRows(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot open " + path);
+  std::string out;
+  auto row = [](void* context, int columns, char** values, char**) {
+    auto& text = *static_cast<std::string*>(context);
+    for (int i = 0; i < columns; ++i)
+      text += (i ? "|" : "") + std::string(values[i] ? values[i] : "NULL");
+    text += "\n";
+    return 0;
+  };
+  char* message = nullptr;
+  int rc = sqlite3_exec(db, sql.c_str(), row, &out, &message);
+  std::string error = message ? message : "";
+  sqlite3_free(message);
+  sqlite3_close(db);
+  if (rc != SQLITE_OK) throw std::runtime_error("SQL failed: " + error);
+  return out;
+}
+
+std::string TypeName(const Field& field) {
+  switch (field.Type()) {
+    case FieldType::kUnknown:
+      return "Unknown";
+    case FieldType::kBoolean:
+      return "Boolean";
+    case FieldType::kByte:
+      return "Byte";
+    case FieldType::kInteger:
+      return "Integer";
+    case FieldType::kLong:
+      return "Long";
+    case FieldType::kDouble:
+      return "Double";
+    case FieldType::kDate:
+      return "Date";
+    case FieldType::kText:
+      return "Text(" + std::to_string(field.Size()) + ")";
+    case FieldType::kLongBinary:
+      return "LongBinary";
+    case FieldType::kMemo:
+      return "Memo";
+  }
+  return "?";
+}
+
+// A table's layout as the engine reads it back: one line per field, then one
+// per index.
+std::string Layout(const std::string& path, const std::string& table_name) {
+  Database db = Engine::OpenDatabase(path, false, true, Engine::ConnectString(""));
+  TableDef table = db.TableDefs(table_name);
+  std::string out;
+  for (const Field& field : table.AllFields()) {
+    out += field.Name() + " " + TypeName(field);
+    if (auto value = field.DefaultValue()) out += " default " + value->ToString();
+    if (field.AllowZeroLength()) out += " zero-length";
+    if (field.Required()) out += " required";
+    out += "\n";
+  }
+  for (const Index& index : table.Indexes()) {
+    out += "index " + index.Name() + " (";
+    for (size_t i = 0; i < index.Fields().size(); ++i) out += (i ? ", " : "") + index.Fields()[i];
+    out += ")";
+    if (index.Primary())
+      out += " primary";
+    else if (index.Unique())
+      out += " unique";
+    out += "\n";
+  }
+  return out;
+}
+
+// Everything a run could change: the schema text of every object and the rows
+// of the tables the stage writes.
+std::string Snapshot(const std::string& path) {
+  std::string out = QueryRows(path, "SELECT type, name, sql FROM sqlite_master ORDER BY rowid");
+  for (const char* table : {"Groupe de remedes", "Systeme"}) {
+    out += QueryRows(path, "SELECT * FROM \"" + std::string(table) + "\"");
+  }
+  return out;
+}
+
+class SchemaUpgradeTest : public ::testing::Test {
+ protected:
+  // A catalogue of release 33, changed by `setup_sql`, and a Kalimo.ini pointing to it.
+  void MakeCatalogue(const std::string& setup_sql = "", const std::string& password = "") {
+    Engine::CreateDatabase(catalogue_, password).Close();
+    RunSql(catalogue_, std::string(kRelease33) + setup_sql);
+    WriteIni("[Files]\nDataBase=" + catalogue_ + "\n");
+  }
+  void WriteIni(const std::string& text) { WriteTextFile(ini_, text); }
+
+  bool Run(const std::string& password = "") { return RunSchemaUpgrade(ui_, ini_, password); }
+
+  TempDir dir_;
+  std::string catalogue_ = dir_.File("Kalimo.mdb");
+  std::string ini_ = dir_.File("Kalimo.ini");
+  RecordingUi ui_;
+};
+
+TEST(SchemaUpgradeSampleTest, Release33SampleGetsAllSevenChangesInTheReferenceLayout) {
+  testing::SampleInstallation sample;
+  TempDir dir;
+  const std::string reference = dir.File("reference34.mdb");
+  testing::MakeCatalogue(reference, layout::Layout::kCatalogue34).Close();
+  RecordingUi ui;
+
+  ASSERT_TRUE(RunSchemaUpgrade(ui, sample.IniPath(), ""));
+
+  EXPECT_EQ(ui.Transcript(), std::vector<std::string>{});
+  const std::string catalogue = sample.CataloguePath();
+  for (const char* table : {tables::kGroupeDeRemedes, tables::kSousGroupeDeSymptomes,
+                            tables::kGroupeLocalisations, tables::kProfilNutri, tables::kSysteme}) {
+    SCOPED_TRACE(table);
+    EXPECT_EQ(Layout(catalogue, table), Layout(reference, table));
+  }
+  // What the reference must say, in the engine's own terms.
+  for (auto [table, index] :
+       {std::pair{tables::kGroupeDeRemedes, indexes::kIndexGrIndexParent},
+        std::pair{tables::kSousGroupeDeSymptomes, indexes::kIndexSgsIndexParent},
+        std::pair{tables::kGroupeLocalisations, indexes::kIndexGlIndexParent}}) {
+    SCOPED_TRACE(table);
+    const std::string text = Layout(catalogue, table);
+    EXPECT_NE(text.find("\nIndexParent Long default 0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nindex " + std::string(index) + " (IndexParent)\n"), std::string::npos)
+        << text;
+  }
+  EXPECT_EQ(Layout(catalogue, tables::kProfilNutri),
+            "Index Integer\n"
+            "NomProfil Text(64) zero-length\n"
+            "AgeMin100 Integer\n"
+            "AgeMax100 Integer\n"
+            "Sexe Integer\n"
+            "Detail Memo zero-length\n"
+            "Commentaire Memo zero-length\n");
+  EXPECT_EQ(QueryRows(catalogue, "SELECT LastRemede FROM Systeme"), "2508\n");
+  EXPECT_EQ(QueryRows(catalogue,
+                      "SELECT \"Nom GroupeRem\", IndexRoot, IndexParent FROM \"Groupe de remedes\""
+                      " WHERE \"Index GroupeRem\" = 40"),
+            "FLEURS|1|38\n");
+  // The objects the stage creates, in the order it creates them.
+  EXPECT_EQ(
+      QueryRows(catalogue,
+                "SELECT name FROM sqlite_master WHERE name IN ('IndexGR_IndexParent',"
+                " 'IndexSGS_IndexParent', 'IndexGL_IndexParent', 'ProfilNutri') ORDER BY rowid"),
+      "IndexGR_IndexParent\nIndexSGS_IndexParent\nIndexGL_IndexParent\nProfilNutri\n");
+}
+
+TEST_F(SchemaUpgradeTest, SecondRunChangesNothingAndShowsNothing) {
+  MakeCatalogue();
+  ASSERT_TRUE(Run());
+  // The data update moves LastRemede on; the second run must not set it back.
+  RunSql(catalogue_, "UPDATE Systeme SET LastRemede = 2600, LastUpdate = 34;");
+  const std::string before = Snapshot(catalogue_);
+
+  ASSERT_TRUE(Run());
+
+  EXPECT_EQ(ui_.Transcript(), std::vector<std::string>{});
+  EXPECT_EQ(Snapshot(catalogue_), before);
+}
+
+TEST_F(SchemaUpgradeTest, RefusedFixedRowIsDroppedSilentlyAndTheStageGoesOn) {
+  // Rows of the group table must name an existing root; root 1 is gone, so
+  // the catalogue refuses the fixed row.
+  MakeCatalogue(R"sql(
+    DELETE FROM Root WHERE IndexRoot = 1;
+    DROP TABLE "Groupe de remedes";
+    CREATE TABLE "Groupe de remedes" ("Index GroupeRem" INTEGER NOT NULL, "Nom GroupeRem" VARCHAR(50),
+      IndexRoot INTEGER REFERENCES Root (IndexRoot));
+  )sql");
+
+  ASSERT_TRUE(Run());
+
+  EXPECT_EQ(ui_.Transcript(), std::vector<std::string>{});
+  EXPECT_EQ(QueryRows(catalogue_, "SELECT COUNT(*) FROM \"Groupe de remedes\""), "0\n");
+  EXPECT_NE(Layout(catalogue_, "ProfilNutri"), "");
+  EXPECT_EQ(QueryRows(catalogue_, "SELECT LastRemede FROM Systeme"), "2508\n");
+}
+
+TEST_F(SchemaUpgradeTest, GroupTableWithoutKeyNeverGetsASecondRow40) {
+  struct Case {
+    const char* name;
+    const char* rows;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"row 40 missing", "", "38|PLANTES\n40|FLEURS\n"},
+      {"row 40 of its own", "INSERT INTO \"Groupe de remedes\" VALUES (40, 'AUTRES', 1);",
+       "38|PLANTES\n40|AUTRES\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    catalogue_ = dir.File("Kalimo.mdb");
+    MakeCatalogue(std::string(R"sql(
+      DROP TABLE "Groupe de remedes";
+      CREATE TABLE "Groupe de remedes" ("Index GroupeRem" INTEGER, "Nom GroupeRem" VARCHAR(50),
+        IndexRoot INTEGER);
+      INSERT INTO "Groupe de remedes" VALUES (38, 'PLANTES', 1);
+    )sql") + c.rows);
+
+    ASSERT_TRUE(Run());
+    ASSERT_TRUE(Run());
+
+    EXPECT_EQ(
+        QueryRows(
+            catalogue_,
+            "SELECT \"Index GroupeRem\", \"Nom GroupeRem\" FROM \"Groupe de remedes\" ORDER BY 1"),
+        c.expected);
+  }
+  EXPECT_EQ(ui_.Transcript(), std::vector<std::string>{});
+}
+
+TEST_F(SchemaUpgradeTest, EmptySystemeGetsBothFieldsAndNoRow) {
+  MakeCatalogue("DELETE FROM Systeme;");
+
+  ASSERT_TRUE(Run());
+
+  EXPECT_EQ(ui_.Transcript(), std::vector<std::string>{});
+  EXPECT_EQ(Layout(catalogue_, "Systeme"),
+            "Version Integer\n"
+            "LastRemede Long default 0\n"
+            "LastUpdate Long default 0\n");
+  EXPECT_EQ(QueryRows(catalogue_, "SELECT COUNT(*) FROM Systeme"), "0\n");
+}
+
+TEST_F(SchemaUpgradeTest, MissingSystemeIsCreatedWithOneRow) {
+  MakeCatalogue("DROP TABLE Systeme;");
+
+  ASSERT_TRUE(Run());
+
+  EXPECT_EQ(ui_.Transcript(), std::vector<std::string>{});
+  EXPECT_EQ(Layout(catalogue_, "Systeme"),
+            "LastRemede Long default 0\n"
+            "LastUpdate Long default 0\n");
+  EXPECT_EQ(QueryRows(catalogue_, "SELECT LastRemede, LastUpdate FROM Systeme"), "2508|0\n");
+}
+
+TEST_F(SchemaUpgradeTest, MissingSubgroupTableFailsAfterTheRemedyGroupsChanged) {
+  MakeCatalogue("DROP TABLE \"Sous-groupe de symptomes\";");
+
+  EXPECT_FALSE(Run());
+
+  EXPECT_EQ(
+      ui_.Transcript(),
+      std::vector<std::string>{"message [*] " + EngineError(errors::kObjectNotSet).Description()});
+  EXPECT_EQ(
+      QueryRows(catalogue_, "SELECT * FROM \"Groupe de remedes\" WHERE \"Index GroupeRem\" = 40"),
+      "40|FLEURS|1|38\n");
+  EXPECT_EQ(QueryRows(catalogue_,
+                      "SELECT name FROM sqlite_master WHERE name IN ('IndexGR_IndexParent',"
+                      " 'IndexGL_IndexParent', 'ProfilNutri') ORDER BY rowid"),
+            "IndexGR_IndexParent\n");
+  EXPECT_EQ(QueryRows(catalogue_, "SELECT * FROM Systeme"), "33\n");
+}
+
+TEST_F(SchemaUpgradeTest, IndexThatCannotBeMadeFailsWithItsDescription) {
+  // An index of that name already stands on another field.
+  MakeCatalogue("CREATE INDEX IndexGL_IndexParent ON GroupeLocalisations (\"Nom GroupeLoc\");");
+
+  EXPECT_FALSE(Run());
+
+  const std::string expected = "message [*] " + EngineError(errors::kIndexExists).Description();
+  EXPECT_EQ(ui_.Transcript(), std::vector<std::string>{expected});
+  EXPECT_EQ(QueryRows(catalogue_, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'ProfilNutri'"),
+            "0\n");
+}
+
+TEST_F(SchemaUpgradeTest, ExistingProfilNutriIsLeftAlone) {
+  MakeCatalogue(
+      "CREATE TABLE ProfilNutri (Code INTEGER, Libelle VARCHAR(20));"
+      "INSERT INTO ProfilNutri VALUES (1, 'Sportif');");
+
+  ASSERT_TRUE(Run());
+
+  EXPECT_EQ(Layout(catalogue_, "ProfilNutri"), "Code Long\nLibelle Text(20) zero-length\n");
+  EXPECT_EQ(QueryRows(catalogue_, "SELECT * FROM ProfilNutri"), "1|Sportif\n");
+}
+
+TEST_F(SchemaUpgradeTest, WrongPasswordBeepsAndShowsTheOpenFailure) {
+  MakeCatalogue("", "le-bon");
+  const std::string before = Snapshot(catalogue_);
+
+  EXPECT_FALSE(Run("un-autre"));
+
+  EXPECT_EQ(
+      ui_.Transcript(),
+      (std::vector<std::string>{
+          "beep", "message [*] Impossible d'ouvrir la base de données Kalimo\\nErreur No  3031   " +
+                      EngineError(errors::kWrongPassword).Description()}));
+  EXPECT_EQ(Snapshot(catalogue_), before);
+}
+
+TEST_F(SchemaUpgradeTest, MissingCatalogueBeepsAndShowsTheFixedText) {
+  const std::vector<std::string> expected = {
+      "beep", "message [*] Le fichier de base de donnée Kalimo.mdb est introuvable"};
+  struct Case {
+    const char* name;
+    std::string ini;
+  };
+  const Case cases[] = {
+      {"empty value", "[Files]\nDataBase=\n"},
+      {"no key", "[Files]\nKalimo Directory=/opt\n"},
+      {"no file there", "[Files]\nDataBase=" + dir_.File("absent.mdb") + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingUi ui;
+    WriteIni(c.ini);
+    EXPECT_FALSE(RunSchemaUpgrade(ui, ini_, ""));
+    EXPECT_EQ(ui.Transcript(), expected);
+  }
+}
+
+}  // namespace
+}  // namespace kalimo
