@@ -1,1 +1,193 @@
-// placeholder until implemented
+#include "app/MainForm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "catalogue/EngineError.h"
+#include "dataupdate/DataUpdate.h"
+#include "dataupdate/TextFormats.h"
+#include "host/ExeVersion.h"
+#include "host/HostError.h"
+#include "host/IniFile.h"
+#include "host/Processes.h"
+#include "host/SpecialFolders.h"
+#include "schema/SchemaUpgrade.h"
+
+namespace kalimo {
+
+std::string IniFilePath;
+
+namespace {
+
+constexpr const char* kTitleInstallation = "KalimoWare, complément d'installation";
+constexpr const char* kTitleVersion = "Kalimoware, mise à jour impossible";
+constexpr const char* kTitleRunning = "KALIMOWARE doit être fermé";
+constexpr const char* kTitleDone = "KalimoWare, mise à jour";
+constexpr const char* kHostExecutable = "Kalimo.exe";
+// Major version 3, minor 0, less one: the last refused version word.
+constexpr std::int32_t kLastRefusedVersion = 0x2FFFF;
+
+// The default rounding mode of the floating-point unit sends halves to the
+// even neighbour.
+int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
+
+}  // namespace
+
+int ExitStatus(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kCompleted:
+      return 0;
+    case Outcome::kWaiting:
+      return 1;
+    case Outcome::kFailed:
+      return 1;
+    case Outcome::kCancelled:
+      return 3;
+  }
+  return 1;
+}
+
+MainForm::MainForm(Ui& ui, MainFormOptions options) : ui_(ui), options_(std::move(options)) {}
+
+void MainForm::Load() {
+  IntVersion = kReleaseNumber;
+  IntTwipsPerPixelX = static_cast<std::int16_t>(RoundHalfEven(ui_.TwipsPerPixelX()));
+  IntTwipsPerPixelY = static_cast<std::int16_t>(RoundHalfEven(ui_.TwipsPerPixelY()));
+  ui_.SetLabel(Label::kStatus1, "");
+  ui_.SetLabel(Label::kStatus2, "");
+}
+
+void MainForm::Activate() {
+  if (running_ || outcome_ != Outcome::kWaiting) return;
+  RunStartUpChecks();
+}
+
+void MainForm::RunStartUpChecks() {
+  ChangeZOrder(ZOrder::kTopmost);
+
+  IniFilePath = options_.ini_override ? *options_.ini_override
+                                      : FindIniFile(ui_, "/Kalimo.ini", *options_.env);
+  if (IniFilePath.empty() || !FileExists(IniFilePath)) {
+    FailStartUp("Impossible de trouver le Répertoire de Kalimo.ini", kTitleInstallation);
+    return;
+  }
+
+  HostDirectory = ReadIniValue(IniFilePath, "Files", "Kalimo Directory");
+  if (HostDirectory.empty() || !FileExists(HostDirectory)) {
+    FailStartUp("Impossible de trouver le Répertoire de KalimoWare", kTitleInstallation);
+    return;
+  }
+
+  try {
+    HostDirectory = GetShortPath(ui_, HostDirectory);
+  } catch (const HostError&) {
+    // GetShortPath has shown its own message; the window closes as after the
+    // other failures of the checks.
+    ChangeZOrder(ZOrder::kNotTopmost);
+    Close(Outcome::kFailed);
+    return;
+  }
+  if (!HostDirectory.empty() && HostDirectory.back() == '/') HostDirectory.pop_back();
+
+  std::optional<std::int32_t> version = GetExeVersion(HostDirectory + "/" + kHostExecutable);
+  if (!version) {
+    FailStartUp("Impossible de trouver le fichier Kalimo.exe", kTitleInstallation);
+    return;
+  }
+  if (*version <= kLastRefusedVersion) {
+    const auto word = static_cast<std::uint32_t>(*version);
+    FailStartUp(
+        "Cette mise à jour n'est compatible qu'avec les versions 3 ou supérieures\n"
+        "La version de votre Kalimoware est : " +
+            FormatNumber(word >> 16) + "." + FormatNumber(word & 0xFFFF),
+        kTitleVersion, MessageIcon::kStop);
+    return;
+  }
+}
+
+void MainForm::BoutonOK_Click() {
+  if (running_ || outcome_ != Outcome::kWaiting) return;
+  running_ = true;
+  RunStages();
+  running_ = false;
+}
+
+void MainForm::RunStages() {
+  if (CountRunningProcesses(kHostExecutable) > 0) {
+    ui_.ShowMessage(
+        "KALIMOWARE est actuellement en cours d'exécution.\r\n"
+        "Vous devez fermer KALIMOWARE et relancer la mise à jour",
+        kTitleRunning, MessageIcon::kWarning);
+    Close(Outcome::kFailed);
+    return;
+  }
+
+  ui_.SetPointer(Pointer::kHourglass);
+  ui_.SetLabel(Label::kWait, "Veuillez patienter\r\nInstallation en cours");
+  ui_.RepaintWindow();
+
+  const std::string& password = options_.settings.database_password;
+  if (!RunSchemaUpgrade(ui_, IniFilePath, password)) {
+    ui_.ShowMessage(
+        "Impossible de terminer l'installation (MAJ_BD), chargement des nouvelles données",
+        kTitleInstallation);
+    Close(Outcome::kFailed);
+    return;
+  }
+
+  bool completed = false;
+  try {
+    completed = RunDataUpdate(
+        DataUpdateContext{ui_, IniFilePath, options_.tool_directory, password, IntVersion});
+  } catch (const EngineError& error) {
+    // An error of an unguarded step ends the tool after its own box, without
+    // the stage failure message.
+    ui_.ShowMessage("Erreur No " + FormatNumber(error.Number()) + "   " + error.Description());
+    Close(Outcome::kFailed);
+    return;
+  }
+  if (!completed) {
+    ChangeZOrder(ZOrder::kNotTopmost);
+    ui_.ShowMessage(
+        "Impossible de terminer l'installation (MAJ_DATA), chargement des nouvelles données",
+        kTitleInstallation);
+    Close(Outcome::kFailed);
+    return;
+  }
+
+  ui_.SetPointer(Pointer::kDefault);
+  ChangeZOrder(ZOrder::kNotTopmost);
+  ui_.ShowMessage("Installation terminée", kTitleDone);
+  Close(Outcome::kCompleted);
+}
+
+void MainForm::BoutonAnnuler_Click() {
+  if (running_ || outcome_ != Outcome::kWaiting) return;
+  Close(Outcome::kCancelled);
+}
+
+void MainForm::ChangeZOrder(ZOrder placement) {
+  const WindowTwips window = ui_.WindowGeometry();
+  // A screen that reports less than half a twip per pixel would give a
+  // divisor of 0; one keeps the quotients finite.
+  const double per_pixel_x = std::max<std::int16_t>(IntTwipsPerPixelX, 1);
+  const double per_pixel_y = std::max<std::int16_t>(IntTwipsPerPixelY, 1);
+  ui_.SetWindowPos(
+      placement, RoundHalfEven(window.left / per_pixel_x), RoundHalfEven(window.top / per_pixel_y),
+      RoundHalfEven(window.width / per_pixel_x), RoundHalfEven(window.height / per_pixel_y));
+}
+
+void MainForm::FailStartUp(const std::string& text, const std::string& title, MessageIcon icon) {
+  ChangeZOrder(ZOrder::kNotTopmost);
+  ui_.ShowMessage(text, title, icon);
+  Close(Outcome::kFailed);
+}
+
+void MainForm::Close(Outcome outcome) {
+  outcome_ = outcome;
+  ui_.Unload();
+}
+
+}  // namespace kalimo

@@ -2,6 +2,10 @@
 // activation and the update run behind the two buttons. Drawing belongs to
 // the front-end (app/fltk, app/console); everything the person sees of the
 // logic goes through the Ui seam.
+//
+// A front-end calls Load, then Activate when the window is shown, then the
+// click handlers. Once the window is unloaded (outcome() is no longer
+// kWaiting) the front-end ends the tool.
 #pragma once
 
 #include <array>
@@ -11,24 +15,27 @@
 
 #include "host/Env.h"
 #include "host/ToolSettings.h"
+#include "ui/Ui.h"
 
 namespace kalimo {
-
-class Ui;
 
 // The full path of Kalimo.ini, set by the start-up checks, read by both stages.
 extern std::string IniFilePath;
 
-// How the tool ended; the console maps it to its exit status.
+// How the tool ended; the front-ends map it to the exit status.
 enum class Outcome {
-  kWaiting,     // checks passed, no button pressed yet
-  kCompleted,   // "Installation terminée"
-  kFailed,      // a failure or refusal was shown
-  kCancelled,   // BoutonAnnuler
+  kWaiting,    // checks passed, no button pressed yet
+  kCompleted,  // "Installation terminée"
+  kFailed,     // a failure or refusal was shown
+  kCancelled,  // BoutonAnnuler
 };
 
+// The exit status of the program: 0 completed, 1 failed (or never finished),
+// 3 cancelled. 2, a usage error, is decided before any window exists.
+int ExitStatus(Outcome outcome);
+
 struct MainFormOptions {
-  std::string tool_directory;             // holds KalimoUD.mdb and the settings
+  std::string tool_directory;  // holds KalimoUD.mdb and the settings
   ToolSettings settings;
   std::optional<std::string> ini_override;  // --ini FILE instead of the search
   const Env* env = &Env::Default();
@@ -38,8 +45,7 @@ class MainForm {
  public:
   static constexpr const char* kCaption = "Mise à jour des données de KALIMOWARE";
   static constexpr std::array<const char*, 3> kTitleLines = {
-      "KALIMOWARE : mise  à  jour  des  données  N° 34",
-      "Labos (Aubrac, Velmont, Sorinel, ...)",
+      "KALIMOWARE : mise  à  jour  des  données  N° 34", "Labos (Aubrac, Velmont, Sorinel, ...)",
       "+ Carte des émotions"};
   // The two instruction lines, with the blanks that indent them.
   static constexpr std::array<const char*, 2> kInstructionLines = {
@@ -47,14 +53,18 @@ class MainForm {
       "                                      L'installation peut durer quelques minutes"};
   static constexpr const char* kBoutonOKText = "Cliquez ici pour démarrer";
   static constexpr const char* kBoutonAnnulerText = "Annuler";
+  static constexpr std::int16_t kReleaseNumber = 34;
 
   MainForm(Ui& ui, MainFormOptions options);
 
-  // The load steps that are not drawing.
+  // The load steps that are not drawing: IntVersion, the twips per pixel,
+  // the status labels emptied.
   void Load();
-  // The start-up checks; on failure the window is unloaded.
+  // The start-up checks; on failure the window is unloaded. Ignored once a
+  // run has started or the window is unloaded.
   void Activate();
-  // The update run. A click while a run is under way is set aside.
+  // The update run. A click while a run is under way, or after the window
+  // was unloaded, is set aside.
   void BoutonOK_Click();
   void BoutonAnnuler_Click();
 
@@ -67,6 +77,17 @@ class MainForm {
   std::string HostDirectory;
 
  private:
+  // The start-up checks; a failure closes the window.
+  void RunStartUpChecks();
+  // The update run once the process check has passed.
+  void RunStages();
+  // Keeps the window's place and size and changes only its z-order.
+  void ChangeZOrder(ZOrder placement);
+  // Not topmost, the message, then the window unloaded.
+  void FailStartUp(const std::string& text, const std::string& title,
+                   MessageIcon icon = MessageIcon::kNone);
+  void Close(Outcome outcome);
+
   Ui& ui_;
   MainFormOptions options_;
   Outcome outcome_ = Outcome::kWaiting;

@@ -1,0 +1,38 @@
+// Real processes for the tests: a program run to its end with its output
+// captured, and a program kept running in the background for the life of an
+// object (the host program the update must refuse to run beside).
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kalimo::testing {
+
+struct ProcessResult {
+  int status = -1;  // the exit status; -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` with `arguments` in an environment made only of
+// `environment`, feeding it `input` on its standard input, and waits for it.
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::map<std::string, std::string>& environment,
+                         const std::string& input = "");
+
+// Starts `program` with `arguments`; the destructor kills it and waits for it.
+class BackgroundProcess {
+ public:
+  BackgroundProcess(const std::string& program, const std::vector<std::string>& arguments);
+  ~BackgroundProcess();
+  BackgroundProcess(const BackgroundProcess&) = delete;
+  BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+}  // namespace kalimo::testing

@@ -1,0 +1,389 @@
+#include "app/MainForm.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "SampleInstallationFixture.h"
+#include "TableDump.h"
+#include "TempDir.h"
+#include "catalogue/Engine.h"
+#include "catalogue/EngineError.h"
+#include "host/Processes.h"
+#include "pe/PeImage.h"
+#include "sample/SampleContent.h"
+#include "ui/RecordingUi.h"
+
+namespace kalimo {
+namespace {
+
+using testing::SampleInstallation;
+using testing::TempDir;
+using testing::WriteTextFile;
+
+constexpr const char* kInstallTitle = "KalimoWare, complément d'installation";
+
+// The three folders of the search, all under one temporary folder.
+class TestEnv : public Env {
+ public:
+  explicit TestEnv(std::map<std::string, std::string> variables, std::string windows_directory)
+      : variables_(std::move(variables)), windows_directory_(std::move(windows_directory)) {}
+  std::optional<std::string> GetVariable(const std::string& name) const override {
+    auto found = variables_.find(name);
+    if (found == variables_.end()) return std::nullopt;
+    return found->second;
+  }
+  std::string WindowsDirectory() const override { return windows_directory_; }
+
+ private:
+  std::map<std::string, std::string> variables_;
+  std::string windows_directory_;
+};
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string Dump(const std::string& path, const std::string& sql) {
+  Database db = Engine::OpenDatabase(path, false, true, Engine::ConnectString(""));
+  return testing::DumpTable(db, sql);
+}
+
+// A copy of /bin/sleep named Kalimo.exe, running until the object goes.
+class RunningHost {
+ public:
+  RunningHost() : process_(Copy(dir_.File("Kalimo.exe")), {"60"}) {
+    // The process shows under its name once it has started its program.
+    for (int i = 0; i < 500 && CountRunningProcesses("Kalimo.exe") == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+ private:
+  static std::string Copy(const std::string& path) {
+    std::filesystem::copy_file("/bin/sleep", path);
+    return path;
+  }
+  TempDir dir_;
+  testing::BackgroundProcess process_;
+};
+
+// A sample installation whose Kalimo.ini the search finds in the user's
+// folder; the shared folder and the Windows directory are empty.
+struct Installation {
+  Installation()
+      : env({{"XDG_CONFIG_HOME", sample.ConfigHome()}, {"XDG_CONFIG_DIRS", empty.File("shared")}},
+            empty.File("windows")) {}
+
+  MainFormOptions Options() const {
+    MainFormOptions options;
+    options.tool_directory = sample.ToolDirectory();
+    options.settings = ToolSettings{"", kDefaultApplicationTitle};
+    options.env = &env;
+    return options;
+  }
+
+  void WriteIni(const std::string& host_directory) const {
+    WriteTextFile(sample.IniPath(), "[Files]\nKalimo Directory=" + host_directory +
+                                        "\nDataBase=" + sample.CataloguePath() + "\n");
+  }
+
+  SampleInstallation sample;
+  TempDir empty;
+  TestEnv env;
+};
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  // Load and activation, as the window does when it opens.
+  MainForm& Open() {
+    form_.emplace(ui_, installation_.Options());
+    form_->Load();
+    form_->Activate();
+    return *form_;
+  }
+
+  std::string LastUpdate() {
+    return Dump(sample_.CataloguePath(), "SELECT LastUpdate FROM Systeme");
+  }
+
+  Installation installation_;
+  const SampleInstallation& sample_ = installation_.sample;
+  RecordingUi ui_;
+  std::optional<MainForm> form_;
+};
+
+TEST_F(MainFormTest, LoadSetsTheReleaseAndRoundsTwipsPerPixelHalfToEven) {
+  const std::pair<double, int> cases[] = {{15, 15}, {12, 12}, {14.5, 14}, {15.5, 16}, {13.4, 13}};
+  for (auto [measured, stored] : cases) {
+    SCOPED_TRACE(measured);
+    RecordingUi ui;
+    ui.twips_per_pixel_ = measured;
+    MainForm form(ui, installation_.Options());
+    form.Load();
+    EXPECT_EQ(form.IntVersion, 34);
+    EXPECT_EQ(form.IntTwipsPerPixelX, stored);
+    EXPECT_EQ(form.IntTwipsPerPixelY, stored);
+    EXPECT_EQ(ui.Transcript(), (std::vector<std::string>{"label Status1 = ", "label Status2 = "}));
+  }
+}
+
+TEST_F(MainFormTest, PassingChecksLeaveTheWindowTopmostAndWaiting) {
+  // Version 3.0 is the first accepted; a trailing separator is dropped.
+  pe::WritePeFile(sample_.ExePath(), {.file_version = std::array<std::uint16_t, 4>{3, 0, 0, 0}});
+  installation_.WriteIni(sample_.HostDirectory() + "/");
+  // Halves of a pixel: the quotients 37.5 and 22.5 go to their even neighbours.
+  ui_.geometry_ = {562.5, 337.5, 9495, 5475};
+
+  MainForm& form = Open();
+
+  EXPECT_EQ(form.outcome(), Outcome::kWaiting);
+  EXPECT_EQ(ui_.Lines({"zorder", "message", "beep", "unload"}),
+            std::vector<std::string>{"zorder topmost 38 22 633 365"});
+  EXPECT_EQ(form.HostDirectory, sample_.HostDirectory());
+  EXPECT_EQ(IniFilePath, sample_.ConfigHome() + "/Kalimoware//Kalimo.ini");
+}
+
+TEST_F(MainFormTest, EachFailedCheckShowsItsMessageAndClosesTheWindow) {
+  const std::string topmost = "zorder topmost 267 200 633 365";
+  const std::string not_topmost = "zorder notopmost 267 200 633 365";
+  struct Case {
+    const char* name;
+    std::function<void(const Installation&, MainFormOptions&)> setup;
+    std::vector<std::string> expected;
+  };
+  const auto version = [](std::uint16_t major, std::uint16_t minor) {
+    return [=](const Installation& t, MainFormOptions&) {
+      pe::WritePeFile(t.sample.ExePath(),
+                      {.file_version = std::array<std::uint16_t, 4>{major, minor, 0, 0}});
+    };
+  };
+  const std::string stop_text =
+      "message [Kalimoware, mise à jour impossible] Cette mise à jour n'est compatible qu'avec les "
+      "versions 3 ou supérieures\\nLa version de votre Kalimoware est : ";
+  const Case cases[] = {
+      {"no Kalimo.ini anywhere",
+       [](const Installation& t, MainFormOptions&) { std::filesystem::remove(t.sample.IniPath()); },
+       {topmost, "beep", "message [*] Impossible de trouver le fichier '/Kalimo.ini", not_topmost,
+        std::string("message [") + kInstallTitle +
+            "] Impossible de trouver le Répertoire de Kalimo.ini",
+        "unload"}},
+      {"--ini names no file",
+       [](const Installation& t, MainFormOptions& o) {
+         o.ini_override = t.empty.File("Kalimo.ini");
+       },
+       {topmost, not_topmost,
+        std::string("message [") + kInstallTitle +
+            "] Impossible de trouver le Répertoire de Kalimo.ini",
+        "unload"}},
+      {"install directory missing",
+       [](const Installation& t, MainFormOptions&) { t.WriteIni(t.empty.File("Kalimoware")); },
+       {topmost, not_topmost,
+        std::string("message [") + kInstallTitle +
+            "] Impossible de trouver le Répertoire de KalimoWare",
+        "unload"}},
+      {"install directory empty",
+       [](const Installation& t, MainFormOptions&) { t.WriteIni(""); },
+       {topmost, not_topmost,
+        std::string("message [") + kInstallTitle +
+            "] Impossible de trouver le Répertoire de KalimoWare",
+        "unload"}},
+      {"install directory names a file",
+       [](const Installation& t, MainFormOptions&) { t.WriteIni(t.sample.ExePath()); },
+       {topmost, not_topmost,
+        std::string("message [") + kInstallTitle + "] Impossible de trouver le fichier Kalimo.exe",
+        "unload"}},
+      {"Kalimo.exe missing",
+       [](const Installation& t, MainFormOptions&) { std::filesystem::remove(t.sample.ExePath()); },
+       {topmost, not_topmost,
+        std::string("message [") + kInstallTitle + "] Impossible de trouver le fichier Kalimo.exe",
+        "unload"}},
+      {"Kalimo.exe without version",
+       [](const Installation& t, MainFormOptions&) { pe::WritePeFile(t.sample.ExePath(), {}); },
+       {topmost, not_topmost,
+        std::string("message [") + kInstallTitle + "] Impossible de trouver le fichier Kalimo.exe",
+        "unload"}},
+      {"version 2.99",
+       version(2, 99),
+       {topmost, not_topmost, stop_text + " 2. 99 {stop}", "unload"}},
+      {"version word negative",
+       version(32768, 0),
+       {topmost, not_topmost, stop_text + " 32768. 0 {stop}", "unload"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installation installation;
+    MainFormOptions options = installation.Options();
+    c.setup(installation, options);
+    RecordingUi ui;
+    MainForm form(ui, options);
+    form.Load();
+    form.Activate();
+
+    EXPECT_EQ(ui.Lines({"zorder", "message", "beep", "unload"}), c.expected);
+    EXPECT_EQ(form.outcome(), Outcome::kFailed);
+    EXPECT_EQ(ExitStatus(form.outcome()), 1);
+  }
+}
+
+TEST_F(MainFormTest, FullRunEndsWithInstallationTermineeAndStampsTheRelease) {
+  MainForm& form = Open();
+  form.BoutonOK_Click();
+
+  EXPECT_EQ(form.outcome(), Outcome::kCompleted);
+  EXPECT_EQ(ExitStatus(form.outcome()), 0);
+  EXPECT_EQ(ui_.Lines({"zorder", "message", "beep", "unload", "pointer", "label Wait"}),
+            (std::vector<std::string>{
+                "zorder topmost 267 200 633 365",
+                "pointer hourglass",
+                "label Wait = Veuillez patienter\\r\\nInstallation en cours",
+                "pointer default",
+                "zorder notopmost 267 200 633 365",
+                "message [KalimoWare, mise à jour] Installation terminée",
+                "unload",
+            }));
+  // The wait text shows before the stages start.
+  const auto& transcript = ui_.Transcript();
+  auto wait = std::find(transcript.begin(), transcript.end(),
+                        "label Wait = Veuillez patienter\\r\\nInstallation en cours");
+  ASSERT_NE(wait, transcript.end());
+  EXPECT_EQ(*std::next(wait), "repaint window");
+  EXPECT_EQ(LastUpdate(), "34\n");
+}
+
+TEST_F(MainFormTest, RunningHostIsRefusedAndNothingIsTouched) {
+  const std::string before = ReadBytes(sample_.CataloguePath());
+  RunningHost host;
+  MainForm& form = Open();
+
+  form.BoutonOK_Click();
+
+  EXPECT_EQ(
+      ui_.Lines({"zorder", "message", "beep", "unload", "pointer", "label"}),
+      (std::vector<std::string>{
+          "label Status1 = ", "label Status2 = ", "zorder topmost 267 200 633 365",
+          "message [KALIMOWARE doit être fermé] KALIMOWARE est actuellement en cours d'exécution."
+          "\\r\\nVous devez fermer KALIMOWARE et relancer la mise à jour {warning}",
+          "unload"}));
+  EXPECT_EQ(form.outcome(), Outcome::kFailed);
+  EXPECT_EQ(ReadBytes(sample_.CataloguePath()), before);
+}
+
+TEST_F(MainFormTest, FailingSchemaUpgradeStopsBeforeTheDataUpdate) {
+  {
+    Database catalogue =
+        Engine::OpenDatabase(sample_.CataloguePath(), false, false, Engine::ConnectString(""));
+    catalogue.Execute("DROP TABLE [Sous-groupe de symptomes]");
+  }
+  const std::string labos =
+      Dump(sample_.CataloguePath(), "SELECT * FROM Labos ORDER BY [Nom Labo]");
+  MainForm& form = Open();
+
+  form.BoutonOK_Click();
+
+  EXPECT_EQ(
+      ui_.Lines({"zorder", "message", "beep", "unload", "label Status"}),
+      (std::vector<std::string>{
+          "label Status1 = ", "label Status2 = ", "zorder topmost 267 200 633 365",
+          "message [*] " + EngineError(errors::kObjectNotSet).Description(),
+          std::string("message [") + kInstallTitle +
+              "] Impossible de terminer l'installation (MAJ_BD), chargement des nouvelles données",
+          "unload"}));
+  EXPECT_EQ(form.outcome(), Outcome::kFailed);
+  EXPECT_EQ(Dump(sample_.CataloguePath(), "SELECT * FROM Labos ORDER BY [Nom Labo]"), labos);
+}
+
+TEST_F(MainFormTest, FailingDataUpdateShowsItsStageMessageAfterLeavingTopmost) {
+  std::filesystem::remove(sample_.ReleasePath());
+  MainForm& form = Open();
+
+  form.BoutonOK_Click();
+
+  EXPECT_EQ(ui_.Lines({"zorder", "message", "beep", "unload", "pointer"}),
+            (std::vector<std::string>{"zorder topmost 267 200 633 365", "pointer hourglass", "beep",
+                                      "message [*] Impossible de trouver le fichier " +
+                                          sample_.ToolDirectory() + "/KalimoUD.mdb",
+                                      "zorder notopmost 267 200 633 365",
+                                      std::string("message [") + kInstallTitle +
+                                          "] Impossible de terminer l'installation (MAJ_DATA), "
+                                          "chargement des nouvelles données",
+                                      "unload"}));
+  EXPECT_EQ(form.outcome(), Outcome::kFailed);
+}
+
+TEST_F(MainFormTest, ErrorEscapingTheDataUpdateEndsTheToolWithItsNumberAndDescription) {
+  {
+    Database catalogue =
+        Engine::OpenDatabase(sample_.CataloguePath(), false, false, Engine::ConnectString(""));
+    catalogue.Execute("DROP TABLE Remedes");
+  }
+  MainForm& form = Open();
+
+  form.BoutonOK_Click();
+
+  EXPECT_EQ(ui_.Lines({"zorder", "message", "beep", "unload"}),
+            (std::vector<std::string>{"zorder topmost 267 200 633 365",
+                                      "message [*] Erreur No  3078   " +
+                                          EngineError(errors::kTableNotFound).Description(),
+                                      "unload"}));
+  EXPECT_EQ(form.outcome(), Outcome::kFailed);
+  // The laboratories merged before the error stay; the release is not stamped.
+  EXPECT_EQ(
+      Dump(sample_.CataloguePath(), std::string("SELECT COUNT(*) FROM Labos WHERE [Nom Labo] = '") +
+                                        sample::keys::kLaboOnlyInRelease + "'"),
+      "1\n");
+  EXPECT_EQ(LastUpdate(), "0\n");
+}
+
+TEST_F(MainFormTest, CancelClosesTheWindowAndTouchesNothing) {
+  const std::string before = ReadBytes(sample_.CataloguePath());
+  MainForm& form = Open();
+
+  form.BoutonAnnuler_Click();
+  const size_t events = ui_.Transcript().size();
+  form.BoutonOK_Click();
+
+  EXPECT_EQ(ui_.Transcript().back(), "unload");
+  EXPECT_EQ(ui_.Transcript().size(), events);
+  EXPECT_EQ(form.outcome(), Outcome::kCancelled);
+  EXPECT_EQ(ExitStatus(form.outcome()), 3);
+  EXPECT_EQ(ReadBytes(sample_.CataloguePath()), before);
+}
+
+TEST_F(MainFormTest, ClicksDuringTheSymptomSectionAreSetAside) {
+  MainForm& form = Open();
+  int deliveries = 0;
+  ui_.on_pending_events = [&] {
+    ++deliveries;
+    form.BoutonOK_Click();
+    form.BoutonAnnuler_Click();
+    form.Activate();
+  };
+
+  form.BoutonOK_Click();
+
+  EXPECT_GT(deliveries, 0);
+  EXPECT_EQ(form.outcome(), Outcome::kCompleted);
+  EXPECT_EQ(ui_.Lines({"zorder", "message", "beep", "unload", "pointer"}),
+            (std::vector<std::string>{"zorder topmost 267 200 633 365", "pointer hourglass",
+                                      "pointer default", "zorder notopmost 267 200 633 365",
+                                      "message [KalimoWare, mise à jour] Installation terminée",
+                                      "unload"}));
+  EXPECT_EQ(LastUpdate(), "34\n");
+}
+
+}  // namespace
+}  // namespace kalimo

@@ -1,0 +1,213 @@
+// The built kalimo-update run as a process, copied beside KalimoUD.mdb in a
+// sample installation, through its console front-end.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "SampleInstallationFixture.h"
+#include "TableDump.h"
+#include "TempDir.h"
+#include "catalogue/Engine.h"
+#include "host/Processes.h"
+#include "pe/PeImage.h"
+
+namespace kalimo {
+namespace {
+
+using testing::ProcessResult;
+using testing::RunProcess;
+using testing::SampleInstallation;
+using testing::TempDir;
+using testing::WriteTextFile;
+
+constexpr const char* kTitle = "Essai de mise à jour";
+constexpr const char* kPassword = "mot-de-passe";
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  ProgramTest() : sample_({.scale = 0, .password = kPassword}) {
+    program_ = sample_.ToolDirectory() + "/kalimo-update";
+    std::filesystem::copy_file(KALIMO_UPDATE_BINARY, program_);
+    // The settings beside the program: the databases' password and the title
+    // of the boxes that have none of their own.
+    WriteTextFile(sample_.ToolDirectory() + "/kalimo-update.ini",
+                  std::string("[Settings]\nDatabasePassword=") + kPassword +
+                      "\nApplicationTitle=" + kTitle + "\n");
+  }
+
+  // Runs the program where no Kalimo.ini is found by the search.
+  ProcessResult Run(const std::vector<std::string>& arguments, const std::string& input = "") {
+    return RunProcess(program_, arguments,
+                      {{"HOME", empty_.File("home")},
+                       {"XDG_CONFIG_HOME", empty_.File("config")},
+                       {"XDG_CONFIG_DIRS", empty_.File("shared")},
+                       {"PATH", "/usr/bin:/bin"}},
+                      input);
+  }
+  std::vector<std::string> WithIni(std::vector<std::string> arguments) {
+    arguments.insert(arguments.end(), {"--ini", sample_.IniPath()});
+    return arguments;
+  }
+
+  void WriteIni(const std::string& host_directory) {
+    WriteTextFile(sample_.IniPath(), "[Files]\nKalimo Directory=" + host_directory +
+                                         "\nDataBase=" + sample_.CataloguePath() + "\n");
+  }
+
+  std::string LastUpdate() {
+    Database db = Engine::OpenDatabase(sample_.CataloguePath(), false, true,
+                                       Engine::ConnectString(kPassword));
+    return testing::DumpTable(db, "SELECT LastUpdate FROM Systeme");
+  }
+
+  SampleInstallation sample_;
+  TempDir empty_;
+  std::string program_;
+};
+
+constexpr const char* kHeader =
+    "Mise à jour des données de KALIMOWARE\n"
+    "KALIMOWARE : mise  à  jour  des  données  N° 34\n"
+    "Veillez à ce que Kalimoware soit fermé avant de lancer la mise à jour\n"
+    "L'installation peut durer quelques minutes\n";
+
+TEST_F(ProgramTest, FullRunPrintsEveryStageAndEndsWithStatus0) {
+  ProcessResult result = Run(WithIni({"--console", "--yes"}));
+
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(
+      result.out.starts_with(std::string(kHeader) + "Veuillez patienter\nInstallation en cours\n"))
+      << result.out;
+  // Every caption on a line of its own, in the order of the run.
+  std::size_t at = 0;
+  for (const char* caption :
+       {"Mise à jour des labos", "Mise à jour des remèdes",
+        "Mise à jour des questions et symptômes",
+        "Mise à jour des liens entre remèdes et symptômes", "Mise à jour des terrains",
+        "Mise à jour des liens entre symptômes et terrains",
+        "Mise à jour des liens entre terrains et remèdes", "Mise à jour des points d'acupuncture",
+        "Mise à jour des photos", "Rangement des remèdes", "Profils de Nutrithérapie",
+        "Suppression de remèdes périmés"}) {
+    at = result.out.find("\n" + std::string(caption) + "\n", at);
+    ASSERT_NE(at, std::string::npos) << caption << "\n" << result.out;
+  }
+  EXPECT_TRUE(result.out.ends_with("\n[KalimoWare, mise à jour]\nInstallation terminée\n"))
+      << result.out;
+  EXPECT_EQ(LastUpdate(), "34\n");
+}
+
+TEST_F(ProgramTest, StartQuestionIsAnsweredOnStandardInput) {
+  struct Case {
+    const char* name;
+    std::string input;
+    int status;
+  };
+  const Case cases[] = {{"n cancels", "n\n", 3},
+                        {"end of input cancels", "", 3},
+                        {"another word asks again", "peut-être\nnon\n", 3},
+                        {"Enter starts", "\n", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = ReadBytes(sample_.CataloguePath());
+    ProcessResult result = Run(WithIni({"--console"}), c.input);
+    EXPECT_EQ(result.status, c.status) << result.out << result.err;
+    EXPECT_TRUE(result.out.starts_with(
+        std::string(kHeader) +
+        "Cliquez ici pour démarrer : Entrée pour démarrer, n pour annuler ?\n"))
+        << result.out;
+    if (c.status == 3) {
+      EXPECT_EQ(ReadBytes(sample_.CataloguePath()), before);
+    }
+  }
+  EXPECT_EQ(LastUpdate(), "34\n");
+}
+
+TEST_F(ProgramTest, FailuresAndRefusalsEndWithStatus1) {
+  const std::string install = "[KalimoWare, complément d'installation]\n";
+  struct Case {
+    const char* name;
+    std::function<void()> setup;
+    std::vector<std::string> arguments;
+    std::string expected_end;
+  };
+  const Case cases[] = {
+      {"no Kalimo.ini anywhere",
+       [] {},
+       {"--console", "--yes"},
+       std::string("[") + kTitle + "]\nImpossible de trouver le fichier '/Kalimo.ini\n" + install +
+           "Impossible de trouver le Répertoire de Kalimo.ini\n"},
+      {"install directory missing", [&] { WriteIni(empty_.File("absent")); }, WithIni({"--yes"}),
+       install + "Impossible de trouver le Répertoire de KalimoWare\n"},
+      {"version 2.99",
+       [&] {
+         WriteIni(sample_.HostDirectory());
+         pe::WritePeFile(sample_.ExePath(),
+                         {.file_version = std::array<std::uint16_t, 4>{2, 99, 0, 0}});
+       },
+       WithIni({"--yes"}),
+       "[Kalimoware, mise à jour impossible]\nCette mise à jour n'est compatible qu'avec les "
+       "versions 3 ou "
+       "supérieures\nLa version de votre Kalimoware est :  2. 99\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.setup();
+    const std::string before = ReadBytes(sample_.CataloguePath());
+    ProcessResult result = Run(c.arguments);
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_TRUE(result.out.ends_with("\n" + c.expected_end)) << result.out;
+    EXPECT_EQ(ReadBytes(sample_.CataloguePath()), before);
+  }
+}
+
+TEST_F(ProgramTest, RunningHostIsRefusedWithStatus1) {
+  TempDir host_copy;
+  const std::string host = host_copy.File("Kalimo.exe");
+  std::filesystem::copy_file("/bin/sleep", host);
+  testing::BackgroundProcess running(host, {"60"});
+  for (int i = 0; i < 500 && CountRunningProcesses("Kalimo.exe") == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::string before = ReadBytes(sample_.CataloguePath());
+
+  ProcessResult result = Run(WithIni({"--yes"}));
+
+  EXPECT_EQ(result.status, 1) << result.out << result.err;
+  EXPECT_TRUE(result.out.ends_with(
+      "\n[KALIMOWARE doit être fermé]\nKALIMOWARE est actuellement en cours d'exécution.\n"
+      "Vous devez fermer KALIMOWARE et relancer la mise à jour\n"))
+      << result.out;
+  EXPECT_EQ(ReadBytes(sample_.CataloguePath()), before);
+}
+
+TEST_F(ProgramTest, BadOptionsPrintTheUsageAndEndWithStatus2) {
+  const std::vector<std::string> cases[] = {
+      {"--bogus"}, {"--ini"}, {"--console", "Kalimo.ini"}, {"--yes", "--yes"}};
+  for (const auto& arguments : cases) {
+    SCOPED_TRACE(arguments.front());
+    ProcessResult result = Run(arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.starts_with("usage: kalimo-update [--console] [--yes] [--ini FILE]\n"))
+        << result.err;
+  }
+}
+
+}  // namespace
+}  // namespace kalimo
