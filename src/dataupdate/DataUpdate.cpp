@@ -1,1 +1,163 @@
-// placeholder until implemented
+#include "dataupdate/DataUpdate.h"
+
+#include <functional>
+#include <optional>
+
+#include "catalogue/Database.h"
+#include "catalogue/Engine.h"
+#include "catalogue/EngineError.h"
+#include "catalogue/Transaction.h"
+#include "dataupdate/DataUpdateRun.h"
+#include "dataupdate/ErrorModes.h"
+#include "dataupdate/Sections.h"
+#include "dataupdate/TextFormats.h"
+#include "host/IniFile.h"
+#include "host/SpecialFolders.h"
+#include "ui/Ui.h"
+
+namespace kalimo {
+namespace {
+
+struct Section {
+  const char* caption;
+  Label repainted;
+  std::function<SectionEnd(DataUpdateRun&)> run;
+};
+
+const Section kOrderedSections[] = {
+    {"Mise à jour des labos", Label::kStatus2, RunLaboratoriesSection},
+    {"Mise à jour des remèdes", Label::kStatus1, RunRemediesSection},
+    {"Mise à jour des questions et symptômes", Label::kStatus1, RunSymptomsSection},
+    {kRemedySymptomLinks.caption, Label::kStatus1,
+     [](DataUpdateRun& run) { return RunLinkSection(run, kRemedySymptomLinks); }},
+    {"Mise à jour des terrains", Label::kStatus1, RunTerrainsSection},
+    {kSymptomTerrainLinks.caption, Label::kStatus1,
+     [](DataUpdateRun& run) { return RunLinkSection(run, kSymptomTerrainLinks); }},
+    {kTerrainRemedyLinks.caption, Label::kStatus1,
+     [](DataUpdateRun& run) { return RunLinkSection(run, kTerrainRemedyLinks); }},
+};
+
+const Section kClosingSections[] = {
+    {"Mise à jour des points d'acupuncture", Label::kStatus1, RunAcupuncturePointsSection},
+    {"Mise à jour des photos", Label::kStatus1, RunPhotosSection},
+    {"Rangement des remèdes", Label::kStatus1, RunOrderingSection},
+    {"Profils de Nutrithérapie", Label::kStatus1, RunNutritionProfilesSection},
+    {"Suppression de remèdes périmés", Label::kStatus1, RunWithdrawalSection},
+};
+
+// Shows the caption and runs the section in its own transaction, committed at
+// its end and also when an error leaves it.
+SectionEnd RunSection(DataUpdateRun& run, const Section& section) {
+  run.ui.SetLabel(Label::kStatus1, section.caption);
+  run.ui.SetLabel(Label::kStatus2, "");
+  run.ui.RepaintLabel(section.repainted);
+  Transaction transaction(run.catalogue);
+  run.transaction = &transaction;
+  run.rows_since_commit = 0;
+  struct Detach {
+    DataUpdateRun& run;
+    ~Detach() { run.transaction = nullptr; }
+  } detach{run};
+  const SectionEnd end = section.run(run);
+  transaction.Commit();
+  return end;
+}
+
+std::string OpenFailureText(const char* database, const RecordedError& error) {
+  return std::string("Impossible d'ouvrir la base de données ") + database + "\nErreur No " +
+         FormatNumber(error.number) + "   " + error.description;
+}
+
+bool HoldsRoot2(Database& catalogue) {
+  Recordset probe = catalogue.OpenRecordset("SELECT IndexRoot FROM Root WHERE IndexRoot=2;",
+                                            RecordsetType::kSnapshot);
+  const bool found = !probe.Eof();
+  probe.Close();
+  return found;
+}
+
+void StampRelease(Database& catalogue, std::int16_t int_version) {
+  Transaction transaction(catalogue);
+  Recordset systeme =
+      catalogue.OpenRecordset("SELECT LastUpdate FROM Systeme;", RecordsetType::kDynaset);
+  if (!systeme.Eof()) {
+    systeme.Edit();
+    systeme.SetField("LastUpdate", Value(static_cast<int>(int_version)));
+    systeme.Update();
+  }
+  systeme.Close();
+  transaction.Commit();
+}
+
+}  // namespace
+
+bool RunDataUpdate(const DataUpdateContext& context) {
+  Ui& ui = context.ui;
+  ErrorModes modes;
+
+  const std::string release_path = context.tool_directory + "/KalimoUD.mdb";
+  modes.Switch(ErrorMode::kStepTolerant);
+  if (release_path.empty() || !FileExists(release_path)) {
+    ui.Beep();
+    ui.ShowMessage("Impossible de trouver le fichier " + release_path);
+    return false;
+  }
+
+  modes.Switch(ErrorMode::kUnguarded);
+  const std::string catalogue_path = ReadIniValue(context.ini_file_path, "Files", "DataBase");
+  if (catalogue_path.empty() || !FileExists(catalogue_path)) {
+    ui.Beep();
+    ui.ShowMessage("Le fichier de base de donnée Kalimo.mdb est introuvable");
+    return false;
+  }
+
+  const std::string connect = Engine::ConnectString(context.database_password);
+  modes.Switch(ErrorMode::kStepTolerant);
+  std::optional<Database> catalogue;
+  modes.Step([&] { catalogue.emplace(Engine::OpenDatabase(catalogue_path, false, false, connect)); });
+  if (modes.ErrorRecorded()) {
+    ui.Beep();
+    ui.ShowMessage(OpenFailureText("Kalimo", *modes.Recorded()));
+    return false;
+  }
+  std::optional<Database> release;
+  modes.Step([&] { release.emplace(Engine::OpenDatabase(release_path, false, false, connect)); });
+  if (modes.ErrorRecorded()) {
+    if (modes.Recorded()->number == errors::kWrongPassword) {
+      ui.ShowMessage("Mot de passe KalimoUD incorrect");
+    } else {
+      ui.Beep();
+      ui.ShowMessage(OpenFailureText("KalimoUD", *modes.Recorded()));
+    }
+    return false;
+  }
+
+  modes.Switch(ErrorMode::kUnguarded);
+  DataUpdateRun run{ui, *catalogue, *release, modes};
+  run.rows_per_commit = context.rows_per_commit;
+  run.root2 = HoldsRoot2(*catalogue);
+
+  for (const Section& section : kOrderedSections) {
+    if (RunSection(run, section) == SectionEnd::kSkipToClosing) break;
+  }
+  for (const Section& section : kClosingSections) {
+    switch (RunSection(run, section)) {
+      case SectionEnd::kNext:
+      case SectionEnd::kSkipToClosing:
+        break;
+      case SectionEnd::kFailed:
+        return false;
+    }
+  }
+
+  modes.Switch(ErrorMode::kUnguarded);
+  ui.SetLabel(Label::kStatus1, "");
+  ui.SetLabel(Label::kStatus2, "");
+  ui.RepaintLabel(Label::kStatus1);
+  release->Close();
+  StampRelease(*catalogue, context.int_version);
+  catalogue->Close();
+  return true;
+}
+
+}  // namespace kalimo

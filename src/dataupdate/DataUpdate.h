@@ -15,6 +15,8 @@ struct DataUpdateContext {
   std::string tool_directory;   // folder of the tool's executable, holds KalimoUD.mdb
   std::string database_password;
   std::int16_t int_version = 34;
+  // Rows a long section writes between two commits (tests make it small).
+  int rows_per_commit = 20000;
 };
 
 // True when the run reached its end, false after a failure it has shown. An

@@ -1,0 +1,134 @@
+// The record merge step: the one loop that carries the rows of a table from
+// the release database into the catalogue.
+//
+// A section describes each of its steps as a MergeStep (queries, key, copied
+// fields, variants, hooks) and hands it to RunMergeStep. The variants are
+// switched on without a default, so a new value is a compile-time warning in
+// every place that must handle it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "catalogue/Recordset.h"
+#include "catalogue/Value.h"
+#include "dataupdate/DataUpdateRun.h"
+#include "dataupdate/ErrorModes.h"
+
+namespace kalimo {
+
+// How the catalogue row of a source row is found.
+enum class LocateMode {
+  kSearch,        // target opened once; MoveFirst, FindFirst on the criterion
+  kLookup,        // one keyed dynaset per source row, written through and closed
+  kInsertAlways,  // AddNew without looking; the catalogue's indexes reject a present key
+};
+
+enum class WriteMode {
+  kAddOrUpdate,  // AddNew when missing, Edit when present
+  kAddOnly,      // a present row is left unchanged
+  kUpdateOnly,   // a missing row is not written
+};
+
+// The error-handling modes of the row's locate, copy and Update.
+enum class RowHandling {
+  kUnguarded,          // a failing step ends the data update
+  kCancelOnRejection,  // Update step-tolerant; a rejected row is cancelled
+  kStepTolerantRows,   // every step step-tolerant; a failed row is cancelled
+  kStepTolerantFields, // locate in the mode in force, each copied field other
+                       // than the key step-tolerant, Update unguarded
+};
+
+// The mode of the two openings (source and target).
+enum class Openings {
+  kUnguarded,
+  kLeaveOutOnSourceFailure,  // source step-tolerant: a failure leaves the step out
+  kLeaveOutOnFailure,        // both step-tolerant: a failure leaves the step out
+  kSkipToClosing,            // a failure sends the run to the closing sections
+};
+
+enum class Progress {
+  kRowCounter,           // " 3 sur  57" in LabelStatus2
+  kRowCounterAndWindow,  // the same, then the window repainted and its events processed
+  kProfileNumber,        // "Profil N° 3" in LabelStatus2, no total
+  kNone,
+};
+
+// What is written when the source value of a copied field is empty.
+enum class EmptyValue {
+  kCopied,      // the empty value itself
+  kNotWritten,  // the field is left as it is (a new row keeps its default)
+  kEmptyText,   // a zero-length text
+  kZero,        // the number 0
+};
+
+// What a section's prerequisite hook decides for the row.
+enum class Prerequisite {
+  kWriteRow,  // go on with locate and write
+  kPassOver,  // nothing more for this row
+  kEndLoop,   // the step ends at once, the row unwritten
+};
+
+enum class StepEnd { kCompleted, kLeftOut, kEndedByPrerequisite, kSkipToClosing };
+
+struct CopiedField {
+  std::string name;
+  EmptyValue when_empty = EmptyValue::kCopied;
+};
+
+struct Query {
+  Query(std::string sql_text, std::vector<Value> bound = {})
+      : sql(std::move(sql_text)), parameters(std::move(bound)) {}
+  std::string sql;
+  std::vector<Value> parameters;  // bound to the `?` marks of sql
+};
+
+struct CountQuery {
+  std::string sql;
+  std::string alias;  // the field holding the count
+};
+
+struct MergeStep {
+  std::string source_sql;  // on the release database, as a snapshot
+  std::string target_sql;  // on the catalogue as a dynaset (search, insert-always)
+  bool target_opened_first = false;
+  std::optional<CountQuery> count;
+
+  LocateMode locate = LocateMode::kSearch;
+  WriteMode write = WriteMode::kAddOrUpdate;
+  RowHandling rows = RowHandling::kUnguarded;
+  Openings openings = Openings::kUnguarded;
+  Progress progress = Progress::kRowCounter;
+  // The mode of the count query, the prerequisites and the moves between rows.
+  ErrorMode outer_mode = ErrorMode::kUnguarded;
+
+  // The key; a row whose key is 0 is passed over when pass_over_zero_key.
+  std::string key_field;
+  bool pass_over_zero_key = false;
+  // Search mode: the criterion naming the source row's key.
+  std::function<std::string(const Recordset& source)> criterion;
+  // Lookup mode: the keyed query on the catalogue.
+  std::function<Query(const Recordset& source)> keyed_query;
+
+  std::vector<CopiedField> copied_fields;
+
+  // Runs before the locate of each row, in the mode in force.
+  std::function<Prerequisite(DataUpdateRun& run, const Recordset& source)> prerequisite;
+  // Step-tolerant rows: runs, step-tolerant, after a row that recorded an error
+  // has been cancelled and the error cleared.
+  std::function<void(DataUpdateRun& run, Recordset& target, const Recordset& source)> on_rejected;
+};
+
+StepEnd RunMergeStep(DataUpdateRun& run, const MergeStep& step);
+
+// Sets `field` of the pending row from the source row, as `when_empty` says.
+void CopyField(Recordset& target, const Recordset& source, const CopiedField& field);
+
+// The source row's key as a whole number (94 when Null).
+std::int64_t KeyOf(const Recordset& source, const std::string& field);
+
+}  // namespace kalimo

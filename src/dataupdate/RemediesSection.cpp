@@ -1,0 +1,107 @@
+// Section 2: the remedies, each preceded by its group and its laboratory.
+// Remedies of roots 2, 23 and 24 go only into catalogues that held root 2.
+//
+// The laboratory is looked up with its name bound as a parameter, never pasted
+// into the query. A remedy without a laboratory (Null `Nom Labo`) has no
+// laboratory to bring along: it is written as it stands.
+#include "catalogue/Database.h"
+#include "dataupdate/MergeStep.h"
+#include "dataupdate/Sections.h"
+#include "dataupdate/TextFormats.h"
+
+namespace kalimo {
+namespace {
+
+constexpr const char* kLaboratoryByName = "SELECT * FROM Labos WHERE [Nom Labo] = ?";
+
+bool IsHeldBackRoot(const Value& root) {
+  if (root.IsNull()) return false;
+  const std::int64_t number = root.AsInteger();
+  return number == 2 || number == 23 || number == 24;
+}
+
+Prerequisite WriteGroupAndLaboratory(DataUpdateRun& run, const Recordset& remedy) {
+  const std::string group_sql =
+      std::string("SELECT [Index GroupeRem], [Nom GroupeRem], IndexRoot, IndexParent ") +
+      "From [Groupe de remedes] WHERE ([Index GroupeRem]=" +
+      FormatNumber(KeyOf(remedy, "Index GroupeRem")) + ");";
+  Recordset catalogue_group = run.catalogue.OpenRecordset(group_sql, RecordsetType::kDynaset);
+  Recordset release_group = run.release.OpenRecordset(group_sql, RecordsetType::kSnapshot);
+  if (!run.root2 && IsHeldBackRoot(release_group.Field("IndexRoot"))) {
+    release_group.Close();
+    catalogue_group.Close();
+    return Prerequisite::kPassOver;
+  }
+  // An existing group takes the release's name and parent and keeps its root.
+  if (catalogue_group.Eof()) {
+    catalogue_group.AddNew();
+    catalogue_group.SetField("Index GroupeRem", release_group.Field("Index GroupeRem"));
+    catalogue_group.SetField("IndexRoot", release_group.Field("IndexRoot"));
+  } else {
+    catalogue_group.Edit();
+  }
+  catalogue_group.SetField("Nom GroupeRem", release_group.Field("Nom GroupeRem"));
+  catalogue_group.SetField("IndexParent", release_group.Field("IndexParent"));
+  catalogue_group.Update();
+  release_group.Close();
+  catalogue_group.Close();
+
+  const Value laboratory = remedy.Field("Nom Labo");
+  if (laboratory.IsNull()) return Prerequisite::kWriteRow;
+  Recordset catalogue_laboratory =
+      run.catalogue.OpenRecordset(kLaboratoryByName, RecordsetType::kDynaset, {laboratory});
+  if (catalogue_laboratory.Eof()) {
+    Recordset release_laboratory =
+        run.release.OpenRecordset(kLaboratoryByName, RecordsetType::kSnapshot, {laboratory});
+    if (release_laboratory.Eof()) {
+      run.ui.ShowMessage("Situation anormale");
+      release_laboratory.Close();
+      catalogue_laboratory.Close();
+      return Prerequisite::kEndLoop;
+    }
+    catalogue_laboratory.AddNew();
+    catalogue_laboratory.SetField("Nom Labo", laboratory);
+    catalogue_laboratory.SetField("Adresse Labo", release_laboratory.Field("Adresse Labo"));
+    // A picture that cannot be copied leaves the laboratory without one.
+    run.modes.Switch(ErrorMode::kStepTolerant);
+    run.modes.Step([&] {
+      const Value image = release_laboratory.Field("ImageLabo");
+      if (!image.IsEmpty()) catalogue_laboratory.SetField("ImageLabo", image);
+    });
+    run.modes.Clear();
+    run.modes.Switch(ErrorMode::kUnguarded);
+    catalogue_laboratory.Update();
+    release_laboratory.Close();
+  }
+  catalogue_laboratory.Close();
+  return Prerequisite::kWriteRow;
+}
+
+}  // namespace
+
+SectionEnd RunRemediesSection(DataUpdateRun& run) {
+  MergeStep step;
+  step.source_sql =
+      std::string("SELECT Remedes.* ") + "From Remedes WHERE (Remedes.[Index Remede]<>0);";
+  step.target_sql = step.source_sql;
+  step.count = CountQuery{"SELECT Count([Index Remede]) AS [CompteDeIndex Remede] FROM Remedes;",
+                          "CompteDeIndex Remede"};
+  step.locate = LocateMode::kSearch;
+  step.write = WriteMode::kAddOrUpdate;
+  step.rows = RowHandling::kUnguarded;
+  step.openings = Openings::kUnguarded;
+  step.progress = Progress::kRowCounter;
+  step.key_field = "Index Remede";
+  step.pass_over_zero_key = true;
+  step.prerequisite = WriteGroupAndLaboratory;
+  step.criterion = [](const Recordset& remedy) {
+    return "[Index Remede]=" + FormatNumber(KeyOf(remedy, "Index Remede"));
+  };
+  step.copied_fields = {{"Index Remede"}, {"Index GroupeRem"},     {"Nom Remede"},
+                        {"Nom Remede francais"}, {"Description"}, {"Image du Remede"},
+                        {"Nom Labo"}};
+  RunMergeStep(run, step);
+  return SectionEnd::kNext;
+}
+
+}  // namespace kalimo

@@ -1,0 +1,150 @@
+// Section 3: the symptoms, each preceded by the root of its group and by its
+// sub-group; a sub-group the catalogue rejects brings its group along and is
+// tried once more. Roots, groups and sub-groups are only ever added here.
+#include "catalogue/Database.h"
+#include "dataupdate/MergeStep.h"
+#include "dataupdate/Sections.h"
+#include "dataupdate/TextFormats.h"
+
+namespace kalimo {
+namespace {
+
+constexpr const char* kSubGroupFields[] = {"Index SousGroupeSymp", "Index GroupeSymp",
+                                           "Nom SousGroupeSymp", "IndexParent"};
+
+void AddRootOfSymptom(DataUpdateRun& run, const std::string& sub_group) {
+  Recordset join = run.release.OpenRecordset(
+      std::string("SELECT [Groupe de symptomes].IndexRoot FROM [Groupe de symptomes] ") +
+          "INNER JOIN [Sous-groupe de symptomes] ON [Groupe de symptomes].[Index GroupeSymp] = "
+          "[Sous-groupe de symptomes].[Index GroupeSymp] " +
+          "WHERE [Sous-groupe de symptomes].[Index SousGroupeSymp] =" + sub_group + " ;",
+      RecordsetType::kSnapshot);
+  if (!join.Eof()) {
+    const std::string root_sql =
+        "SELECT * FROM Root WHERE IndexRoot = " + FormatNumber(KeyOf(join, "IndexRoot")) + " ;";
+    Recordset release_root = run.release.OpenRecordset(root_sql, RecordsetType::kSnapshot);
+    Recordset catalogue_root = run.catalogue.OpenRecordset(root_sql, RecordsetType::kDynaset);
+    if (catalogue_root.Eof()) {
+      catalogue_root.AddNew();
+      catalogue_root.SetField("IndexRoot", join.Field("IndexRoot"));
+      catalogue_root.SetField("NomRoot", release_root.Field("NomRoot"));
+      catalogue_root.SetField("Type", release_root.Field("Type"));
+      catalogue_root.Update();
+    }
+    catalogue_root.Close();
+    release_root.Close();
+  }
+  join.Close();
+}
+
+// Adds the group of a rejected sub-group, without looking whether the
+// catalogue holds it: a present group is rejected and the failure ignored.
+void AddGroupOfSubGroup(DataUpdateRun& run, const Recordset& release_sub_group) {
+  ErrorModes& modes = run.modes;
+  std::string group_sql;
+  std::optional<Recordset> catalogue_group;
+  std::optional<Recordset> release_group;
+  modes.Step([&] {
+    group_sql = "SELECT * FROM [Groupe de symptomes] WHERE [Index GroupeSymp]=" +
+                FormatNumber(KeyOf(release_sub_group, "Index GroupeSymp")) + ";";
+  });
+  modes.Step([&] {
+    catalogue_group.emplace(run.catalogue.OpenRecordset(group_sql, RecordsetType::kDynaset));
+  });
+  modes.Step([&] {
+    release_group.emplace(run.release.OpenRecordset(group_sql, RecordsetType::kSnapshot));
+  });
+  modes.Step([&] { Require(catalogue_group).AddNew(); });
+  modes.Step([&] {
+    Require(catalogue_group).SetField("Index GroupeSymp",
+                                      release_sub_group.Field("Index GroupeSymp"));
+  });
+  modes.Step([&] {
+    Require(catalogue_group).SetField("Nom GroupeSymp",
+                                      Require(release_group).Field("Nom GroupeSymp"));
+  });
+  modes.Step([&] {
+    Require(catalogue_group).SetField("IndexRoot", Require(release_group).Field("IndexRoot"));
+  });
+  modes.Step([&] { Require(catalogue_group).Update(); });
+  modes.Step([&] { Require(catalogue_group).Close(); });
+  modes.Step([&] { Require(release_group).Close(); });
+}
+
+void AddSubGroupOfSymptom(DataUpdateRun& run, const std::string& sub_group) {
+  ErrorModes& modes = run.modes;
+  Recordset catalogue_sub_group = run.catalogue.OpenRecordset(
+      std::string("SELECT * From [Sous-groupe de symptomes] ") +
+          "WHERE [Index SousGroupeSymp]=" + sub_group + ";",
+      RecordsetType::kDynaset);
+  if (!catalogue_sub_group.Eof()) {
+    catalogue_sub_group.Close();
+    return;
+  }
+  Recordset release_sub_group = run.release.OpenRecordset(
+      std::string("SELECT * FROM [Sous-groupe de symptomes] ") +
+          "WHERE [Index SousGroupeSymp]=" + sub_group + " ;",
+      RecordsetType::kSnapshot);
+  catalogue_sub_group.AddNew();
+  for (const char* field : kSubGroupFields) {
+    catalogue_sub_group.SetField(field, release_sub_group.Field(field));
+  }
+  modes.Switch(ErrorMode::kStepTolerant);
+  modes.Step([&] { catalogue_sub_group.Update(); });
+  if (modes.ErrorRecorded()) {
+    modes.Step([&] { catalogue_sub_group.CancelUpdate(); });
+    modes.Clear();
+    AddGroupOfSubGroup(run, release_sub_group);
+    modes.Clear();
+    modes.Step([&] { catalogue_sub_group.AddNew(); });
+    for (const char* field : kSubGroupFields) {
+      modes.Step([&] { catalogue_sub_group.SetField(field, release_sub_group.Field(field)); });
+    }
+    modes.Step([&] { catalogue_sub_group.Update(); });
+    if (modes.ErrorRecorded()) {
+      modes.Step([&] { catalogue_sub_group.CancelUpdate(); });
+      modes.Clear();
+    }
+  }
+  modes.Step([&] { release_sub_group.Close(); });
+  modes.Step([&] { catalogue_sub_group.Close(); });
+  modes.Switch(ErrorMode::kUnguarded);
+}
+
+Prerequisite WriteLevelsAbove(DataUpdateRun& run, const Recordset& symptom) {
+  const std::string sub_group = FormatNumber(KeyOf(symptom, "Index SousGroupeSymp"));
+  AddRootOfSymptom(run, sub_group);
+  AddSubGroupOfSymptom(run, sub_group);
+  return Prerequisite::kWriteRow;
+}
+
+}  // namespace
+
+SectionEnd RunSymptomsSection(DataUpdateRun& run) {
+  MergeStep step;
+  step.source_sql =
+      std::string("SELECT Symptomes.[Index Symptome], Symptomes.[Nom Symptome], "
+                  "Symptomes.[Index SousGroupeSymp], Symptomes.DetailSymptome ") +
+      "From Symptomes WHERE (((Symptomes.[Index Symptome])<>0));";
+  step.target_sql = step.source_sql;
+  step.count = CountQuery{
+      "SELECT Count([Index Symptome]) AS [CompteDeIndex Symptome] FROM Symptomes;",
+      "CompteDeIndex Symptome"};
+  step.locate = LocateMode::kSearch;
+  step.write = WriteMode::kAddOrUpdate;
+  step.rows = RowHandling::kCancelOnRejection;
+  step.openings = Openings::kUnguarded;
+  step.progress = Progress::kRowCounterAndWindow;
+  step.key_field = "Index Symptome";
+  step.pass_over_zero_key = true;
+  step.prerequisite = WriteLevelsAbove;
+  step.criterion = [](const Recordset& symptom) {
+    return "[Index Symptome]=" + FormatNumber(KeyOf(symptom, "Index Symptome"));
+  };
+  step.copied_fields = {
+      {"Index Symptome"}, {"Index SousGroupeSymp"}, {"Nom Symptome"}, {"DetailSymptome"}};
+  RunMergeStep(run, step);
+  return SectionEnd::kNext;
+}
+
+}  // namespace kalimo

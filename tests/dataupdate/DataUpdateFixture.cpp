@@ -1,0 +1,57 @@
+#include "DataUpdateFixture.h"
+
+#include "TableDump.h"
+#include "catalogue/CatalogueTables.h"
+#include "catalogue/Engine.h"
+
+namespace kalimo::testing {
+
+const std::vector<std::string> kSectionCaptions = {
+    "Mise à jour des labos",
+    "Mise à jour des remèdes",
+    "Mise à jour des questions et symptômes",
+    "Mise à jour des liens entre remèdes et symptômes",
+    "Mise à jour des terrains",
+    "Mise à jour des liens entre symptômes et terrains",
+    "Mise à jour des liens entre terrains et remèdes",
+    "Mise à jour des points d'acupuncture",
+    "Mise à jour des photos",
+    "Rangement des remèdes",
+    "Profils de Nutrithérapie",
+    "Suppression de remèdes périmés",
+};
+
+DataUpdateTest::DataUpdateTest() {
+  tool_directory_ = (dir_.path() / "tool").string();
+  release_path_ = tool_directory_ + "/KalimoUD.mdb";
+  catalogue_path_ = (dir_.path() / "host" / "Kalimo.mdb").string();
+  ini_path_ = (dir_.path() / "config" / "Kalimo.ini").string();
+  std::filesystem::create_directories(dir_.path() / "tool");
+  std::filesystem::create_directories(dir_.path() / "host");
+  WriteTextFile(ini_path_, "[Files]\nKalimo Directory=" + (dir_.path() / "host").string() +
+                               "\nDataBase=" + catalogue_path_ + "\n");
+  catalogue_.emplace(MakeCatalogue(catalogue_path_, layout::Layout::kCatalogue34));
+  release_.emplace(MakeRelease(release_path_));
+  InsertRow(*catalogue_, tables::kSysteme,
+            {{fields::kLastRemede, 0}, {fields::kLastUpdate, 33}});
+}
+
+bool DataUpdateTest::Run(const std::string& password) {
+  if (catalogue_) catalogue_->Close();
+  if (release_) release_->Close();
+  catalogue_.reset();
+  release_.reset();
+  return RunDataUpdate({ui_, ini_path_, tool_directory_, password});
+}
+
+std::string DataUpdateTest::Dump(const std::string& sql, const std::string& password) {
+  Database catalogue =
+      Engine::OpenDatabase(catalogue_path_, false, false, Engine::ConnectString(password));
+  return DumpTable(catalogue, sql);
+}
+
+std::string DataUpdateTest::LastUpdate(const std::string& password) {
+  return Dump("SELECT LastUpdate FROM Systeme", password);
+}
+
+}  // namespace kalimo::testing

@@ -1,0 +1,63 @@
+// A host installation in a temporary folder for the data update tests: an
+// empty catalogue as the schema upgrade leaves it (one Systeme row, LastUpdate
+// 33), an empty release database beside the tool, and Kalimo.ini pointing to
+// the catalogue. A test fills the databases, runs the data update and reads
+// back what the person saw and what the catalogue holds.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TempDir.h"
+#include "TestDatabases.h"
+#include "catalogue/Database.h"
+#include "dataupdate/DataUpdate.h"
+#include "ui/RecordingUi.h"
+
+namespace kalimo::testing {
+
+class DataUpdateTest : public ::testing::Test {
+ public:
+  DataUpdateTest();
+
+  // The databases, open for filling until Run().
+  Database& Catalogue() { return *catalogue_; }
+  Database& Release() { return *release_; }
+
+  // Closes both databases and runs the data update with `password`.
+  bool Run(const std::string& password = "");
+
+  // A query on the catalogue after the run, dumped as one string.
+  std::string Dump(const std::string& sql, const std::string& password = "");
+  // The catalogue's Systeme.LastUpdate.
+  std::string LastUpdate(const std::string& password = "");
+
+  // The transcript lines that start with one of the prefixes.
+  std::vector<std::string> Seen(std::initializer_list<std::string_view> prefixes) const {
+    return ui_.Lines(prefixes);
+  }
+  // The status label events ("label ..." and "repaint ...") in order.
+  std::vector<std::string> Labels() const { return ui_.Lines({"label", "repaint"}); }
+
+  TempDir dir_;
+  RecordingUi ui_;
+  std::string tool_directory_;
+  std::string release_path_;
+  std::string catalogue_path_;
+  std::string ini_path_;
+  std::optional<Database> catalogue_;
+  std::optional<Database> release_;
+};
+
+// A second installation inside a test, for loops over cases.
+struct FreshInstallation : DataUpdateTest {
+  void TestBody() override {}
+};
+
+// The captions of the twelve sections, in run order.
+extern const std::vector<std::string> kSectionCaptions;
+
+}  // namespace kalimo::testing

@@ -1,0 +1,113 @@
+// Section 2: remedies with their groups and laboratories.
+#include <gtest/gtest.h>
+
+#include "DataUpdateFixture.h"
+#include "catalogue/CatalogueTables.h"
+#include "catalogue/Engine.h"
+#include "dataupdate/Sections.h"
+
+namespace kalimo::testing {
+namespace {
+
+namespace t = tables;
+namespace f = fields;
+
+const std::vector<std::string> kRemedyFields = {f::kIndexRemede, f::kIndexGroupeRem,
+                                                f::kNomRemede, f::kDescription, f::kNomLabo};
+
+TEST_F(DataUpdateTest, RemediesBringTheirGroupsAndLaboratories) {
+  InsertRow(Catalogue(), t::kRoot, {{f::kIndexRoot, 2}});
+  InsertRow(Catalogue(), t::kLabos, {{f::kNomLabo, "Sorinel"}});
+  InsertRow(Catalogue(), t::kGroupeDeRemedes,
+            {{f::kIndexGroupeRem, 1}, {f::kNomGroupeRem, "Ancien"}, {f::kIndexRoot, 7},
+             {f::kIndexParent, 0}});
+  InsertRows(Catalogue(), t::kRemedes, kRemedyFields,
+             {{1, 1, "Arnica", "ancienne", "Sorinel"}});
+  // Release: group 1 renamed under another root and parent, group 5 new under root 23.
+  InsertRows(Release(), t::kGroupeDeRemedes,
+             {f::kIndexGroupeRem, f::kNomGroupeRem, f::kIndexRoot, f::kIndexParent},
+             {{1, "Plantes", 1, 9}, {5, "Oligo", 23, 0}});
+  InsertRows(Release(), t::kLabos, {f::kNomLabo, f::kAdresseLabo, f::kImageLabo},
+             {{"Sorinel", "Rodez", Value()}});
+  InsertRows(Release(), t::kRemedes, kRemedyFields,
+             {{1, 1, "Arnica", Value(), "Sorinel"},
+              {8, 5, "Zinc", "oligo", Value()},
+              {0, 1, "zéro", Value(), "Sorinel"}});
+
+  ASSERT_TRUE(Run());
+  // An existing group takes the release's name and parent and keeps its root.
+  EXPECT_EQ(Dump("SELECT [Index GroupeRem], [Nom GroupeRem], IndexRoot, IndexParent "
+                 "FROM [Groupe de remedes] ORDER BY 1"),
+            "1 | 'Plantes' | 7 | 9\n"
+            "5 | 'Oligo' | 23 | 0\n");
+  // Copied fields replaced, empty values included; a remedy without a
+  // laboratory is written as it stands; key 0 is never carried.
+  EXPECT_EQ(Dump("SELECT [Index Remede], [Index GroupeRem], [Nom Remede], Description, [Nom Labo] "
+                 "FROM Remedes ORDER BY 1"),
+            "1 | 1 | 'Arnica' | Null | 'Sorinel'\n"
+            "8 | 5 | 'Zinc' | 'oligo' | Null\n");
+  EXPECT_TRUE(Seen({"message", "beep"}).empty());
+}
+
+TEST_F(DataUpdateTest, ALaboratoryInNeitherDatabaseEndsTheRemediesLoop) {
+  InsertRows(Release(), t::kGroupeDeRemedes,
+             {f::kIndexGroupeRem, f::kNomGroupeRem, f::kIndexRoot, f::kIndexParent},
+             {{1, "Plantes", 1, 0}, {2, "Fleurs de Bach", 1, 0}});
+  InsertRows(Release(), t::kLabos, {f::kNomLabo, f::kAdresseLabo, f::kImageLabo},
+             {{"Herbier du Causse", "Millau", Value(Bytes{})}});
+  InsertRows(Release(), t::kRemedes, kRemedyFields,
+             {{1, 1, "Arnica", Value(), "Herbier du Causse"},
+              {2, 2, "Mimulus", Value(), "Inconnu"},
+              {3, 1, "Calendula", Value(), "Herbier du Causse"}});
+  InsertRow(Catalogue(), t::kGroupeDeSymptomes, {{f::kIndexGroupeSymp, 1}});
+  InsertRow(Catalogue(), t::kSousGroupeDeSymptomes,
+            {{f::kIndexSousGroupeSymp, 1}, {f::kIndexGroupeSymp, 1}});
+  InsertRow(Release(), t::kSymptomes,
+            {{f::kIndexSymptome, 1}, {f::kNomSymptome, "Fatigue"}, {f::kIndexSousGroupeSymp, 1}});
+
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Dump("SELECT [Index Remede], [Nom Labo] FROM Remedes ORDER BY 1"),
+            "1 | 'Herbier du Causse'\n");
+  // The group of the stopped remedy was written before its laboratory was looked for.
+  EXPECT_EQ(Dump("SELECT [Index GroupeRem] FROM [Groupe de remedes] ORDER BY 1"), "1\n2\n");
+  EXPECT_EQ(Dump("SELECT [Nom Labo], [Adresse Labo] FROM Labos"),
+            "'Herbier du Causse' | 'Millau'\n");
+  EXPECT_EQ(Seen({"message", "beep"}), (std::vector<std::string>{"message [*] Situation anormale"}));
+  // The symptoms section follows.
+  EXPECT_EQ(Dump("SELECT [Index Symptome] FROM Symptomes"), "1\n");
+  EXPECT_EQ(LastUpdate(), "34\n");
+}
+
+// The section by itself: section 1 merges every laboratory of the release
+// first, so only here does a remedy bring a laboratory along.
+TEST_F(DataUpdateTest, ARemedyBringsItsLaboratoryWithAPictureOnlyWhenItHasOne) {
+  InsertRows(Release(), t::kGroupeDeRemedes,
+             {f::kIndexGroupeRem, f::kNomGroupeRem, f::kIndexRoot, f::kIndexParent},
+             {{1, "Plantes", 1, 0}});
+  InsertRows(Release(), t::kLabos, {f::kNomLabo, f::kAdresseLabo, f::kImageLabo},
+             {{"Herbier du Causse", "Millau", Value(Bytes{})},
+              {"Laboratoires d'Aubrac", "Laguiole", Value(Bytes{4, 5})}});
+  InsertRows(Release(), t::kRemedes, kRemedyFields,
+             {{1, 1, "Arnica", Value(), "herbier du causse"},
+              {2, 1, "Calendula", Value(), "Laboratoires d'Aubrac"},
+              {3, 1, "Bellis", Value(), "Laboratoires d'Aubrac"}});
+  Catalogue().Close();
+  Release().Close();
+  {
+    Database catalogue = Engine::OpenDatabase(catalogue_path_, false, false, "; pwd=");
+    Database release = Engine::OpenDatabase(release_path_, false, false, "; pwd=");
+    ErrorModes modes;
+    DataUpdateRun run{ui_, catalogue, release, modes};
+    EXPECT_EQ(RunRemediesSection(run), SectionEnd::kNext);
+  }
+  catalogue_.reset();
+  release_.reset();
+  // The name comes from the remedy, address and picture from the release's laboratory.
+  EXPECT_EQ(Dump("SELECT [Nom Labo], [Adresse Labo], ImageLabo FROM Labos ORDER BY 1"),
+            "'herbier du causse' | 'Millau' | Null\n"
+            "'Laboratoires d'Aubrac' | 'Laguiole' | <2 bytes>\n");
+  EXPECT_EQ(Dump("SELECT [Index Remede] FROM Remedes ORDER BY 1"), "1\n2\n3\n");
+}
+
+}  // namespace
+}  // namespace kalimo::testing
