@@ -28,12 +28,15 @@ class Database {
   Database& operator=(const Database&) = delete;
   ~Database();
 
-  // Opens a query. `parameters` are bound to the `?` marks of `sql` in order.
+  // Opens a query. `parameters` are bound to the `?` marks of `sql` in order
+  // (3001 when their number differs). A dynaset needs columns of one table
+  // (3326 otherwise); 3078 unknown table, 3070 unknown field.
   Recordset OpenRecordset(const std::string& sql, RecordsetType type,
                           const std::vector<Value>& parameters = {});
 
   // Runs an action statement (INSERT, UPDATE, DELETE, also the form
-  // "DELETE [field] FROM table WHERE ..."). Returns the rows affected.
+  // "DELETE [field] FROM table WHERE ..."). Returns the rows affected. A
+  // SELECT raises 3065, a second statement in the text 3142.
   int Execute(const std::string& sql, const std::vector<Value>& parameters = {});
 
   // The existence test: the definition of an existing table, 3265 when absent.
@@ -44,12 +47,16 @@ class Database {
   // indexes (3010 when a table of that name exists).
   void AppendTableDef(TableDef& table);
 
-  // Transactions: writes are grouped by the caller (see Transaction.h).
+  // Transactions: writes are grouped by the caller (see Transaction.h). A
+  // nested BeginTrans is a savepoint; CommitTrans or Rollback without a
+  // transaction raises 3034.
   void BeginTrans();
   void CommitTrans();
   void Rollback();
   bool InTransaction() const;
 
+  // Commits a transaction left open (a row written stays written) and lets
+  // the connection go; later calls raise 3420.
   void Close();
   bool IsOpen() const;
   const std::string& Path() const;

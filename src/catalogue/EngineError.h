@@ -36,6 +36,19 @@ inline constexpr int kNumericOverflow = 3349;
 inline constexpr int kTypeConversion = 3421;
 inline constexpr int kCannotOpenFile = 3051;  // file exists but cannot be opened (rights, lock)
 inline constexpr int kDatabaseLocked = 3260;
+inline constexpr int kReadOnly = 3027;             // database or object is read only
+inline constexpr int kNoTransaction = 3034;        // commit or rollback without BeginTrans
+inline constexpr int kDiskError = 3043;
+inline constexpr int kDatabaseCorrupt = 3049;
+inline constexpr int kCannotExecuteSelect = 3065;
+inline constexpr int kFieldNotRecognized = 3070;   // unknown column in a query or criterion
+inline constexpr int kTextAfterStatement = 3142;   // a second statement in one SQL text
+inline constexpr int kDatabaseExists = 3204;
+inline constexpr int kNotSupported = 3251;         // operation not supported by this recordset
+inline constexpr int kNoFieldDefined = 3264;       // table or index without fields
+inline constexpr int kPrimaryKeyExists = 3283;
+inline constexpr int kNotUpdatable = 3326;         // query cannot be a dynaset
+inline constexpr int kObjectInvalid = 3420;        // closed database or recordset
 }  // namespace errors
 
 class EngineError : public std::runtime_error {
@@ -52,7 +65,9 @@ class EngineError : public std::runtime_error {
   std::string description_;
 };
 
-// The French description the engine gives for an error number.
+// The French description the engine gives for an error number. Every error the
+// engine raises carries exactly this text, except 3000, which adds the
+// underlying failure's own message.
 std::string DescribeError(int number);
 
 }  // namespace kalimo

@@ -1,1 +1,37 @@
-// placeholder until implemented
+#include "catalogue/Recordset.h"
+
+#include "catalogue/EngineError.h"
+#include "catalogue/detail/RecordsetImpl.h"
+
+namespace kalimo {
+
+namespace {
+
+detail::RecordsetImpl& Open(const std::unique_ptr<detail::RecordsetImpl>& impl) {
+  if (!impl) throw EngineError(errors::kObjectInvalid);
+  return *impl;
+}
+
+}  // namespace
+
+Recordset::Recordset(std::unique_ptr<detail::RecordsetImpl> impl) : impl_(std::move(impl)) {}
+Recordset::Recordset(Recordset&&) noexcept = default;
+Recordset& Recordset::operator=(Recordset&&) noexcept = default;
+Recordset::~Recordset() = default;
+
+bool Recordset::Eof() const { return Open(impl_).Eof(); }
+bool Recordset::NoMatch() const { return Open(impl_).NoMatch(); }
+void Recordset::MoveFirst() { Open(impl_).MoveFirst(); }
+void Recordset::MoveNext() { Open(impl_).MoveNext(); }
+void Recordset::FindFirst(const std::string& criterion) { Open(impl_).FindFirst(criterion); }
+Value Recordset::Field(const std::string& name) const { return Open(impl_).Field(name); }
+std::vector<std::string> Recordset::FieldNames() const { return Open(impl_).FieldNames(); }
+void Recordset::AddNew() { Open(impl_).AddNew(); }
+void Recordset::Edit() { Open(impl_).Edit(); }
+void Recordset::SetField(const std::string& name, const Value& value) { Open(impl_).SetField(name, value); }
+void Recordset::Update() { Open(impl_).Update(); }
+std::optional<EngineError> Recordset::TryUpdate() { return Open(impl_).TryUpdate(); }
+void Recordset::CancelUpdate() { Open(impl_).CancelUpdate(); }
+void Recordset::Close() { impl_.reset(); }
+
+}  // namespace kalimo

@@ -9,9 +9,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "catalogue/EngineError.h"
 #include "catalogue/Value.h"
 
 namespace kalimo {
@@ -36,17 +38,21 @@ class Recordset {
   // True when the last FindFirst found no row.
   bool NoMatch() const;
 
+  // Moves to the first row; on an empty recordset it only leaves Eof true.
   void MoveFirst();
+  // 3021 when already past the last row.
   void MoveNext();
   // Makes the first row, in recordset order, that meets the criterion the
   // current row. The criterion is one or more "[field]=value" joined by AND;
   // a value is a number (blanks allowed) or a text literal in single quotes
   // with doubled quotes inside. Text compares without regard to case.
+  // 3075 for any other form, 3070 for a field the table lacks; on a snapshot
+  // 3251. Without a match NoMatch is true and the current row stays.
   void FindFirst(const std::string& criterion);
 
   // The value of a field of the current row (or of the pending row while an
   // AddNew or Edit is under way): 3265 for an unknown field, 3021 without a
-  // current row.
+  // current row, 3167 when the row was deleted since the keyset was read.
   Value Field(const std::string& name) const;
   // The recordset's field names, in query order.
   std::vector<std::string> FieldNames() const;
@@ -58,10 +64,18 @@ class Recordset {
   // value the field's type cannot hold.
   void SetField(const std::string& name, const Value& value);
   // Writes the pending row: 3022 duplicate key, 3314 value required, 3315
-  // zero-length text not allowed, 3201 related row missing.
+  // zero-length text not allowed, 3201 related row missing, 3317 another
+  // validation rule, 3027 read-only database; 3020 without AddNew or Edit. A
+  // refused row is undone alone (the statement, not the transaction) and stays
+  // pending. After AddNew the current row is the one before AddNew.
   void Update();
+  // As Update, but a failure is handed back instead of raised: for loops that
+  // offer many rows the table refuses (raising costs microseconds a row).
+  std::optional<EngineError> TryUpdate();
+  // Drops the pending row; 3020 when there is none.
   void CancelUpdate();
 
+  // After Close every operation raises 3420.
   void Close();
 
  private:

@@ -22,6 +22,7 @@ struct Connection;
 
 // Field types by their classic type numbers.
 enum class FieldType {
+  kUnknown = 0,     // a declared type of another program: values stored as given
   kBoolean = 1,
   kByte = 2,
   kInteger = 3,     // 16-bit signed, SMALLINT
@@ -35,6 +36,8 @@ enum class FieldType {
 
 class Field {
  public:
+  // A text field of size 0 gets 255 characters. Text and memo fields refuse
+  // the zero-length text until SetAllowZeroLength(true).
   Field(std::string name, FieldType type, int size = 0);
 
   const std::string& Name() const { return name_; }
@@ -59,6 +62,10 @@ class Field {
   bool required_ = false;
 };
 
+// A primary index is stored as the table's PRIMARY KEY constraint named after
+// the index (its fields NOT NULL); it can only be given to a new table (3219 on
+// an existing one, 3283 when the table has one). Other indexes are SQLite
+// indexes under their own names.
 class Index {
  public:
   explicit Index(std::string name) : name_(std::move(name)) {}
@@ -96,6 +103,7 @@ class TableDef {
   Field CreateField(const std::string& name, FieldType type, int size = 0) const;
   Index CreateIndex(const std::string& name) const { return Index(name); }
 
+  // 3191 for a field name the table holds, 3284 for an index name it holds.
   void AppendField(const Field& field);
   void AppendIndex(const Index& index);
 

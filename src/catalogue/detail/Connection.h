@@ -1,0 +1,71 @@
+// One open SQLite connection, shared by a Database and the recordsets and
+// table definitions made from it; closed when the last of them lets it go.
+//
+// It keeps the prepared statements for reuse, keyed by their SQL text, and
+// turns SQLite failures into numbered engine errors.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "catalogue/EngineError.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kalimo::detail {
+
+class Statement;
+struct TableInfo;
+
+class Connection {
+ public:
+  // Takes ownership of `db`.
+  Connection(sqlite3* db, std::string path);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  sqlite3* Handle() const { return db_; }
+  const std::string& Path() const { return path_; }
+
+  // A prepared statement for `sql`, from the cache when one is free there.
+  // The statement goes back to the cache when the Statement is destroyed; the
+  // Connection must outlive it. Raises 3142 when text follows the statement.
+  Statement Prepare(const std::string& sql);
+  // Runs one statement without parameters or rows (pragmas, BEGIN, DDL).
+  void Run(const std::string& sql);
+
+  // The engine error for the connection's last SQLite failure `rc`.
+  EngineError Error(int rc);
+  // Raises it.
+  [[noreturn]] void Fail(int rc);
+
+  // Transaction nesting: depth 0 means no transaction of ours.
+  int transaction_depth = 0;
+
+  // Table descriptions by folded table name, valid for `described_schema_version`
+  // (see DescribeTable in Schema.h).
+  std::unordered_map<std::string, std::shared_ptr<const TableInfo>> described_tables;
+  std::int64_t described_schema_version = -1;
+
+ private:
+  friend class Statement;
+  void Return(std::string sql, sqlite3_stmt* stmt);
+
+  sqlite3* db_;
+  std::string path_;
+  // Free statements, most recently used first; at most one per SQL text.
+  std::list<std::pair<std::string, sqlite3_stmt*>> free_;
+  std::unordered_map<std::string, std::list<std::pair<std::string, sqlite3_stmt*>>::iterator> index_;
+};
+
+// The engine error for an SQLite result code and message.
+EngineError SqliteError(int extended_rc, const std::string& message);
+[[noreturn]] void ThrowSqliteError(int extended_rc, const std::string& message);
+
+}  // namespace kalimo::detail

@@ -1,0 +1,26 @@
+// The search criteria of FindFirst, read strictly: one or more
+// "[field]=value" joined by AND, where the field may also stand without
+// brackets and the value is a number (optional sign, blanks before it) or a
+// text literal in single quotes with doubled quotes inside. Anything else is
+// a syntax error (3075). The criterion is never pasted into SQL: the caller
+// binds the values.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/Value.h"
+
+namespace kalimo::detail {
+
+struct CriterionTerm {
+  std::string field;
+  Value value;  // a whole number, a double or a text
+
+  friend bool operator==(const CriterionTerm&, const CriterionTerm&) = default;
+};
+
+std::vector<CriterionTerm> ParseCriterion(std::string_view criterion);
+
+}  // namespace kalimo::detail

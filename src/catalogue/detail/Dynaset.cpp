@@ -1,0 +1,405 @@
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "catalogue/EngineError.h"
+#include "catalogue/detail/Connection.h"
+#include "catalogue/detail/Criterion.h"
+#include "catalogue/detail/RecordsetImpl.h"
+#include "catalogue/detail/Schema.h"
+#include "catalogue/detail/SqlText.h"
+#include "catalogue/detail/Statement.h"
+
+namespace kalimo::detail {
+
+namespace {
+
+struct Column {
+  std::string name;  // the base table's column
+  ColumnType type;
+  std::optional<Value> default_value;
+};
+
+struct BaseTable {
+  std::string name;
+  std::vector<Column> columns;  // every column of the table
+
+  const Column* Find(std::string_view column) const {
+    for (const Column& c : columns) {
+      if (EqualsNoCase(c.name, column)) return &c;
+    }
+    return nullptr;
+  }
+};
+
+// The statements that can list the query's rowids in query order, best first:
+// the column list replaced by the rowid (reads no column), then unqualified,
+// then the rowid put in front of the columns (for ORDER BY on an alias).
+std::vector<std::string> KeysetCandidates(const std::string& sql, const std::string& base) {
+  std::vector<std::string> out;
+  std::optional<size_t> select = FindTopLevelKeyword(sql, "SELECT");
+  if (!select) return out;
+  size_t after_select = *select + 6;
+  std::string rowid = QuoteIdentifier(base) + ".rowid";
+  if (std::optional<size_t> from = FindTopLevelKeyword(sql, "FROM", after_select)) {
+    out.push_back("SELECT " + rowid + " " + sql.substr(*from));
+    out.push_back("SELECT rowid " + sql.substr(*from));
+  }
+  out.push_back("SELECT " + rowid + ", " + sql.substr(after_select));
+  return out;
+}
+
+class Dynaset : public RecordsetImpl {
+ public:
+  Dynaset(std::shared_ptr<Connection> connection, const std::string& sql, const std::vector<Value>& parameters)
+      : connection_(std::move(connection)), parameters_(parameters) {
+    std::string base;
+    {
+      Statement query = connection_->Prepare(sql);
+      int count = query.ColumnCount();
+      for (int i = 0; i < count; ++i) {
+        const char* table = sqlite3_column_table_name(query.Handle(), i);
+        const char* origin = sqlite3_column_origin_name(query.Handle(), i);
+        if (table == nullptr || origin == nullptr) throw EngineError(errors::kNotUpdatable);
+        if (i == 0) base = table;
+        if (!EqualsNoCase(base, table)) throw EngineError(errors::kNotUpdatable);
+        names_.push_back(query.ColumnName(i));
+        origins_.push_back(origin);
+      }
+      if (count == 0) throw EngineError(errors::kNotUpdatable);
+    }
+    std::shared_ptr<const TableInfo> info = DescribeTable(*connection_, base);
+    if (!info) throw EngineError(errors::kNotUpdatable);
+    table_.name = info->name;
+    for (const kalimo::Field& f : info->fields) {
+      table_.columns.push_back({f.Name(), {f.Type(), f.Size()}, f.DefaultValue()});
+    }
+    rowid_alias_ = info->rowid_alias;
+    rowid_alias_required_ = info->rowid_alias_required;
+    for (const std::string& origin : origins_) {
+      const Column* column = table_.Find(origin);
+      if (!column) throw EngineError(errors::kNotUpdatable);
+      columns_.push_back(column);
+    }
+
+    for (const std::string& candidate : KeysetCandidates(sql, table_.name)) {
+      try {
+        Statement probe = connection_->Prepare(candidate);
+        keyset_sql_ = candidate;
+        break;
+      } catch (const EngineError&) {
+      }
+    }
+    if (keyset_sql_.empty()) throw EngineError(errors::kNotUpdatable);  // no rowid: WITHOUT ROWID table
+
+    row_sql_ = "SELECT ";
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      if (i > 0) row_sql_ += ", ";
+      row_sql_ += QuoteIdentifier(columns_[i]->name);
+    }
+    row_sql_ += " FROM " + QuoteIdentifier(table_.name) + " WHERE rowid = ?";
+  }
+
+  bool Eof() override {
+    Load();
+    return !current_;
+  }
+
+  void MoveFirst() override {
+    DropPending();
+    Load();
+    MoveTo(keys_.empty() ? std::nullopt : std::optional<size_t>(0));
+  }
+
+  void MoveNext() override {
+    DropPending();
+    Load();
+    if (!current_) throw EngineError(errors::kNoCurrentRecord);
+    size_t next = *current_ + 1;
+    MoveTo(next < keys_.size() ? std::optional<size_t>(next) : std::nullopt);
+  }
+
+  void FindFirst(const std::string& criterion) override {
+    std::vector<CriterionTerm> terms = ParseCriterion(criterion);
+    DropPending();
+    // One statement per criterion shape: SQLite finds the rows through an index where there is one.
+    std::string sql = "SELECT rowid FROM " + QuoteIdentifier(table_.name) + " WHERE ";
+    for (size_t i = 0; i < terms.size(); ++i) {
+      const Column* column = table_.Find(terms[i].field);
+      if (!column) throw EngineError(errors::kFieldNotRecognized);
+      if (i > 0) sql += " AND ";
+      sql += QuoteIdentifier(column->name) + " = ?" + std::to_string(i + 1);
+      bool text_column = column->type.type == FieldType::kText || column->type.type == FieldType::kMemo ||
+                         column->type.type == FieldType::kUnknown;
+      if (terms[i].value.IsText() && text_column) sql += " COLLATE NOCASE";
+    }
+    Load();
+    Statement find = connection_->Prepare(sql);
+    for (size_t i = 0; i < terms.size(); ++i) find.Bind(static_cast<int>(i + 1), terms[i].value);
+    std::optional<size_t> best;
+    while (find.Step()) {
+      std::optional<size_t> position = PositionOf(find.ColumnInteger(0));
+      if (position && (!best || *position < *best)) best = position;
+    }
+    no_match_ = !best;
+    if (best) MoveTo(best);
+  }
+
+  Value Field(const std::string& name) override {
+    size_t index = FieldIndex(name);
+    if (mode_ != Mode::kNone) {
+      if (std::optional<Value> value = PendingValue(columns_[index]->name)) return *value;
+      if (mode_ == Mode::kAdd) return columns_[index]->default_value.value_or(Value());
+    }
+    return CurrentRow()[index];
+  }
+
+  void AddNew() override {
+    DropPending();
+    mode_ = Mode::kAdd;
+  }
+
+  void Edit() override {
+    DropPending();
+    row_.reset();
+    CurrentRow();  // 3021 without a current row, 3167 when it was deleted
+    mode_ = Mode::kEdit;
+    edit_key_ = keys_[*current_];
+  }
+
+  void SetField(const std::string& name, const Value& value) override {
+    if (mode_ == Mode::kNone) throw EngineError(errors::kUpdateWithoutEdit);
+    const Column* column = columns_[FieldIndex(name)];
+    Value stored = ConformValue(column->type, value);
+    for (auto& entry : pending_) {
+      if (entry.first == column->name) {
+        entry.second = std::move(stored);
+        return;
+      }
+    }
+    pending_.emplace_back(column->name, std::move(stored));
+  }
+
+  void Update() override {
+    if (std::optional<EngineError> error = Write()) throw std::move(*error);
+  }
+
+  std::optional<EngineError> TryUpdate() override { return Write(); }
+
+  void CancelUpdate() override {
+    if (mode_ == Mode::kNone) throw EngineError(errors::kUpdateWithoutEdit);
+    DropPending();
+  }
+
+ private:
+  enum class Mode { kNone, kAdd, kEdit };
+
+  void DropPending() {
+    mode_ = Mode::kNone;
+    pending_.clear();
+  }
+
+  std::optional<Value> PendingValue(const std::string& column) const {
+    for (const auto& entry : pending_) {
+      if (entry.first == column) return entry.second;
+    }
+    return std::nullopt;
+  }
+
+  void MoveTo(std::optional<size_t> position) {
+    current_ = position;
+    row_.reset();
+  }
+
+  // Reads the keyset the first time it is needed.
+  void Load() {
+    if (loaded_) return;
+    Statement keyset = connection_->Prepare(keyset_sql_);
+    keyset.BindAll(parameters_);
+    std::unordered_set<std::int64_t> added(added_before_load_.begin(), added_before_load_.end());
+    std::vector<std::int64_t> keys;
+    while (keyset.Step()) {
+      std::int64_t key = keyset.ColumnInteger(0);
+      if (added.count(key) == 0) keys.push_back(key);
+    }
+    keyset.Release();
+    loaded_ = true;
+    for (std::int64_t key : keys) Append(key);
+    for (std::int64_t key : added_before_load_) Append(key);
+    added_before_load_.clear();
+    current_ = keys_.empty() ? std::nullopt : std::optional<size_t>(0);
+  }
+
+  // Keys in rowid order (the usual case) are searched by bisection; otherwise
+  // a map holds the first position of each key.
+  void Append(std::int64_t key) {
+    if (sorted_ && !keys_.empty() && key <= keys_.back()) {
+      sorted_ = false;
+      for (size_t i = 0; i < keys_.size(); ++i) positions_.emplace(keys_[i], i);
+    }
+    if (!sorted_) positions_.emplace(key, keys_.size());
+    keys_.push_back(key);
+  }
+
+  std::optional<size_t> PositionOf(std::int64_t key) const {
+    if (sorted_) {
+      auto it = std::lower_bound(keys_.begin(), keys_.end(), key);
+      if (it == keys_.end() || *it != key) return std::nullopt;
+      return static_cast<size_t>(it - keys_.begin());
+    }
+    auto it = positions_.find(key);
+    if (it == positions_.end()) return std::nullopt;
+    return it->second;
+  }
+
+  const std::vector<Value>& CurrentRow() {
+    Load();
+    if (!current_) throw EngineError(errors::kNoCurrentRecord);
+    if (!row_) {
+      Statement read = connection_->Prepare(row_sql_);
+      read.Bind(1, Value(keys_[*current_]));
+      if (!read.Step()) throw EngineError(errors::kRecordDeleted);
+      std::vector<Value> row;
+      for (size_t i = 0; i < columns_.size(); ++i) row.push_back(read.Column(static_cast<int>(i)));
+      row_ = std::move(row);
+    }
+    return *row_;
+  }
+
+  // SQLite fills a Null INTEGER PRIMARY KEY with a fresh number; a key
+  // declared NOT NULL must refuse a Null instead, as any required field does.
+  std::optional<EngineError> CheckRequiredRowidAlias(bool adding) const {
+    if (!rowid_alias_required_) return std::nullopt;
+    for (const auto& entry : pending_) {
+      if (EqualsNoCase(entry.first, rowid_alias_)) {
+        if (entry.second.IsNull()) return EngineError(errors::kValueRequired);
+        return std::nullopt;
+      }
+    }
+    if (adding) return EngineError(errors::kValueRequired);
+    return std::nullopt;
+  }
+
+  // Writes the pending row. A refusal is handed back, not raised: loops that
+  // offer rows the table already holds meet many of them. A refused row stays
+  // pending; SQLite undoes the refused statement alone.
+  std::optional<EngineError> Write() {
+    try {
+      std::optional<EngineError> error;
+      switch (mode_) {
+        case Mode::kNone:
+          return EngineError(errors::kUpdateWithoutEdit);
+        case Mode::kAdd:
+          error = Insert();
+          break;
+        case Mode::kEdit:
+          error = Rewrite();
+          break;
+      }
+      if (error) return error;
+    } catch (EngineError& e) {
+      return std::move(e);
+    }
+    DropPending();
+    row_.reset();
+    return std::nullopt;
+  }
+
+  std::optional<EngineError> Insert() {
+    if (std::optional<EngineError> error = CheckRequiredRowidAlias(true)) return error;
+    std::string table = QuoteIdentifier(table_.name);
+    std::string sql;
+    if (pending_.empty()) {
+      sql = "INSERT INTO " + table + " DEFAULT VALUES";
+    } else {
+      std::string names;
+      std::string marks;
+      for (size_t i = 0; i < pending_.size(); ++i) {
+        if (i > 0) names += ", ", marks += ", ";
+        names += QuoteIdentifier(pending_[i].first);
+        marks += "?";
+      }
+      sql = "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
+    }
+    Statement insert = connection_->Prepare(sql);
+    for (size_t i = 0; i < pending_.size(); ++i) insert.Bind(static_cast<int>(i + 1), pending_[i].second);
+    if (std::optional<EngineError> error = insert.TryRun()) return error;
+    std::int64_t key = sqlite3_last_insert_rowid(connection_->Handle());
+    if (loaded_) {
+      Append(key);
+    } else {
+      added_before_load_.push_back(key);
+    }
+    return std::nullopt;
+  }
+
+  std::optional<EngineError> Rewrite() {
+    if (pending_.empty()) return std::nullopt;
+    if (std::optional<EngineError> error = CheckRequiredRowidAlias(false)) return error;
+    std::string sql = "UPDATE " + QuoteIdentifier(table_.name) + " SET ";
+    for (size_t i = 0; i < pending_.size(); ++i) {
+      if (i > 0) sql += ", ";
+      sql += QuoteIdentifier(pending_[i].first) + " = ?";
+    }
+    sql += " WHERE rowid = ?";
+    Statement update = connection_->Prepare(sql);
+    for (size_t i = 0; i < pending_.size(); ++i) update.Bind(static_cast<int>(i + 1), pending_[i].second);
+    update.Bind(static_cast<int>(pending_.size() + 1), Value(edit_key_));
+    if (std::optional<EngineError> error = update.TryRun()) return error;
+    if (sqlite3_changes(connection_->Handle()) == 0) return EngineError(errors::kRecordDeleted);
+    // A new INTEGER PRIMARY KEY value is a new rowid: the keyset follows the row.
+    if (!rowid_alias_.empty()) {
+      for (const auto& entry : pending_) {
+        if (EqualsNoCase(entry.first, rowid_alias_) && entry.second.AsInteger() != edit_key_) {
+          Rekey(*current_, entry.second.AsInteger());
+        }
+      }
+    }
+    return std::nullopt;
+  }
+
+  void Rekey(size_t position, std::int64_t key) {
+    keys_[position] = key;
+    bool in_order = (position == 0 || keys_[position - 1] < key) &&
+                    (position + 1 == keys_.size() || key < keys_[position + 1]);
+    if (sorted_ && in_order) return;
+    sorted_ = false;
+    positions_.clear();
+    for (size_t i = 0; i < keys_.size(); ++i) positions_.emplace(keys_[i], i);
+  }
+
+  std::shared_ptr<Connection> connection_;
+  std::vector<Value> parameters_;
+  BaseTable table_;
+  std::vector<std::string> origins_;
+  std::vector<const Column*> columns_;  // per recordset field, into table_.columns
+  std::string keyset_sql_;
+  std::string row_sql_;
+  std::string rowid_alias_;  // the INTEGER PRIMARY KEY column, if any
+  bool rowid_alias_required_ = false;
+
+  bool loaded_ = false;
+  std::vector<std::int64_t> keys_;
+  bool sorted_ = true;
+  std::unordered_map<std::int64_t, size_t> positions_;
+  std::vector<std::int64_t> added_before_load_;
+  std::optional<size_t> current_;
+  std::optional<std::vector<Value>> row_;
+
+  Mode mode_ = Mode::kNone;
+  std::int64_t edit_key_ = 0;
+  std::vector<std::pair<std::string, Value>> pending_;  // column, value, in the order set
+};
+
+}  // namespace
+
+std::unique_ptr<RecordsetImpl> MakeDynaset(std::shared_ptr<Connection> connection, const std::string& sql,
+                                           const std::vector<Value>& parameters) {
+  return std::make_unique<Dynaset>(std::move(connection), sql, parameters);
+}
+
+}  // namespace kalimo::detail

@@ -1,0 +1,55 @@
+// The two kinds of recordset behind kalimo::Recordset.
+//
+// Snapshot: streams the rows of its statement, read only.
+// Dynaset: the rows of one base table by rowid. The keyset (the rowids of the
+// query's rows, in query order) is read when first needed, so a dynaset used
+// only to add rows never reads its table; rows added through it are appended
+// to the keyset in order. Rows are read afresh from the table by rowid.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalogue/EngineError.h"
+#include "catalogue/Value.h"
+
+namespace kalimo::detail {
+
+class Connection;
+
+class RecordsetImpl {
+ public:
+  virtual ~RecordsetImpl() = default;
+
+  virtual bool Eof() = 0;
+  bool NoMatch() const { return no_match_; }
+  virtual void MoveFirst() = 0;
+  virtual void MoveNext() = 0;
+  virtual void FindFirst(const std::string& criterion) = 0;
+  virtual Value Field(const std::string& name) = 0;
+  const std::vector<std::string>& FieldNames() const { return names_; }
+
+  virtual void AddNew() = 0;
+  virtual void Edit() = 0;
+  virtual void SetField(const std::string& name, const Value& value) = 0;
+  virtual void Update() = 0;
+  virtual std::optional<EngineError> TryUpdate();
+  virtual void CancelUpdate() = 0;
+
+ protected:
+  // The position of field `name` (any letter case); 3265 when absent.
+  size_t FieldIndex(const std::string& name) const;
+
+  std::vector<std::string> names_;
+  bool no_match_ = false;
+};
+
+std::unique_ptr<RecordsetImpl> MakeSnapshot(std::shared_ptr<Connection> connection, const std::string& sql,
+                                            const std::vector<Value>& parameters);
+// 3326 when the query's columns do not all come from one table with rowids.
+std::unique_ptr<RecordsetImpl> MakeDynaset(std::shared_ptr<Connection> connection, const std::string& sql,
+                                           const std::vector<Value>& parameters);
+
+}  // namespace kalimo::detail

@@ -1,0 +1,78 @@
+#include <utility>
+
+#include "catalogue/EngineError.h"
+#include "catalogue/detail/Connection.h"
+#include "catalogue/detail/RecordsetImpl.h"
+#include "catalogue/detail/SqlText.h"
+#include "catalogue/detail/Statement.h"
+
+namespace kalimo::detail {
+
+size_t RecordsetImpl::FieldIndex(const std::string& name) const {
+  for (size_t i = 0; i < names_.size(); ++i) {
+    if (EqualsNoCase(names_[i], name)) return i;
+  }
+  throw EngineError(errors::kItemNotFound);
+}
+
+std::optional<EngineError> RecordsetImpl::TryUpdate() {
+  try {
+    Update();
+  } catch (EngineError& e) {
+    return std::move(e);
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+class Snapshot : public RecordsetImpl {
+ public:
+  Snapshot(std::shared_ptr<Connection> connection, const std::string& sql, const std::vector<Value>& parameters)
+      : connection_(std::move(connection)), statement_(connection_->Prepare(sql)) {
+    statement_.BindAll(parameters);
+    for (int i = 0; i < statement_.ColumnCount(); ++i) names_.push_back(statement_.ColumnName(i));
+    on_row_ = statement_.Step();
+  }
+  ~Snapshot() override { statement_.Release(); }
+
+  bool Eof() override { return !on_row_; }
+
+  void MoveFirst() override {
+    statement_.Reset();
+    on_row_ = statement_.Step();
+  }
+
+  void MoveNext() override {
+    if (!on_row_) throw EngineError(errors::kNoCurrentRecord);
+    on_row_ = statement_.Step();
+  }
+
+  void FindFirst(const std::string&) override { throw EngineError(errors::kNotSupported); }
+
+  Value Field(const std::string& name) override {
+    size_t index = FieldIndex(name);
+    if (!on_row_) throw EngineError(errors::kNoCurrentRecord);
+    return statement_.Column(static_cast<int>(index));
+  }
+
+  void AddNew() override { throw EngineError(errors::kReadOnly); }
+  void Edit() override { throw EngineError(errors::kReadOnly); }
+  void SetField(const std::string&, const Value&) override { throw EngineError(errors::kReadOnly); }
+  void Update() override { throw EngineError(errors::kUpdateWithoutEdit); }
+  void CancelUpdate() override { throw EngineError(errors::kUpdateWithoutEdit); }
+
+ private:
+  std::shared_ptr<Connection> connection_;  // declared first: outlives the statement
+  Statement statement_;
+  bool on_row_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordsetImpl> MakeSnapshot(std::shared_ptr<Connection> connection, const std::string& sql,
+                                            const std::vector<Value>& parameters) {
+  return std::make_unique<Snapshot>(std::move(connection), sql, parameters);
+}
+
+}  // namespace kalimo::detail

@@ -1,0 +1,208 @@
+#include "catalogue/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "ErrorNumber.h"
+#include "TempDir.h"
+
+namespace kalimo {
+namespace {
+
+using testing::TempDir;
+using testing::WriteTextFile;
+
+Database OpenShared(const std::string& path, const std::string& password = "") {
+  return Engine::OpenDatabase(path, false, false, Engine::ConnectString(password));
+}
+
+std::string MakeDatabaseWithRow(const TempDir& dir, const std::string& name, const std::string& password = "") {
+  std::string path = dir.File(name);
+  Database db = Engine::CreateDatabase(path, password);
+  db.Execute("CREATE TABLE Labos ([Nom Labo] VARCHAR(50) COLLATE NOCASE, [Adresse Labo] TEXT)");
+  db.Execute("INSERT INTO Labos VALUES ('Boiron', 'Lyon')");
+  return path;
+}
+
+TEST(EngineTest, CreatedDatabaseOpensAgainWithItsRows) {
+  TempDir dir;
+  std::string path = MakeDatabaseWithRow(dir, "Kalimo.mdb");
+  EXPECT_GT(std::filesystem::file_size(path), 0u);
+  Database db = OpenShared(path);
+  Recordset rs = db.OpenRecordset("SELECT * FROM Labos", RecordsetType::kSnapshot);
+  ASSERT_FALSE(rs.Eof());
+  EXPECT_EQ(rs.Field("nom labo"), Value("Boiron"));
+}
+
+TEST(EngineTest, CreateRefusesAnExistingFile) {
+  TempDir dir;
+  std::string path = MakeDatabaseWithRow(dir, "a.mdb");
+  EXPECT_ENGINE_ERROR(Engine::CreateDatabase(path), errors::kDatabaseExists);
+}
+
+TEST(EngineTest, MissingFileIsNotFoundAndNeverCreated) {
+  TempDir dir;
+  std::string path = dir.File("absent.mdb");
+  EXPECT_ENGINE_ERROR(OpenShared(path), errors::kFileNotFound);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_ENGINE_ERROR(OpenShared(""), errors::kFileNotFound);
+  std::string file = MakeDatabaseWithRow(dir, "a.mdb");
+  EXPECT_ENGINE_ERROR(OpenShared(file + "/b.mdb"), errors::kFileNotFound);
+}
+
+TEST(EngineTest, FilesThatAreNoDatabaseAreRefusedWithANumber) {
+  TempDir dir;
+  std::string valid = MakeDatabaseWithRow(dir, "valid.mdb");
+  std::string bytes;
+  {
+    std::ifstream in(valid, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GE(bytes.size(), 8192u);
+  struct Case {
+    const char* name;
+    std::string content;
+    int expected;
+  } cases[] = {
+      {"empty.mdb", "", errors::kNotADatabase},
+      {"text.mdb", "[Files]\nDataBase=C:\\Kalimo\\Kalimo.mdb\n", errors::kNotADatabase},
+      {"header-only.mdb", bytes.substr(0, 100), errors::kNotADatabase},
+      {"one-page.mdb", bytes.substr(0, 4096), errors::kNotADatabase},
+      {"half-page.mdb", bytes.substr(0, bytes.size() - 1000), errors::kNotADatabase},
+      {"garbage-page.mdb", std::string(4096, 'x'), errors::kNotADatabase},
+  };
+  for (const Case& c : cases) {
+    std::string path = dir.File(c.name);
+    WriteTextFile(path, c.content);
+    EXPECT_ENGINE_ERROR(OpenShared(path), c.expected) << c.name;
+    EXPECT_EQ(std::filesystem::file_size(path), c.content.size()) << c.name << " was changed";
+  }
+}
+
+TEST(EngineTest, ADirectoryCannotBeOpened) {
+  TempDir dir;
+  EXPECT_ENGINE_ERROR(OpenShared(dir.path().string()), errors::kCannotOpenFile);
+}
+
+TEST(EngineTest, UnreadableFileGivesANumberedError) {
+  TempDir dir;
+  std::string path = MakeDatabaseWithRow(dir, "locked.mdb");
+  std::filesystem::permissions(path, std::filesystem::perms::none);
+  std::ifstream probe(path);
+  if (probe.is_open()) GTEST_SKIP() << "running with rights that read any file";
+  EXPECT_ENGINE_ERROR(OpenShared(path), errors::kCannotOpenFile);
+}
+
+TEST(EngineTest, PasswordIsCheckedOnlyWhereOneIsSet) {
+  TempDir dir;
+  std::string protected_path = MakeDatabaseWithRow(dir, "protected.mdb", "s3cret;x");
+  std::string open_path = MakeDatabaseWithRow(dir, "open.mdb");
+  struct Case {
+    std::string path;
+    std::string password;
+    int expected;
+  } cases[] = {
+      {protected_path, "s3cret;x", 0},
+      {protected_path, "s3cret", errors::kWrongPassword},
+      {protected_path, "S3CRET;X", errors::kWrongPassword},
+      {protected_path, "", errors::kWrongPassword},
+      {open_path, "", 0},
+      {open_path, "anything", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_ENGINE_ERROR(OpenShared(c.path, c.password), c.expected) << c.password;
+  }
+}
+
+TEST(EngineTest, WrongPasswordErrorDoesNotRevealThePassword) {
+  TempDir dir;
+  std::string path = MakeDatabaseWithRow(dir, "protected.mdb", "correct-horse");
+  try {
+    OpenShared(path, "battery-staple");
+    FAIL() << "wrong password accepted";
+  } catch (const EngineError& e) {
+    EXPECT_EQ(e.Number(), errors::kWrongPassword);
+    EXPECT_EQ(std::string(e.what()).find("battery"), std::string::npos);
+    EXPECT_EQ(e.Description().find("correct"), std::string::npos);
+  }
+}
+
+TEST(EngineTest, PasswordIsStoredOnlyAsASaltedHash) {
+  TempDir dir;
+  std::string a = MakeDatabaseWithRow(dir, "a.mdb", "same-password");
+  std::string b = MakeDatabaseWithRow(dir, "b.mdb", "same-password");
+  auto read_hash = [](const std::string& path) {
+    Database db = OpenShared(path, "same-password");
+    Recordset rs = db.OpenRecordset("SELECT hash FROM kalimo_password", RecordsetType::kSnapshot);
+    return rs.Field("hash").AsText();
+  };
+  std::string hash_a = read_hash(a);
+  EXPECT_EQ(hash_a.find("same-password"), std::string::npos);
+  EXPECT_EQ(hash_a.rfind("$argon2id$", 0), 0u);
+  EXPECT_NE(hash_a, read_hash(b));  // salted
+}
+
+TEST(EngineTest, ConnectStringItemIsFoundWhateverItsCase) {
+  TempDir dir;
+  std::string path = MakeDatabaseWithRow(dir, "protected.mdb", "pw");
+  EXPECT_NO_THROW(Engine::OpenDatabase(path, false, false, ";PWD=pw"));
+  EXPECT_ENGINE_ERROR(Engine::OpenDatabase(path, false, false, ";PWD=px"), errors::kWrongPassword);
+}
+
+TEST(EngineTest, ReadOnlyDatabaseRefusesWrites) {
+  TempDir dir;
+  std::string path = MakeDatabaseWithRow(dir, "ro.mdb");
+  Database db = Engine::OpenDatabase(path, false, true, "");
+  EXPECT_ENGINE_ERROR(db.Execute("DELETE FROM Labos"), errors::kReadOnly);
+  Recordset rs = db.OpenRecordset("SELECT * FROM Labos", RecordsetType::kDynaset);
+  rs.AddNew();
+  rs.SetField("Nom Labo", "Weleda");
+  EXPECT_ENGINE_ERROR(rs.Update(), errors::kReadOnly);
+}
+
+TEST(EngineTest, ForeignKeysAreEnforcedOnEveryConnection) {
+  TempDir dir;
+  std::string path = dir.File("fk.mdb");
+  {
+    Database db = Engine::CreateDatabase(path);
+    db.Execute("CREATE TABLE Root (IndexRoot INTEGER PRIMARY KEY)");
+    db.Execute("CREATE TABLE Groupe (IndexRoot INTEGER REFERENCES Root (IndexRoot))");
+  }
+  Database db = OpenShared(path);
+  EXPECT_ENGINE_ERROR(db.Execute("INSERT INTO Groupe VALUES (7)"), errors::kRelatedRecordRequired);
+}
+
+TEST(EngineTest, ProcessKilledInATransactionLeavesTheCommittedRows) {
+  TempDir dir;
+  std::string path = MakeDatabaseWithRow(dir, "Kalimo.mdb");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Many pages, a small cache: pages reach the file before the commit that never comes.
+    Database db = OpenShared(path);
+    db.Execute("PRAGMA cache_size = 10");
+    db.BeginTrans();
+    for (int i = 0; i < 2000; ++i) {
+      db.Execute("INSERT INTO Labos VALUES (?, ?)", {Value("Labo " + std::to_string(i)), Value(std::string(500, 'a'))});
+    }
+    kill(getpid(), SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_GT(std::filesystem::file_size(path + "-journal"), 0u) << "no hot journal: the case is not shown";
+  Database db = OpenShared(path);
+  Recordset rs = db.OpenRecordset("SELECT Count(*) AS n FROM Labos", RecordsetType::kSnapshot);
+  EXPECT_EQ(rs.Field("n"), Value(1));
+  Recordset check = db.OpenRecordset("PRAGMA integrity_check", RecordsetType::kSnapshot);
+  EXPECT_EQ(check.Field("integrity_check"), Value("ok"));
+}
+
+}  // namespace
+}  // namespace kalimo

@@ -1,0 +1,462 @@
+#include "catalogue/Recordset.h"
+
+#include <gtest/gtest.h>
+
+#include "CatalogueFixture.h"
+#include "ErrorNumber.h"
+#include "TempDir.h"
+#include "TestDatabases.h"
+#include "catalogue/Engine.h"
+#include "catalogue/Transaction.h"
+
+namespace kalimo {
+namespace {
+
+using testing::DumpTable;
+
+class RecordsetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = std::make_unique<Database>(Engine::CreateDatabase(dir_.File("Kalimo.mdb")));
+    testing::CreateCatalogueTables(*db_);
+    db_->Execute("INSERT INTO Labos VALUES ('Boiron', 'Lyon', NULL), ('L''Herbier', 'Paris', NULL), "
+                 "('Weleda', 'Huningue', X'0102')");
+    db_->Execute("INSERT INTO Remedes VALUES (5, 1, 'Arnica', 'Boiron'), (2, 1, 'Belladona', 'Boiron'), "
+                 "(9, 2, 'Calendula', 'Weleda')");
+  }
+
+  Database& db() { return *db_; }
+
+  testing::TempDir dir_;
+  std::unique_ptr<Database> db_;
+};
+
+TEST_F(RecordsetTest, SnapshotStreamsRowsInQueryOrder) {
+  Recordset rs = db().OpenRecordset("SELECT* FROM Remedes ORDER BY [Index Remede] DESC ;", RecordsetType::kSnapshot);
+  std::string seen;
+  for (; !rs.Eof(); rs.MoveNext()) seen += rs.Field("index remede").AsText() + " ";
+  EXPECT_EQ(seen, "9 5 2 ");
+  EXPECT_ENGINE_ERROR(rs.MoveNext(), errors::kNoCurrentRecord);
+  EXPECT_ENGINE_ERROR(rs.Field("Nom Remede"), errors::kNoCurrentRecord);
+  rs.MoveFirst();
+  EXPECT_EQ(rs.Field("Nom Remede"), Value("Calendula"));
+}
+
+TEST_F(RecordsetTest, ClassicQueryTextsRun) {
+  struct Case {
+    const char* sql;
+    const char* expected;
+  } cases[] = {
+      {"SELECT Count([Nom labo]) AS [CompteDeNom labo] FROM Labos;", "3\n"},
+      {"SELECT Remedes.* From Remedes WHERE (Remedes.[Index Remede]<>0) AND [Index Remede] <> 5;",
+       "2 | 1 | 'Belladona' | 'Boiron'\n9 | 2 | 'Calendula' | 'Weleda'\n"},
+      {"SELECT [Remedes].[Nom Remede] FROM Remedes INNER JOIN Labos ON Remedes.[Nom Labo] = Labos.[Nom Labo] "
+       "WHERE Labos.[Adresse Labo] = 'huningue' ;",
+       "'Calendula'\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DumpTable(db(), c.sql), c.expected) << c.sql;
+  Recordset count = db().OpenRecordset(cases[0].sql, RecordsetType::kSnapshot);
+  EXPECT_EQ(count.FieldNames(), std::vector<std::string>{"CompteDeNom labo"});
+}
+
+TEST_F(RecordsetTest, ParametersAreBoundNotPasted) {
+  Recordset rs = db().OpenRecordset("SELECT [Adresse Labo] FROM Labos WHERE [Nom Labo] = ?",
+                                    RecordsetType::kSnapshot, {Value("l'herbier")});
+  ASSERT_FALSE(rs.Eof());
+  EXPECT_EQ(rs.Field("Adresse Labo"), Value("Paris"));
+}
+
+TEST_F(RecordsetTest, EmptyRecordsetIsAtEofAtOnce) {
+  for (RecordsetType type : {RecordsetType::kSnapshot, RecordsetType::kDynaset}) {
+    Recordset rs = db().OpenRecordset("SELECT * FROM Remedes WHERE [Index Remede] = 0", type);
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_NO_THROW(rs.MoveFirst());
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_ENGINE_ERROR(rs.Field("Index Remede"), errors::kNoCurrentRecord);
+  }
+}
+
+TEST_F(RecordsetTest, UnknownFieldAndUnknownTable) {
+  Recordset rs = db().OpenRecordset("SELECT * FROM Labos", RecordsetType::kDynaset);
+  EXPECT_ENGINE_ERROR(rs.Field("Nom"), errors::kItemNotFound);
+  rs.AddNew();
+  EXPECT_ENGINE_ERROR(rs.SetField("Telephone", "01"), errors::kItemNotFound);
+  EXPECT_ENGINE_ERROR(db().OpenRecordset("SELECT * FROM Absente", RecordsetType::kSnapshot), errors::kTableNotFound);
+  EXPECT_ENGINE_ERROR(db().OpenRecordset("SELECT Absent FROM Labos", RecordsetType::kDynaset),
+                      errors::kFieldNotRecognized);
+}
+
+TEST_F(RecordsetTest, QueryOverSeveralTablesOrNoneCannotBeADynaset) {
+  for (const char* sql : {"SELECT Count(*) AS n FROM Labos",
+                          "SELECT Remedes.[Nom Remede], Labos.[Adresse Labo] FROM Remedes INNER JOIN Labos "
+                          "ON Remedes.[Nom Labo] = Labos.[Nom Labo]",
+                          "SELECT 1 AS un"}) {
+    EXPECT_ENGINE_ERROR(db().OpenRecordset(sql, RecordsetType::kDynaset), errors::kNotUpdatable) << sql;
+  }
+}
+
+TEST_F(RecordsetTest, FindFirstCriteria) {
+  db().Execute("INSERT INTO Labos VALUES ('Lehning', 'Sainte-Barbe', NULL)");
+  Recordset rs = db().OpenRecordset("SELECT * From Labos ;", RecordsetType::kDynaset);
+  struct Case {
+    const char* criterion;
+    const char* expected;  // the address found, or nullptr for NoMatch
+  } cases[] = {
+      {"[Nom labo]='Boiron'", "Lyon"},
+      {"[Nom Labo]='BOIRON'", "Lyon"},
+      {"[Nom Labo]='L''Herbier'", "Paris"},
+      {"  [Nom Labo] = 'weleda'  ", "Huningue"},
+      {"[Nom Labo]='Weleda' AND [Adresse Labo]='huningue'", "Huningue"},
+      {"[Nom Labo]='Weleda' and [Adresse Labo]='Lyon'", nullptr},
+      {"[Nom Labo]='Bo'", nullptr},
+      {"[Nom Labo]=''", nullptr},
+      {"[Nom Labo]='x'' OR ''1''=''1'", nullptr},
+  };
+  for (const Case& c : cases) {
+    rs.MoveFirst();
+    rs.FindFirst(c.criterion);
+    if (c.expected == nullptr) {
+      EXPECT_TRUE(rs.NoMatch()) << c.criterion;
+    } else {
+      ASSERT_FALSE(rs.NoMatch()) << c.criterion;
+      EXPECT_EQ(rs.Field("Adresse Labo"), Value(c.expected)) << c.criterion;
+    }
+  }
+}
+
+TEST_F(RecordsetTest, FindFirstNumbersWithBlankOrSign) {
+  db().Execute("INSERT INTO Remedes VALUES (-3, 1, 'Moins', 'Boiron')");
+  Recordset rs = db().OpenRecordset("SELECT * FROM Remedes", RecordsetType::kDynaset);
+  struct Case {
+    const char* criterion;
+    std::int64_t expected;  // 0 for NoMatch
+  } cases[] = {
+      {"[Index Remede]=9", 9},     {"[Index Remede]= 9", 9},  {"[Index Remede]=+9", 9},
+      {"[Index Remede]= -3", -3},  {"[Index Remede]=9.0", 9},
+      {"[Index Remede]= 4", 0},    {"[index remede]=2", 2},   {"[Index Remede]='9'", 9},
+      {"[Index Remede]= 5 AND [Index GroupeRem]= 1", 5},
+  };
+  for (const Case& c : cases) {
+    rs.FindFirst(c.criterion);
+    if (c.expected == 0) {
+      EXPECT_TRUE(rs.NoMatch()) << c.criterion;
+    } else {
+      ASSERT_FALSE(rs.NoMatch()) << c.criterion;
+      EXPECT_EQ(rs.Field("Index Remede").AsInteger(), c.expected) << c.criterion;
+    }
+  }
+  db().Execute("INSERT INTO [Liens Remede-Symptome] VALUES (2, 8, 3), (9, 8, 4)");
+  Recordset links = db().OpenRecordset("SELECT * FROM [Liens Remede-Symptome]", RecordsetType::kDynaset);
+  links.FindFirst("Coef=4 AND [Index Symptome]=8");  // a field name without brackets
+  ASSERT_FALSE(links.NoMatch());
+  EXPECT_EQ(links.Field("Index Remede"), Value(9));
+}
+
+TEST_F(RecordsetTest, FindFirstRefusesAnyOtherForm) {
+  Recordset rs = db().OpenRecordset("SELECT * FROM Remedes", RecordsetType::kDynaset);
+  for (const char* criterion :
+       {"", "   ", "[Index Remede]", "[Index Remede]=", "[Index Remede]<>5", "[Index Remede]=5 OR 1=1",
+        "[Index Remede]=5;DROP TABLE Remedes", "[Index Remede]=5 AND", "[Index Remede]='5", "[Index Remede]=5x",
+        "[Index Remede]=\"5\"", "([Index Remede]=5)", "[Index Remede]=5 AND (1=1)", "[]=5", "[Index Remede=5",
+        "[Nom Remede] LIKE 'A*'", "[Index Remede]=- 5", "[Index Remede]=5 ANDx [Index GroupeRem]=1"}) {
+    EXPECT_ENGINE_ERROR(rs.FindFirst(criterion), errors::kSyntaxError) << criterion;
+  }
+  EXPECT_ENGINE_ERROR(rs.FindFirst("[Inconnu]=5"), errors::kFieldNotRecognized);
+  EXPECT_EQ(DumpTable(db(), "SELECT Count(*) AS n FROM Remedes"), "3\n");
+}
+
+TEST_F(RecordsetTest, FindFirstFollowsRecordsetOrderAndKeyset) {
+  db().Execute("INSERT INTO Remedes VALUES (7, 3, 'Arnica', 'Weleda')");
+  Recordset rs = db().OpenRecordset("SELECT * FROM Remedes WHERE [Index Remede] <> 2 ORDER BY [Index Remede] DESC",
+                                    RecordsetType::kDynaset);
+  rs.FindFirst("[Nom Remede]='arnica'");
+  ASSERT_FALSE(rs.NoMatch());
+  EXPECT_EQ(rs.Field("Index Remede"), Value(7));  // first in recordset order, not in rowid order
+  rs.FindFirst("[Index Remede]=2");               // in the table, not in the recordset
+  EXPECT_TRUE(rs.NoMatch());
+  db().Execute("INSERT INTO Remedes VALUES (11, 3, 'Hors', 'Weleda')");
+  rs.FindFirst("[Index Remede]=11");  // added after the keyset was fixed, not through it
+  EXPECT_TRUE(rs.NoMatch());
+}
+
+TEST_F(RecordsetTest, RowAddedThroughDynasetIsFoundAndAppended) {
+  for (bool touch_first : {false, true}) {
+    Recordset rs = db().OpenRecordset("SELECT * FROM Labos", RecordsetType::kDynaset);
+    if (touch_first) {
+      EXPECT_FALSE(rs.Eof());  // keyset fixed before the addition
+    }
+    std::string name = touch_first ? "Nouveau" : "Neuf";
+    rs.AddNew();
+    rs.SetField("Nom Labo", name);
+    rs.SetField("Adresse Labo", "Nancy");
+    rs.Update();
+    rs.MoveFirst();
+    rs.FindFirst("[Nom Labo]='" + name + "'");
+    ASSERT_FALSE(rs.NoMatch()) << name;
+    EXPECT_EQ(rs.Field("Adresse Labo"), Value("Nancy"));
+    rs.MoveNext();
+    EXPECT_TRUE(rs.Eof()) << "the added row comes last, once";
+  }
+}
+
+TEST_F(RecordsetTest, CurrentRowStaysWhereItWasAfterAddNew) {
+  Recordset rs = db().OpenRecordset("SELECT * FROM Remedes ORDER BY [Index Remede]", RecordsetType::kDynaset);
+  rs.MoveNext();
+  EXPECT_EQ(rs.Field("Index Remede"), Value(5));
+  rs.AddNew();
+  rs.SetField("Index Remede", 1);
+  EXPECT_EQ(rs.Field("Index Remede"), Value(1));  // the pending row
+  rs.Update();
+  EXPECT_EQ(rs.Field("Index Remede"), Value(5));
+}
+
+TEST_F(RecordsetTest, EditRewritesTheRowAndReadsAfresh) {
+  Recordset rs = db().OpenRecordset("SELECT [Index Remede], [Nom Remede] FROM Remedes WHERE [Index Remede] = 5 ;",
+                                    RecordsetType::kDynaset);
+  ASSERT_FALSE(rs.Eof());
+  db().Execute("UPDATE Remedes SET [Nom Remede] = 'Autre' WHERE [Index Remede] = 5");
+  EXPECT_EQ(rs.Field("Nom Remede"), Value("Autre"));
+  rs.Edit();
+  rs.SetField("nom remede", "Arnica 2");
+  rs.Update();
+  EXPECT_EQ(rs.Field("Nom Remede"), Value("Arnica 2"));
+  EXPECT_EQ(DumpTable(db(), "SELECT * FROM Remedes WHERE [Index Remede] = 5"), "5 | 1 | 'Arnica 2' | 'Boiron'\n");
+  db().Execute("DELETE FROM Remedes WHERE [Index Remede] = 5");
+  EXPECT_ENGINE_ERROR(rs.Edit(), errors::kRecordDeleted);
+}
+
+TEST_F(RecordsetTest, RowKeepsItsPlaceWhenItsIntegerPrimaryKeyChanges) {
+  // An INTEGER PRIMARY KEY is SQLite's rowid: changing it moves the row's rowid.
+  db().Execute("CREATE TABLE Root (IndexRoot INTEGER PRIMARY KEY, NomRoot VARCHAR(20) COLLATE NOCASE)");
+  db().Execute("INSERT INTO Root VALUES (1, 'Un'), (2, 'Deux'), (3, 'Trois')");
+  Recordset rs = db().OpenRecordset("SELECT * FROM Root", RecordsetType::kDynaset);
+  rs.FindFirst("[IndexRoot]=1");
+  rs.Edit();
+  rs.SetField("IndexRoot", 10);
+  rs.Update();
+  EXPECT_EQ(rs.Field("NomRoot"), Value("Un"));
+  rs.MoveNext();
+  EXPECT_EQ(rs.Field("IndexRoot"), Value(2));
+  rs.FindFirst("[IndexRoot]=10");
+  ASSERT_FALSE(rs.NoMatch());
+  EXPECT_EQ(rs.Field("NomRoot"), Value("Un"));
+  rs.FindFirst("[IndexRoot]=3");
+  ASSERT_FALSE(rs.NoMatch());
+  EXPECT_EQ(rs.Field("NomRoot"), Value("Trois"));
+  rs.AddNew();
+  rs.SetField("NomRoot", "Auto");  // not declared NOT NULL: SQLite numbers it
+  rs.Update();
+  EXPECT_EQ(DumpTable(db(), "SELECT * FROM Root ORDER BY IndexRoot"),
+            "2 | 'Deux'\n3 | 'Trois'\n10 | 'Un'\n11 | 'Auto'\n");
+}
+
+TEST_F(RecordsetTest, PendingRowRules) {
+  Recordset rs = db().OpenRecordset("SELECT * FROM Remedes", RecordsetType::kDynaset);
+  EXPECT_ENGINE_ERROR(rs.Update(), errors::kUpdateWithoutEdit);
+  EXPECT_ENGINE_ERROR(rs.SetField("Nom Remede", "x"), errors::kUpdateWithoutEdit);
+  EXPECT_ENGINE_ERROR(rs.CancelUpdate(), errors::kUpdateWithoutEdit);
+  rs.AddNew();
+  rs.SetField("Index Remede", 5);
+  EXPECT_ENGINE_ERROR(rs.Update(), errors::kDuplicateKey);
+  EXPECT_ENGINE_ERROR(rs.Update(), errors::kDuplicateKey);  // still pending
+  rs.SetField("Index Remede", 6);
+  rs.Update();  // the pending row, corrected, is written
+  EXPECT_ENGINE_ERROR(rs.Update(), errors::kUpdateWithoutEdit);
+  rs.AddNew();
+  rs.SetField("Index Remede", 5);
+  EXPECT_ENGINE_ERROR(rs.Update(), errors::kDuplicateKey);
+  rs.CancelUpdate();
+  EXPECT_ENGINE_ERROR(rs.Update(), errors::kUpdateWithoutEdit);
+  rs.AddNew();
+  rs.MoveFirst();  // a move drops the pending row
+  EXPECT_ENGINE_ERROR(rs.Update(), errors::kUpdateWithoutEdit);
+  EXPECT_EQ(DumpTable(db(), "SELECT [Index Remede] FROM Remedes ORDER BY 1"), "2\n5\n6\n9\n");
+  Recordset empty = db().OpenRecordset("SELECT * FROM Remedes WHERE 0", RecordsetType::kDynaset);
+  EXPECT_ENGINE_ERROR(empty.Edit(), errors::kNoCurrentRecord);
+}
+
+TEST_F(RecordsetTest, SetFieldChecksTheFieldType) {
+  db().Execute("CREATE TABLE Types (Court SMALLINT, Long INTEGER, Texte VARCHAR(5), Memo TEXT, Image BLOB, "
+               "Reel DOUBLE, Libre)");
+  Recordset rs = db().OpenRecordset("SELECT * FROM Types", RecordsetType::kDynaset);
+  rs.AddNew();
+  struct Case {
+    const char* field;
+    Value value;
+    int expected;  // error number, 0 when accepted
+  } cases[] = {
+      {"Court", Value(32767), 0},
+      {"Court", Value(-32768), 0},
+      {"Court", Value(32768), errors::kNumericOverflow},
+      {"Court", Value(-32769), errors::kNumericOverflow},
+      {"Court", Value(" 12 "), 0},
+      {"Court", Value("douze"), errors::kTypeConversion},
+      {"Court", Value(Bytes{1}), errors::kTypeConversion},
+      {"Court", Value(2.5), 0},
+      {"Long", Value(std::int64_t{2147483647}), 0},
+      {"Long", Value(std::int64_t{2147483648}), errors::kNumericOverflow},
+      {"Long", Value(1e300), errors::kNumericOverflow},
+      {"Texte", Value("abcde"), 0},
+      {"Texte", Value("éèàùç"), 0},  // characters, not bytes
+      {"Texte", Value("abcdef"), errors::kFieldTooSmall},
+      {"Texte", Value(123456), errors::kFieldTooSmall},
+      {"Memo", Value(std::string(100000, 'm')), 0},
+      {"Image", Value(Bytes{0, 1, 2}), 0},
+      {"Image", Value(3), errors::kTypeConversion},
+      {"Reel", Value("1.5"), 0},
+      {"Reel", Value("x"), errors::kTypeConversion},
+      {"Libre", Value(Bytes{9}), 0},
+      {"Texte", Value(), 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_ENGINE_ERROR(rs.SetField(c.field, c.value), c.expected) << c.field << " " << c.value.ToString();
+  }
+  rs.SetField("Court", 2.5);  // rounded half to even
+  rs.SetField("Long", "-7");
+  rs.SetField("Texte", 12);
+  rs.Update();
+  EXPECT_EQ(DumpTable(db(), "SELECT Court, Long, Texte, Reel, Libre FROM Types"), "2 | -7 | '12' | 1.5 | <1 bytes>\n");
+}
+
+TEST_F(RecordsetTest, ConstraintFailuresAreMappedAtUpdate) {
+  struct Case {
+    const char* sql;
+    const char* field;
+    Value value;
+    int expected;
+  } cases[] = {
+      {"SELECT * FROM Labos", "Nom Labo", Value("Boiron"), errors::kDuplicateKey},
+      {"SELECT * FROM Labos", "Nom Labo", Value("BOIRON"), errors::kDuplicateKey},
+      {"SELECT * FROM Labos", "Nom Labo", Value(""), errors::kZeroLengthNotAllowed},
+      {"SELECT * FROM Labos", "Adresse Labo", Value("x"), errors::kValueRequired},
+      {"SELECT * FROM Remedes", "Index Remede", Value(), errors::kValueRequired},
+      {"SELECT * FROM [Liens Remede-Symptome]", "Coef", Value(12), errors::kValidationRule},
+  };
+  for (const Case& c : cases) {
+    Recordset rs = db().OpenRecordset(c.sql, RecordsetType::kDynaset);
+    rs.AddNew();
+    rs.SetField(c.field, c.value);
+    EXPECT_ENGINE_ERROR(rs.Update(), c.expected) << c.sql << " " << c.field;
+    std::optional<EngineError> handed_back = rs.TryUpdate();  // still pending: the same refusal
+    ASSERT_TRUE(handed_back.has_value()) << c.sql << " " << c.field;
+    EXPECT_EQ(handed_back->Number(), c.expected);
+    EXPECT_EQ(handed_back->Description(), DescribeError(c.expected));
+  }
+  Recordset remedes = db().OpenRecordset("SELECT * FROM Remedes", RecordsetType::kDynaset);
+  remedes.AddNew();
+  remedes.SetField("Index Remede", 40);
+  remedes.SetField("Nom Labo", "Inconnu");
+  EXPECT_ENGINE_ERROR(remedes.Update(), errors::kRelatedRecordRequired);
+}
+
+TEST_F(RecordsetTest, RefusedRowUndoesOnlyItselfInsideATransaction) {
+  {
+    Transaction transaction(db());
+    Recordset rs = db().OpenRecordset("SELECT * FROM [Liens Remede-Symptome]", RecordsetType::kDynaset);
+    for (int symptome : {1, 2, 1, 3}) {
+      rs.AddNew();
+      rs.SetField("Index Remede", 5);
+      rs.SetField("Index Symptome", symptome);
+      rs.SetField("Coef", symptome);
+      try {
+        rs.Update();
+      } catch (const EngineError& e) {
+        EXPECT_EQ(e.Number(), errors::kDuplicateKey);
+        rs.CancelUpdate();
+      }
+    }
+  }
+  EXPECT_EQ(DumpTable(db(), "SELECT * FROM [Liens Remede-Symptome]"), "5 | 1 | 1\n5 | 2 | 2\n5 | 3 | 3\n");
+}
+
+TEST_F(RecordsetTest, TryUpdateHandsBackWhatUpdateRaises) {
+  Recordset rs = db().OpenRecordset("SELECT * FROM [Liens Remede-Symptome]", RecordsetType::kDynaset);
+  std::optional<EngineError> no_edit = rs.TryUpdate();
+  ASSERT_TRUE(no_edit.has_value());
+  EXPECT_EQ(no_edit->Number(), errors::kUpdateWithoutEdit);
+  std::string refused;
+  for (int symptome : {1, 1, 2}) {
+    rs.AddNew();
+    rs.SetField("Index Remede", 9);
+    rs.SetField("Index Symptome", symptome);
+    if (std::optional<EngineError> error = rs.TryUpdate()) {
+      refused += std::to_string(symptome) + ":" + std::to_string(error->Number()) + " ";
+      rs.CancelUpdate();
+    }
+  }
+  EXPECT_EQ(refused, "1:3022 ");
+  EXPECT_EQ(DumpTable(db(), "SELECT [Index Symptome] FROM [Liens Remede-Symptome] ORDER BY 1"), "1\n2\n");
+  Recordset snapshot = db().OpenRecordset("SELECT * FROM Labos", RecordsetType::kSnapshot);
+  ASSERT_TRUE(snapshot.TryUpdate().has_value());
+}
+
+TEST_F(RecordsetTest, DynasetForAddingOnlyDoesNotReadItsTable) {
+  Recordset rs = db().OpenRecordset("SELECT * FROM Remedes", RecordsetType::kDynaset);
+  // Dropping the rows behind the dynaset's back is seen only when the keyset is read.
+  db().Execute("DELETE FROM Remedes");
+  rs.AddNew();
+  rs.SetField("Index Remede", 77);
+  rs.Update();
+  rs.MoveFirst();
+  EXPECT_EQ(rs.Field("Index Remede"), Value(77));
+  rs.MoveNext();
+  EXPECT_TRUE(rs.Eof());
+}
+
+TEST_F(RecordsetTest, SnapshotIsReadOnlyAndClosedRecordsetIsInvalid) {
+  Recordset rs = db().OpenRecordset("SELECT * FROM Labos", RecordsetType::kSnapshot);
+  EXPECT_ENGINE_ERROR(rs.AddNew(), errors::kReadOnly);
+  EXPECT_ENGINE_ERROR(rs.Edit(), errors::kReadOnly);
+  rs.Close();
+  EXPECT_ENGINE_ERROR(rs.Eof(), errors::kObjectInvalid);
+}
+
+TEST_F(RecordsetTest, RecordsetKeepsTheConnectionAfterDatabaseClose) {
+  Recordset rs = db().OpenRecordset("SELECT * FROM Remedes ORDER BY [Index Remede]", RecordsetType::kDynaset);
+  db().Close();
+  EXPECT_FALSE(db().IsOpen());
+  EXPECT_EQ(rs.Field("Index Remede"), Value(2));
+  rs.Edit();
+  rs.SetField("Nom Remede", "Bella");
+  rs.Update();
+  rs.Close();
+  Database again = Engine::OpenDatabase(dir_.File("Kalimo.mdb"), false, false, "");
+  EXPECT_EQ(DumpTable(again, "SELECT [Nom Remede] FROM Remedes WHERE [Index Remede] = 2"), "'Bella'\n");
+}
+
+// The texts the update opens as dynasets on the catalogue, on the reference layout.
+TEST(RecordsetLayoutTest, QueriesOfTheUpdateOpenAsDynasets) {
+  testing::TempDir dir;
+  Database catalogue = testing::MakeCatalogue(dir.File("Kalimo.mdb"), layout::Layout::kCatalogue34);
+  testing::InsertRow(catalogue, "Root", {{"IndexRoot", 1}, {"NomRoot", "Remedes"}});
+  testing::InsertRow(catalogue, "Groupe de remedes",
+                     {{"Index GroupeRem", 5}, {"Nom GroupeRem", "Plantes"}, {"IndexRoot", 1}, {"IndexParent", 0}});
+  struct Case {
+    const char* sql;
+    const char* fields;
+    bool eof;
+  } cases[] = {
+      {"SELECT* FROM [Groupe de remedes] ;", "Index GroupeRem,Nom GroupeRem,IndexRoot,IndexParent,", false},
+      {"SELECT [Index GroupeRem], [Nom GroupeRem], IndexRoot, IndexParent From [Groupe de remedes] WHERE "
+       "([Index GroupeRem]= 5);",
+       "Index GroupeRem,Nom GroupeRem,IndexRoot,IndexParent,", false},
+      {"SELECT * FROM Root WHERE IndexRoot = 2 ;", "IndexRoot,NomRoot,Type,", true},
+      {"SELECT Remedes.* From Remedes WHERE (Remedes.[Index Remede]<>0);",
+       "Index Remede,Index GroupeRem,Nom Remede,Nom Remede francais,Description,Image du Remede,Nom Labo,", true},
+      {"SELECT Symptomes.[Index Symptome], Symptomes.[Nom Symptome], Symptomes.[Index SousGroupeSymp], "
+       "Symptomes.DetailSymptome From Symptomes WHERE (((Symptomes.[Index Symptome])<>0));",
+       "Index Symptome,Nom Symptome,Index SousGroupeSymp,DetailSymptome,", true},
+      {"SELECT LastRemede FROM Systeme", "LastRemede,", true},
+      {"SELECT [Nom GroupeSymp] FROM [Groupe de symptomes] WHERE [Index GroupeSymp]= 3 ;", "Nom GroupeSymp,", true},
+  };
+  for (const Case& c : cases) {
+    Recordset rs = catalogue.OpenRecordset(c.sql, RecordsetType::kDynaset);
+    std::string fields;
+    for (const std::string& name : rs.FieldNames()) fields += name + ",";
+    EXPECT_EQ(fields, c.fields) << c.sql;
+    EXPECT_EQ(rs.Eof(), c.eof) << c.sql;
+  }
+}
+
+}  // namespace
+}  // namespace kalimo
