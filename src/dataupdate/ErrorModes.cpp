@@ -1,10 +1,24 @@
 #include "dataupdate/ErrorModes.h"
 
+#include "catalogue/Recordset.h"
+
 namespace kalimo {
 
 void ErrorModes::Switch(ErrorMode mode) {
   mode_ = mode;
   recorded_.reset();
+}
+
+bool ErrorModes::UpdateStep(Recordset& row) {
+  if (mode_ == ErrorMode::kUnguarded) {
+    row.Update();
+    return true;
+  }
+  std::optional<EngineError> refusal;
+  if (!Step([&] { refusal = row.TryUpdate(); })) return false;  // a closed recordset still raises
+  if (!refusal) return true;
+  Record(*refusal);
+  return false;
 }
 
 }  // namespace kalimo

@@ -16,6 +16,8 @@
 
 namespace kalimo {
 
+class Recordset;
+
 enum class ErrorMode { kUnguarded, kStepTolerant };
 
 struct RecordedError {
@@ -38,16 +40,24 @@ class ErrorModes {
       return true;
     } catch (const EngineError& error) {
       if (mode_ == ErrorMode::kUnguarded) throw;
-      recorded_ = RecordedError{error.Number(), error.Description()};
+      Record(error);
       return false;
     }
   }
+
+  // Step([&] { row.Update(); }), but a step-tolerant refusal is handed back by
+  // the engine rather than raised: rejected rows are common in a merge.
+  bool UpdateStep(Recordset& row);
 
   bool ErrorRecorded() const { return recorded_.has_value(); }
   const std::optional<RecordedError>& Recorded() const { return recorded_; }
   void Clear() { recorded_.reset(); }
 
  private:
+  void Record(const EngineError& error) {
+    recorded_ = RecordedError{error.Number(), error.Description()};
+  }
+
   ErrorMode mode_ = ErrorMode::kUnguarded;
   std::optional<RecordedError> recorded_;
 };

@@ -129,7 +129,7 @@ void WriteRow(DataUpdateRun& run, const MergeStep& step, Recordset* target,
     }
     switch (step.rows) {
       case RowHandling::kUnguarded:
-        modes.Step([&] { row->Update(); });
+        modes.UpdateStep(*row);
         break;
       case RowHandling::kStepTolerantFields:
         modes.Switch(ErrorMode::kUnguarded);
@@ -137,11 +137,11 @@ void WriteRow(DataUpdateRun& run, const MergeStep& step, Recordset* target,
         break;
       case RowHandling::kCancelOnRejection:
         modes.Switch(ErrorMode::kStepTolerant);
-        modes.Step([&] { row->Update(); });
+        modes.UpdateStep(*row);
         if (modes.ErrorRecorded()) modes.Step([&] { row->CancelUpdate(); });
         break;
       case RowHandling::kStepTolerantRows:
-        modes.Step([&] { row->Update(); });
+        modes.UpdateStep(*row);
         if (modes.ErrorRecorded()) {
           modes.Step([&] { row->CancelUpdate(); });
           modes.Clear();

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "TempDir.h"
+#include "TestDatabases.h"
+#include "catalogue/CatalogueTables.h"
 #include "catalogue/EngineError.h"
+#include "catalogue/Recordset.h"
 
 namespace kalimo {
 namespace {
@@ -41,6 +45,62 @@ TEST(ErrorModes, SwitchingClearsTheRecordedError) {
     EXPECT_FALSE(modes.ErrorRecorded());
     EXPECT_EQ(modes.Current(), next);
   }
+}
+
+// A link the table already holds, offered again and pending in `links`.
+void OfferHeldLink(Recordset& links) {
+  links.AddNew();
+  links.SetField(fields::kIndexRemede, 1);
+  links.SetField(fields::kIndexSymptome, 1);
+}
+
+TEST(ErrorModes, UpdateStepRecordsARefusalAsACaughtOne) {
+  testing::TempDir dir;
+  Database catalogue = testing::MakeCatalogue(dir.File("Kalimo.mdb"));
+  testing::InsertRows(catalogue, tables::kLiensRemedeSymptome,
+                      {fields::kIndexRemede, fields::kIndexSymptome}, {{1, 1}});
+  Recordset links = catalogue.OpenRecordset("SELECT * FROM [Liens Remede-Symptome]",
+                                            RecordsetType::kDynaset);
+  ErrorModes modes;
+  modes.Switch(ErrorMode::kStepTolerant);
+  OfferHeldLink(links);
+  EXPECT_FALSE(modes.Step([&] { links.Update(); }));
+  ASSERT_TRUE(modes.ErrorRecorded());
+  const RecordedError caught = *modes.Recorded();
+  EXPECT_EQ(caught.number, errors::kDuplicateKey);
+
+  modes.Clear();
+  EXPECT_FALSE(modes.UpdateStep(links));  // the same row, still pending
+  ASSERT_TRUE(modes.ErrorRecorded());
+  EXPECT_EQ(modes.Recorded()->number, caught.number);
+  EXPECT_EQ(modes.Recorded()->description, caught.description);
+  links.CancelUpdate();
+
+  // An accepted row leaves the recorded error as it was, as Step does.
+  links.AddNew();
+  links.SetField(fields::kIndexRemede, 1);
+  links.SetField(fields::kIndexSymptome, 2);
+  EXPECT_TRUE(modes.UpdateStep(links));
+  ASSERT_TRUE(modes.ErrorRecorded());
+  EXPECT_EQ(modes.Recorded()->number, errors::kDuplicateKey);
+  EXPECT_EQ(testing::CountRows(catalogue, tables::kLiensRemedeSymptome), 2);
+
+  modes.Switch(ErrorMode::kUnguarded);
+  OfferHeldLink(links);
+  try {
+    modes.UpdateStep(links);
+    FAIL() << "the refusal did not leave";
+  } catch (const EngineError& error) {
+    EXPECT_EQ(error.Number(), errors::kDuplicateKey);
+  }
+  links.CancelUpdate();
+
+  // What the engine still raises instead of handing back is caught as usual.
+  modes.Switch(ErrorMode::kStepTolerant);
+  links.Close();
+  EXPECT_FALSE(modes.UpdateStep(links));
+  ASSERT_TRUE(modes.ErrorRecorded());
+  EXPECT_EQ(modes.Recorded()->number, errors::kObjectInvalid);
 }
 
 }  // namespace

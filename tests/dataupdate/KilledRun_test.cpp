@@ -1,13 +1,12 @@
 // A run killed at any moment leaves a catalogue that opens, and running the
-// update again leaves it as one uninterrupted run does.
+// update again leaves it as one uninterrupted run does. The run kills itself
+// at a chosen row counter, so the moment does not depend on the machine's speed.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <sstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +44,28 @@ std::string DumpCatalogue(const std::string& path) {
   return all;
 }
 
+// Stands in for the person and dies, as a killed process, when the row
+// counter has been shown `kill_at` times.
+class KillingUi : public RecordingUi {
+ public:
+  explicit KillingUi(int kill_at) : kill_at_(kill_at) {}
+  void SetLabel(Label label, const std::string& text) override {
+    RecordingUi::SetLabel(label, text);
+    if (label == Label::kStatus2 && !text.empty() && ++counters_ == kill_at_) raise(SIGKILL);
+  }
+
+ private:
+  int kill_at_;
+  int counters_ = 0;
+};
+
+int CountersShown(const RecordingUi& ui) {
+  const auto lines = ui.Lines({"label Status2 = "});
+  return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line != "label Status2 = ";
+  }));
+}
+
 void Upgrade(const SampleInstallation& sample) {
   RecordingUi ui;
   ASSERT_TRUE(RunSchemaUpgrade(ui, sample.IniPath(), ""));
@@ -56,20 +77,21 @@ TEST(KilledRun, RunningAgainCompletesTheCatalogue) {
   RecordingUi ui;
   ASSERT_TRUE(RunDataUpdate({ui, reference.IniPath(), reference.ToolDirectory(), ""}));
   const std::string expected = DumpCatalogue(reference.CataloguePath());
+  const int counters = CountersShown(ui);
+  ASSERT_GT(counters, 100);
 
-  for (int delay_ms : {20, 100, 200}) {
-    SCOPED_TRACE(delay_ms);
+  // Early, a third of the way and near the end of the run.
+  for (int kill_at : {3, counters / 3, counters - 20}) {
+    SCOPED_TRACE(kill_at);
     SampleInstallation sample({.scale = 1});
     Upgrade(sample);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      RecordingUi child_ui;
+      KillingUi child_ui(kill_at);
       const bool done = RunDataUpdate({child_ui, sample.IniPath(), sample.ToolDirectory(), ""});
       _exit(done ? 0 : 1);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-    kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
