@@ -1,0 +1,91 @@
+#include "app/fltk/WindowFrontEnd.h"
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+#include <X11/Xlib.h>
+
+#include <exception>
+
+#include "app/fltk/FltkUi.h"
+#include "app/fltk/MainWindow.h"
+#include "app/fltk/WindowLayout.h"
+#include "app/fltk/WindowManager.h"
+
+namespace kalimo {
+namespace {
+
+// Twips per pixel at 96 dots per inch, when the screen tells nothing.
+constexpr double kDefaultTwipsPerPixel = 15;
+
+double TwipsPerPixel(float dpi) {
+  return dpi > 1 ? TwipsPerPixelFromDpi(dpi) : kDefaultTwipsPerPixel;
+}
+
+// Runs a MainForm handler from an FLTK callback: an error that escapes it
+// must not unwind through the toolkit; it closes the window and is rethrown
+// once the event loop has ended.
+template <typename Handler>
+void Guarded(FltkUi& ui, std::exception_ptr& escaped, Handler handler) {
+  try {
+    handler();
+  } catch (...) {
+    escaped = std::current_exception();
+    ui.Unload();
+  }
+}
+
+}  // namespace
+
+bool DisplayAvailable() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  XCloseDisplay(display);
+  return true;
+}
+
+int RunWindowFrontEnd(MainFormOptions options) {
+  fl_open_display();
+  float dpi_x = 0, dpi_y = 0;
+  Fl::screen_dpi(dpi_x, dpi_y, 0);
+
+  MainWindow window(TwipsPerPixel(dpi_x), TwipsPerPixel(dpi_y));
+  FltkUi ui(window, options.settings.application_title);
+  MainForm form(ui, std::move(options));
+  std::exception_ptr escaped;
+
+  // Clicks reach the model, which sets them aside while a run is under way.
+  window.on_bouton_ok = [&] { Guarded(ui, escaped, [&] { form.BoutonOK_Click(); }); };
+  window.on_bouton_annuler = [&] { Guarded(ui, escaped, [&] { form.BoutonAnnuler_Click(); }); };
+  // The close box is the cancel button while the window waits, and nothing
+  // while a run is under way (the stages must not lose their window).
+  window.on_close = [&] {
+    if (form.RunUnderWay()) return;
+    Guarded(ui, escaped, [&] { form.BoutonAnnuler_Click(); });
+  };
+
+  form.Load();
+  window.CenterOnScreen();
+  window.show();
+  SetDialogFrame(window);
+  window.bouton_ok().take_focus();
+  // Activation follows the show at once: no click is handled before the
+  // start-up checks have run (their boxes hold the window's input).
+  Fl::flush();
+  Guarded(ui, escaped, [&] { form.Activate(); });
+  // With a window manager the frame is known once it has taken the window:
+  // centre the outer size.
+  if (!ui.Unloaded()) {
+    Fl::check();
+    const FrameExtents frame = GetFrameExtents(window);
+    if (frame.left != 0 || frame.top != 0 || frame.right != 0 || frame.bottom != 0) {
+      window.CenterOnScreen();
+    }
+  }
+  while (!ui.Unloaded() && window.shown()) Fl::wait();
+  window.hide();
+  Fl::flush();
+  if (escaped) std::rethrow_exception(escaped);
+  return ExitStatus(form.outcome());
+}
+
+}  // namespace kalimo

@@ -1,0 +1,203 @@
+// The whole program through its window, under Xvfb: kalimo-update copied
+// beside a sample installation's release database, started without options
+// (a display is there, so the window opens), clicked with real input events
+// and its boxes answered with the Return key.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "SampleInstallationFixture.h"
+#include "XSession.h"
+#include "app/fltk/WindowLayout.h"
+
+namespace kalimo {
+namespace {
+
+using testing::Rgb;
+using testing::Screenshot;
+using namespace std::chrono_literals;
+
+const std::vector<int> kBandReds = {120, 115, 111, 106, 101, 96, 92, 87, 82, 78, 73, 68, 64,
+                                    59,  54,  49,  45,  40,  35, 31, 26, 21, 16, 12, 7,  2};
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Systeme.LastUpdate of the catalogue; nothing when it cannot be read.
+std::optional<int> LastUpdate(const std::string& catalogue) {
+  sqlite3* db = nullptr;
+  std::optional<int> value;
+  if (sqlite3_open_v2(catalogue.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT LastUpdate FROM Systeme", -1, &statement, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+      value = sqlite3_column_int(statement, 0);
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return value;
+}
+
+PixelRect Place(const TwipsRect& twips) { return ToPixels(twips, 15, 15); }
+
+class WindowFrontEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::XToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick missing";
+    testing::SharedXDisplay();
+  }
+
+  // Copies the program beside the sample's release database and starts it
+  // with the sample's configuration folder; returns the window.
+  std::string Start(const testing::SampleInstallation& sample, const std::string& config_home) {
+    const std::filesystem::path program =
+        std::filesystem::path(sample.ToolDirectory()) / "kalimo-update";
+    std::filesystem::copy_file(KALIMO_UPDATE_BINARY, program,
+                               std::filesystem::copy_options::overwrite_existing);
+    child_ = std::make_unique<testing::Child>(program.string(), std::vector<std::string>{},
+                                              std::map<std::string, std::string>{
+                                                  {"XDG_CONFIG_HOME", config_home}},
+                                              (sample.Root() / "stderr.txt").string());
+    const std::optional<std::string> window = testing::WaitForWindow("KALIMOWARE", 20s);
+    if (!window) {
+      const std::optional<int> status = child_->Wait(1s);
+      ADD_FAILURE() << "the window did not open; the program "
+                    << (status ? "ended with " + std::to_string(*status) : "still runs")
+                    << ": " << ReadBytes((sample.Root() / "stderr.txt").string());
+    }
+    return window.value_or("");
+  }
+
+  // The next box over the window: its name, then Return.
+  std::string AnswerBox(const std::string& main_window) {
+    const std::optional<std::string> box = testing::WaitForOtherWindow(main_window, 60s);
+    if (!box) return "(no box)";
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (testing::FocusedWindow() != *box && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(50ms);
+    }
+    const std::string name = testing::WindowName(*box);
+    testing::PressKey("Return");
+    testing::WaitUntilGone(*box, 5s);
+    return name;
+  }
+
+  std::unique_ptr<testing::Child> child_;
+};
+
+TEST_F(WindowFrontEndTest, StartButtonRunsTheUpdateToTheEnd) {
+  testing::SampleInstallation sample({.scale = 0});
+  // Release 33 has no LastUpdate field yet; the schema upgrade adds it.
+  ASSERT_NE(LastUpdate(sample.CataloguePath()), 34);
+  const std::string window = Start(sample, sample.ConfigHome());
+  ASSERT_FALSE(window.empty());
+  // The start-up checks passed: no box, and the window is topmost.
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(testing::VisibleWindows("."), std::vector<std::string>{window});
+  const std::vector<std::string> states = testing::WindowStates(window);
+  EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_ABOVE"), states.end());
+
+  // The window at rest, where the form is exact.
+  const char* shots = std::getenv("KALIMO_SCREENSHOT_DIR");
+  const Screenshot rest =
+      Screenshot::Take(window, shots != nullptr ? std::string(shots) + "/window.png" : "");
+  ASSERT_EQ(rest.width(), 627);
+  ASSERT_EQ(rest.height(), 338);
+  const DrawingScale scale(15, 15);
+  for (std::size_t k = 0; k < kBandReds.size(); ++k) {
+    const int row = RoundHalfEven(scale.YToPixels(2.0 * static_cast<double>(k)));
+    EXPECT_EQ(rest.At(3, row), (Rgb{kBandReds[k], 0, 0})) << "band " << k;
+  }
+  for (const TwipsRect& button : {kBoutonOKRect, kBoutonAnnulerRect}) {
+    const PixelRect r = Place(button);
+    EXPECT_EQ(rest.At(r.x + 6, r.y + r.h / 2), (Rgb{255, 192, 128}));
+  }
+  EXPECT_GT(rest.Count(0, 40, 627, 100, Rgb{255, 255, 255}), 2000);
+
+  const PixelRect ok = Place(kBoutonOKRect);
+  testing::Click(window, ok.x + ok.w / 2, ok.y + ok.h / 2);
+  const std::optional<std::string> box = testing::WaitForOtherWindow(window, 60s);
+  ASSERT_TRUE(box);
+  // "Installation terminée" comes after the window was made not topmost.
+  const std::vector<std::string> final_states = testing::WindowStates(window);
+  EXPECT_EQ(std::find(final_states.begin(), final_states.end(), "_NET_WM_STATE_ABOVE"),
+            final_states.end());
+  // The wait text is still on the window behind the box.
+  const PixelRect wait = Place(kLabelWaitRect);
+  const Screenshot done = Screenshot::Take(window);
+  EXPECT_GT(done.Count(wait.x, wait.y, wait.w, wait.h, Rgb{255, 255, 255}), 300);
+  EXPECT_EQ(AnswerBox(window), "KalimoWare, mise à jour");
+
+  EXPECT_EQ(child_->Wait(10s), 0);
+  EXPECT_EQ(LastUpdate(sample.CataloguePath()), 34);
+}
+
+TEST_F(WindowFrontEndTest, CancelButtonTouchesNothing) {
+  testing::SampleInstallation sample({.scale = 0});
+  const std::string before = ReadBytes(sample.CataloguePath());
+  const std::string window = Start(sample, sample.ConfigHome());
+  ASSERT_FALSE(window.empty());
+  const PixelRect annuler = Place(kBoutonAnnulerRect);
+  testing::Click(window, annuler.x + annuler.w / 2, annuler.y + annuler.h / 2);
+  EXPECT_EQ(child_->Wait(10s), 3);
+  EXPECT_TRUE(testing::VisibleWindows(".").empty());
+  EXPECT_EQ(ReadBytes(sample.CataloguePath()), before);
+}
+
+TEST_F(WindowFrontEndTest, CloseBoxWhileWaitingCancels) {
+  testing::SampleInstallation sample({.scale = 0});
+  const std::string before = ReadBytes(sample.CataloguePath());
+  const std::string window = Start(sample, sample.ConfigHome());
+  ASSERT_FALSE(window.empty());
+  testing::SendCloseRequest(window);
+  EXPECT_EQ(child_->Wait(10s), 3);
+  EXPECT_EQ(ReadBytes(sample.CataloguePath()), before);
+}
+
+TEST_F(WindowFrontEndTest, ClicksAndCloseBoxDuringTheRunAreSetAside) {
+  testing::SampleInstallation sample({.scale = 1});
+  const std::string window = Start(sample, sample.ConfigHome());
+  ASSERT_FALSE(window.empty());
+  const PixelRect ok = Place(kBoutonOKRect);
+  const PixelRect annuler = Place(kBoutonAnnulerRect);
+  testing::Click(window, ok.x + ok.w / 2, ok.y + ok.h / 2);
+  // While the stages run: the close box, cancel, and start again.
+  testing::SendCloseRequest(window);
+  testing::Click(window, annuler.x + annuler.w / 2, annuler.y + annuler.h / 2);
+  testing::Click(window, ok.x + ok.w / 2, ok.y + ok.h / 2);
+  EXPECT_EQ(AnswerBox(window), "KalimoWare, mise à jour");
+  EXPECT_EQ(child_->Wait(20s), 0);
+  EXPECT_EQ(LastUpdate(sample.CataloguePath()), 34);
+}
+
+TEST_F(WindowFrontEndTest, MissingConfigurationIsReportedInBoxesAndEndsTheTool) {
+  testing::SampleInstallation sample({.scale = 0});
+  const std::string before = ReadBytes(sample.CataloguePath());
+  // A configuration folder without Kalimo.ini; the other two places have none either.
+  const std::filesystem::path empty_config = sample.Root() / "empty-config";
+  std::filesystem::create_directories(empty_config);
+  const std::string window = Start(sample, empty_config.string());
+  ASSERT_FALSE(window.empty());
+  EXPECT_EQ(AnswerBox(window), "KalimoWare, mise à jour des données");
+  EXPECT_EQ(AnswerBox(window), "KalimoWare, complément d'installation");
+  EXPECT_EQ(child_->Wait(10s), 1);
+  EXPECT_EQ(ReadBytes(sample.CataloguePath()), before);
+}
+
+}  // namespace
+}  // namespace kalimo

@@ -1,0 +1,98 @@
+// The X side of the window tests: a private Xvfb server (1280 × 1024, 96
+// dots per inch, so 15 twips make one pixel), and the real input, query and
+// screenshot tools run against it (xdotool, ImageMagick's import and convert).
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kalimo::testing {
+
+// True when Xvfb, xdotool, import and /usr/bin/convert are installed.
+bool XToolsInstalled();
+
+// One Xvfb server for the whole test program, started on a free display on
+// first use and stopped at exit; DISPLAY of this process names it.
+const std::string& SharedXDisplay();
+
+// Runs a command (no shell) and returns its standard output.
+std::string Capture(const std::vector<std::string>& command);
+
+// The first visible window whose name matches `pattern` (a regular
+// expression of xdotool), waiting up to `timeout`.
+std::optional<std::string> WaitForWindow(const std::string& pattern,
+                                         std::chrono::milliseconds timeout);
+// The visible windows whose name matches `pattern`, now ("." for every
+// named window; ".*" would also match the nameless root window).
+std::vector<std::string> VisibleWindows(const std::string& pattern);
+// A visible window other than `except` (a message box over the main window).
+std::optional<std::string> WaitForOtherWindow(const std::string& except,
+                                              std::chrono::milliseconds timeout);
+std::string WindowName(const std::string& window);
+std::string FocusedWindow();
+// Waits until a window that matched goes away.
+bool WaitUntilGone(const std::string& window, std::chrono::milliseconds timeout);
+// A real click (pointer moved, button pressed and released) inside `window`.
+void Click(const std::string& window, int x, int y);
+// A real key press for the window that has the keyboard focus.
+void PressKey(const std::string& key);
+// What the window manager's close box sends: WM_DELETE_WINDOW.
+void SendCloseRequest(const std::string& window);
+// The atoms of a window's _NET_WM_STATE, by name.
+std::vector<std::string> WindowStates(const std::string& window);
+
+struct Rgb {
+  int r = 0;
+  int g = 0;
+  int b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+std::string ToString(const Rgb& colour);
+
+// The pixels of a window's client area, read back from the server.
+class Screenshot {
+ public:
+  // Also keeps the picture as a PNG file when `png_path` is given.
+  static Screenshot Take(const std::string& window, const std::string& png_path = "");
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  Rgb At(int x, int y) const;
+  // How many pixels of the rectangle have exactly this colour.
+  int Count(int x, int y, int w, int h, const Rgb& colour) const;
+  // True when the rectangle is pixel for pixel the same in both pictures.
+  bool SameArea(const Screenshot& other, int x, int y, int w, int h) const;
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<std::uint8_t> rgb_;
+};
+
+// A program started in the background with extra environment variables,
+// its error output going to `error_file` when one is named; killed by the
+// destructor if still running.
+class Child {
+ public:
+  Child(const std::string& program, const std::vector<std::string>& arguments,
+        const std::map<std::string, std::string>& extra_environment,
+        const std::string& error_file = "");
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // The exit status once the program has ended within `timeout`.
+  std::optional<int> Wait(std::chrono::milliseconds timeout);
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+}  // namespace kalimo::testing
