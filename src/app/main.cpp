@@ -12,9 +12,8 @@
 #include "app/console/ConsoleFrontEnd.h"
 #include "host/ToolSettings.h"
 
-#if defined(KALIMO_WITH_FLTK) && __has_include("app/fltk/WindowFrontEnd.h")
+#ifdef KALIMO_WITH_FLTK
 #include "app/fltk/WindowFrontEnd.h"
-#define KALIMO_HAS_WINDOW 1
 #endif
 
 int main(int argc, char** argv) {
@@ -35,7 +34,7 @@ int main(int argc, char** argv) {
     options.tool_directory = ExecutableDirectory();
     options.settings = ReadToolSettings(options.tool_directory);
     options.ini_override = command_line->ini_file;
-#ifdef KALIMO_HAS_WINDOW
+#ifdef KALIMO_WITH_FLTK
     if (!command_line->console && DisplayAvailable()) return RunWindowFrontEnd(std::move(options));
 #endif
     return RunConsoleFrontEnd(std::move(options), command_line->yes, std::cin, std::cout,
