@@ -7,13 +7,13 @@
 
 #include "catalogue/EngineError.h"
 #include "dataupdate/DataUpdate.h"
-#include "dataupdate/TextFormats.h"
 #include "host/ExeVersion.h"
 #include "host/HostError.h"
 #include "host/IniFile.h"
 #include "host/Processes.h"
 #include "host/SpecialFolders.h"
 #include "schema/SchemaUpgrade.h"
+#include "ui/DisplayText.h"
 
 namespace kalimo {
 

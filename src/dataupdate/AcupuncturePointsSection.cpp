@@ -3,7 +3,7 @@
 // new position, radius and colour.
 #include "dataupdate/MergeStep.h"
 #include "dataupdate/Sections.h"
-#include "dataupdate/TextFormats.h"
+#include "ui/DisplayText.h"
 
 namespace kalimo {
 namespace {

@@ -6,13 +6,13 @@
 #include "catalogue/Database.h"
 #include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
+#include "catalogue/ErrorModes.h"
 #include "catalogue/Transaction.h"
 #include "dataupdate/DataUpdateRun.h"
-#include "dataupdate/ErrorModes.h"
 #include "dataupdate/Sections.h"
-#include "dataupdate/TextFormats.h"
 #include "host/IniFile.h"
 #include "host/SpecialFolders.h"
+#include "ui/DisplayText.h"
 #include "ui/Ui.h"
 
 namespace kalimo {
@@ -63,11 +63,6 @@ SectionEnd RunSection(DataUpdateRun& run, const Section& section) {
   return end;
 }
 
-std::string OpenFailureText(const char* database, const RecordedError& error) {
-  return std::string("Impossible d'ouvrir la base de données ") + database + "\nErreur No " +
-         FormatNumber(error.number) + "   " + error.description;
-}
-
 bool HoldsRoot2(Database& catalogue) {
   Recordset probe = catalogue.OpenRecordset("SELECT IndexRoot FROM Root WHERE IndexRoot=2;",
                                             RecordsetType::kSnapshot);
@@ -116,18 +111,20 @@ bool RunDataUpdate(const DataUpdateContext& context) {
   std::optional<Database> catalogue;
   modes.Step([&] { catalogue.emplace(Engine::OpenDatabase(catalogue_path, false, false, connect)); });
   if (modes.ErrorRecorded()) {
+    const RecordedError& error = *modes.Recorded();
     ui.Beep();
-    ui.ShowMessage(OpenFailureText("Kalimo", *modes.Recorded()));
+    ui.ShowMessage(OpenFailureText("Kalimo", error.number, error.description));
     return false;
   }
   std::optional<Database> release;
   modes.Step([&] { release.emplace(Engine::OpenDatabase(release_path, false, false, connect)); });
   if (modes.ErrorRecorded()) {
-    if (modes.Recorded()->number == errors::kWrongPassword) {
+    const RecordedError& error = *modes.Recorded();
+    if (error.number == errors::kWrongPassword) {
       ui.ShowMessage("Mot de passe KalimoUD incorrect");
     } else {
       ui.Beep();
-      ui.ShowMessage(OpenFailureText("KalimoUD", *modes.Recorded()));
+      ui.ShowMessage(OpenFailureText("KalimoUD", error.number, error.description));
     }
     return false;
   }

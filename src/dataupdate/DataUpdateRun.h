@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "catalogue/Database.h"
+#include "catalogue/ErrorModes.h"
 #include "catalogue/Transaction.h"
-#include "dataupdate/ErrorModes.h"
 #include "ui/Ui.h"
 
 namespace kalimo {

@@ -4,7 +4,7 @@
 
 #include "catalogue/Database.h"
 #include "catalogue/EngineError.h"
-#include "dataupdate/TextFormats.h"
+#include "ui/DisplayText.h"
 
 namespace kalimo {
 namespace {

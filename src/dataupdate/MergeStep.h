@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/ErrorModes.h"
 #include "catalogue/Recordset.h"
 #include "catalogue/Value.h"
 #include "dataupdate/DataUpdateRun.h"
-#include "dataupdate/ErrorModes.h"
 
 namespace kalimo {
 

@@ -10,7 +10,7 @@
 #include "catalogue/Database.h"
 #include "dataupdate/MergeStep.h"
 #include "dataupdate/Sections.h"
-#include "dataupdate/TextFormats.h"
+#include "ui/DisplayText.h"
 
 namespace kalimo {
 namespace {

@@ -6,9 +6,10 @@
 #include "catalogue/CatalogueTables.h"
 #include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
+#include "catalogue/ErrorModes.h"
 #include "host/IniFile.h"
 #include "host/SpecialFolders.h"
-#include "schema/ErrorState.h"
+#include "ui/DisplayText.h"
 #include "ui/Ui.h"
 
 namespace kalimo {
@@ -17,20 +18,15 @@ namespace {
 constexpr int kFirstLastRemede = 2508;
 constexpr int kFleursIndex = 40;
 
-// A number as the person reads it in a message: one blank where a plus sign
-// would stand.
-std::string NumberText(int number) {
-  return number < 0 ? std::to_string(number) : " " + std::to_string(number);
-}
-
 // Creating a field needs a table definition; without one the classic engine
 // reports an object variable that is not set.
 [[noreturn]] void ThrowObjectNotSet() { throw EngineError(errors::kObjectNotSet); }
 
 class SchemaUpgrade {
  public:
-  // `error` is the stage's error state, clear after a successful open.
-  SchemaUpgrade(Ui& ui, Database& database, ErrorState& error)
+  // `error` is the stage's step-tolerant error record, clear after a
+  // successful open.
+  SchemaUpgrade(Ui& ui, Database& database, ErrorModes& error)
       : ui_(ui), db_(database), error_(error) {}
 
   bool Run() {
@@ -46,8 +42,8 @@ class SchemaUpgrade {
  private:
   // The stage ends on a recorded error, showing its description alone.
   bool FailOnRecordedError() {
-    if (!error_.IsSet()) return true;
-    ui_.ShowMessage(error_.Description());
+    if (!error_.ErrorRecorded()) return true;
+    ui_.ShowMessage(error_.Recorded()->description);
     return false;
   }
 
@@ -56,7 +52,7 @@ class SchemaUpgrade {
   bool AddParentLink(const std::string& table_name, const std::string& index_name) {
     std::optional<TableDef> table = error_.Try([&] { return db_.TableDefs(table_name); });
     if (table) error_.Try([&] { table->Fields(fields::kIndexParent); });
-    if (!error_.IsSet()) return true;
+    if (!error_.ErrorRecorded()) return true;
 
     error_.Clear();
     std::optional<Field> field = error_.Try([&] {
@@ -84,7 +80,7 @@ class SchemaUpgrade {
       const std::string criterion =
           "[" + std::string(fields::kIndexGroupeRem) + "]=" + std::to_string(kFleursIndex);
       error_.Try([&] { groups->FindFirst(criterion); });
-      if (!error_.IsSet() && groups->NoMatch()) {
+      if (!error_.ErrorRecorded() && groups->NoMatch()) {
         error_.Try([&] {
           groups->AddNew();
           groups->SetField(fields::kIndexGroupeRem, kFleursIndex);
@@ -94,7 +90,7 @@ class SchemaUpgrade {
           groups->Update();
         });
       }
-      if (error_.IsSet()) error_.Try([&] { groups->CancelUpdate(); });
+      if (error_.ErrorRecorded()) error_.Try([&] { groups->CancelUpdate(); });
       error_.Try([&] { groups->Close(); });
     }
     error_.Clear();
@@ -102,7 +98,7 @@ class SchemaUpgrade {
 
   bool AddProfilNutri() {
     error_.Try([&] { db_.TableDefs(tables::kProfilNutri); });
-    if (!error_.IsSet()) return true;
+    if (!error_.ErrorRecorded()) return true;
 
     error_.Clear();
     std::optional<TableDef> table =
@@ -153,19 +149,19 @@ class SchemaUpgrade {
     }
 
     error_.Try([&] { systeme->Fields(fields::kLastRemede); });
-    if (error_.IsSet()) {
+    if (error_.ErrorRecorded()) {
       AddReleaseField(*systeme, fields::kLastRemede);
       if (!new_table) WriteFirstLastRemede();
     }
     error_.Clear();
 
     error_.Try([&] { systeme->Fields(fields::kLastUpdate); });
-    if (error_.IsSet()) AddReleaseField(*systeme, fields::kLastUpdate);
+    if (error_.ErrorRecorded()) AddReleaseField(*systeme, fields::kLastUpdate);
     error_.Clear();
 
     if (new_table) {
       error_.Try([&] { db_.AppendTableDef(*systeme); });
-      if (!error_.IsSet()) AddFirstSystemeRow();
+      if (!error_.ErrorRecorded()) AddFirstSystemeRow();
       error_.Clear();
     }
   }
@@ -208,7 +204,7 @@ class SchemaUpgrade {
 
   Ui& ui_;
   Database& db_;
-  ErrorState& error_;
+  ErrorModes& error_;
 };
 
 }  // namespace
@@ -222,14 +218,14 @@ bool RunSchemaUpgrade(Ui& ui, const std::string& ini_file_path,
     return false;
   }
 
-  ErrorState error;
+  ErrorModes error(ErrorMode::kStepTolerant);
   std::optional<Database> database = error.Try([&] {
     return Engine::OpenDatabase(path, false, false, Engine::ConnectString(database_password));
   });
   if (!database) {
     ui.Beep();
-    ui.ShowMessage("Impossible d'ouvrir la base de données Kalimo\nErreur No " +
-                   NumberText(error.Number()) + "   " + error.Description());
+    ui.ShowMessage(
+        OpenFailureText("Kalimo", error.Recorded()->number, error.Recorded()->description));
     return false;
   }
 

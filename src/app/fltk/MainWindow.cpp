@@ -5,6 +5,7 @@
 
 #include "app/MainForm.h"
 #include "app/fltk/Fonts.h"
+#include "app/fltk/WindowIcon.h"
 #include "app/fltk/WindowManager.h"
 
 namespace kalimo {
@@ -117,6 +118,7 @@ MainWindow::MainWindow(double twips_per_pixel_x, double twips_per_pixel_y)
   labelfont(kFontArialBoldItalic);
   labelsize(PointsToPixels(kWindowFontPoints, twips_per_pixel_y_));
   callback(WindowCallback);
+  SetWindowIcon(*this);
 }
 
 MainWindow::~MainWindow() {

@@ -13,6 +13,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <set>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -69,6 +70,23 @@ std::vector<std::string> AtomNames(const Fl_Window& window, const char* property
   return names;
 }
 
+// The window's _NET_WM_ICON: width, height, then one ARGB value per pixel.
+std::vector<unsigned long> IconProperty(const Fl_Window& window) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(fl_display, fl_xid(&window), XInternAtom(fl_display, "_NET_WM_ICON", False),
+                     0, 1L << 20, False, XA_CARDINAL, &type, &format, &count, &remaining, &data);
+  if (data == nullptr) return {};
+  // Xlib hands 32-bit items over as longs; keep their 32 bits.
+  const auto* values = reinterpret_cast<const unsigned long*>(data);
+  std::vector<unsigned long> icon;
+  for (unsigned long i = 0; i < count; ++i) icon.push_back(values[i] & 0xFFFFFFFFul);
+  XFree(data);
+  return icon;
+}
+
 bool Contains(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -122,6 +140,17 @@ TEST_F(MainWindowTest, AsksForADialogFrameOutOfTheTaskBar) {
   ASSERT_TRUE(XGetWMNormalHints(fl_display, fl_xid(window_.get()), &hints, &supplied));
   EXPECT_EQ((std::vector<int>{hints.min_width, hints.min_height, hints.max_width, hints.max_height}),
             (std::vector<int>{627, 338, 627, 338}));
+}
+
+TEST_F(MainWindowTest, HasAnIconOfItsOwnIn16Colours) {
+  const std::vector<unsigned long> icon = IconProperty(*window_);
+  ASSERT_EQ(icon.size(), 2u + 32 * 32);
+  EXPECT_EQ(icon[0], 32u);
+  EXPECT_EQ(icon[1], 32u);
+  std::set<unsigned long> colours(icon.begin() + 2, icon.end());
+  EXPECT_LE(colours.size(), 16u);
+  EXPECT_TRUE(colours.count(0xFFFFFFFFul)) << "the white letter";
+  EXPECT_TRUE(colours.count(0xFF780000ul)) << "the red of the gradient's top";
 }
 
 TEST_F(MainWindowTest, PaintsTwentySixBandsOfRed) {

@@ -1,4 +1,4 @@
-#include "dataupdate/ErrorModes.h"
+#include "catalogue/ErrorModes.h"
 
 #include <gtest/gtest.h>
 
