@@ -44,6 +44,16 @@ bool DataUpdateTest::Run(const std::string& password) {
   return RunDataUpdate({ui_, ini_path_, tool_directory_, password});
 }
 
+SectionEnd DataUpdateTest::RunSectionAlone(SectionEnd (*section)(DataUpdateRun&)) {
+  catalogue_.reset();
+  release_.reset();
+  Database catalogue = Engine::OpenDatabase(catalogue_path_, false, false, "; pwd=");
+  Database release = Engine::OpenDatabase(release_path_, false, false, "; pwd=");
+  ErrorModes modes;
+  DataUpdateRun run{ui_, catalogue, release, modes};
+  return section(run);
+}
+
 std::string DataUpdateTest::Dump(const std::string& sql, const std::string& password) {
   Database catalogue =
       Engine::OpenDatabase(catalogue_path_, false, false, Engine::ConnectString(password));

@@ -15,6 +15,7 @@
 #include "TestDatabases.h"
 #include "catalogue/Database.h"
 #include "dataupdate/DataUpdate.h"
+#include "dataupdate/DataUpdateRun.h"
 #include "ui/RecordingUi.h"
 
 namespace kalimo::testing {
@@ -29,6 +30,9 @@ class DataUpdateTest : public ::testing::Test {
 
   // Closes both databases and runs the data update with `password`.
   bool Run(const std::string& password = "");
+  // Closes both databases and runs one section by itself on them, unguarded,
+  // with the root-2 flag false.
+  SectionEnd RunSectionAlone(SectionEnd (*section)(DataUpdateRun&));
 
   // A query on the catalogue after the run, dumped as one string.
   std::string Dump(const std::string& sql, const std::string& password = "");

@@ -100,17 +100,7 @@ TEST_F(DataUpdateTest, ARefiledGroupsMissingRootIsCopiedFromTheRelease) {
   InsertRow(Release(), t::kTriageGrSymp,
             {{f::kIndexGroupeSymp, 1}, {f::kIndexRoot, 30}, {f::kNomGroupeSymp, "Émotions"}});
   InsertRow(Release(), t::kRoot, {{f::kIndexRoot, 30}, {f::kNomRoot, "Carte des émotions"}, {f::kType, 5}});
-  Catalogue().Close();
-  Release().Close();
-  Database catalogue = Engine::OpenDatabase(catalogue_path_, false, false, "; pwd=");
-  Database release = Engine::OpenDatabase(release_path_, false, false, "; pwd=");
-  ErrorModes modes;
-  DataUpdateRun run{ui_, catalogue, release, modes};
-  EXPECT_EQ(RunOrderingSection(run), SectionEnd::kNext);
-  catalogue.Close();
-  release.Close();
-  catalogue_.reset();
-  release_.reset();
+  EXPECT_EQ(RunSectionAlone(RunOrderingSection), SectionEnd::kNext);
 
   EXPECT_EQ(Dump("SELECT IndexRoot, NomRoot, Type FROM Root"), "30 | 'Carte des émotions' | 5\n");
   EXPECT_EQ(Dump("SELECT [Index GroupeSymp], [Nom GroupeSymp], IndexRoot FROM [Groupe de symptomes]"),

@@ -91,17 +91,7 @@ TEST_F(DataUpdateTest, ARemedyBringsItsLaboratoryWithAPictureOnlyWhenItHasOne) {
              {{1, 1, "Arnica", Value(), "herbier du causse"},
               {2, 1, "Calendula", Value(), "Laboratoires d'Aubrac"},
               {3, 1, "Bellis", Value(), "Laboratoires d'Aubrac"}});
-  Catalogue().Close();
-  Release().Close();
-  {
-    Database catalogue = Engine::OpenDatabase(catalogue_path_, false, false, "; pwd=");
-    Database release = Engine::OpenDatabase(release_path_, false, false, "; pwd=");
-    ErrorModes modes;
-    DataUpdateRun run{ui_, catalogue, release, modes};
-    EXPECT_EQ(RunRemediesSection(run), SectionEnd::kNext);
-  }
-  catalogue_.reset();
-  release_.reset();
+  EXPECT_EQ(RunSectionAlone(RunRemediesSection), SectionEnd::kNext);
   // The name comes from the remedy, address and picture from the release's laboratory.
   EXPECT_EQ(Dump("SELECT [Nom Labo], [Adresse Labo], ImageLabo FROM Labos ORDER BY 1"),
             "'herbier du causse' | 'Millau' | Null\n"
