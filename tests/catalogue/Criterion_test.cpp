@@ -18,7 +18,7 @@ TEST(CriterionTest, FormsTheUpdateBuilds) {
     const char* criterion;
     const char* expected;
   } cases[] = {
-      {"[Nom labo]='Boiron'", "[Nom labo]'Boiron';"},
+      {"[Nom labo]='Sorinel'", "[Nom labo]'Sorinel';"},
       {"[Nom Labo]='L''Herbier'", "[Nom Labo]'L'Herbier';"},
       {"[Nom Labo]=''", "[Nom Labo]'';"},
       {"[Nom Labo]=''''", "[Nom Labo]''';"},

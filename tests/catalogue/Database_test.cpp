@@ -22,9 +22,9 @@ class DatabaseTest : public ::testing::Test {
   void SetUp() override {
     db_ = std::make_unique<Database>(Engine::CreateDatabase(dir_.File("Kalimo.mdb")));
     testing::CreateCatalogueTables(*db_);
-    db_->Execute("INSERT INTO Labos VALUES ('Boiron', 'Lyon', NULL)");
-    db_->Execute("INSERT INTO Remedes VALUES (5, 1, 'Arnica', 'Boiron'), (6, 1, 'Bryonia', 'Boiron'), "
-                 "(7, 1, 'Cina', 'Boiron')");
+    db_->Execute("INSERT INTO Labos VALUES ('Sorinel', 'Lyon', NULL)");
+    db_->Execute("INSERT INTO Remedes VALUES (5, 1, 'Arnica', 'Sorinel'), (6, 1, 'Bryonia', 'Sorinel'), "
+                 "(7, 1, 'Cina', 'Sorinel')");
   }
   Database& db() { return *db_; }
 
@@ -66,7 +66,7 @@ TEST_F(DatabaseTest, ExecuteBindsParametersAndRefusesWhatIsNoActionStatement) {
   EXPECT_ENGINE_ERROR(db().Execute("DELETE FROM Remedes; DROP TABLE Labos"), errors::kTextAfterStatement);
   EXPECT_ENGINE_ERROR(db().Execute("DELETE FROM Absente"), errors::kTableNotFound);
   EXPECT_ENGINE_ERROR(db().Execute("DELETE FROM Remedes WHERE Absent = 1"), errors::kFieldNotRecognized);
-  EXPECT_ENGINE_ERROR(db().Execute("INSERT INTO Remedes VALUES (5, 1, 'Double', 'Boiron')"), errors::kDuplicateKey);
+  EXPECT_ENGINE_ERROR(db().Execute("INSERT INTO Remedes VALUES (5, 1, 'Double', 'Sorinel')"), errors::kDuplicateKey);
   EXPECT_ENGINE_ERROR(db().Execute("DELETE FROM Labos"), errors::kRelatedRecordRequired);
   EXPECT_EQ(DumpTable(db(), "SELECT Count(*) AS n FROM Remedes"), "3\n");
 }

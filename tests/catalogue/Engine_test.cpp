@@ -26,7 +26,7 @@ std::string MakeDatabaseWithRow(const TempDir& dir, const std::string& name, con
   std::string path = dir.File(name);
   Database db = Engine::CreateDatabase(path, password);
   db.Execute("CREATE TABLE Labos ([Nom Labo] VARCHAR(50) COLLATE NOCASE, [Adresse Labo] TEXT)");
-  db.Execute("INSERT INTO Labos VALUES ('Boiron', 'Lyon')");
+  db.Execute("INSERT INTO Labos VALUES ('Sorinel', 'Lyon')");
   return path;
 }
 
@@ -37,7 +37,7 @@ TEST(EngineTest, CreatedDatabaseOpensAgainWithItsRows) {
   Database db = OpenShared(path);
   Recordset rs = db.OpenRecordset("SELECT * FROM Labos", RecordsetType::kSnapshot);
   ASSERT_FALSE(rs.Eof());
-  EXPECT_EQ(rs.Field("nom labo"), Value("Boiron"));
+  EXPECT_EQ(rs.Field("nom labo"), Value("Sorinel"));
 }
 
 TEST(EngineTest, CreateRefusesAnExistingFile) {
@@ -162,7 +162,7 @@ TEST(EngineTest, ReadOnlyDatabaseRefusesWrites) {
   EXPECT_ENGINE_ERROR(db.Execute("DELETE FROM Labos"), errors::kReadOnly);
   Recordset rs = db.OpenRecordset("SELECT * FROM Labos", RecordsetType::kDynaset);
   rs.AddNew();
-  rs.SetField("Nom Labo", "Weleda");
+  rs.SetField("Nom Labo", "Velmont");
   EXPECT_ENGINE_ERROR(rs.Update(), errors::kReadOnly);
 }
 

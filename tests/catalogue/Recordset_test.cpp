@@ -19,10 +19,10 @@ class RecordsetTest : public ::testing::Test {
   void SetUp() override {
     db_ = std::make_unique<Database>(Engine::CreateDatabase(dir_.File("Kalimo.mdb")));
     testing::CreateCatalogueTables(*db_);
-    db_->Execute("INSERT INTO Labos VALUES ('Boiron', 'Lyon', NULL), ('L''Herbier', 'Paris', NULL), "
-                 "('Weleda', 'Huningue', X'0102')");
-    db_->Execute("INSERT INTO Remedes VALUES (5, 1, 'Arnica', 'Boiron'), (2, 1, 'Belladona', 'Boiron'), "
-                 "(9, 2, 'Calendula', 'Weleda')");
+    db_->Execute("INSERT INTO Labos VALUES ('Sorinel', 'Lyon', NULL), ('L''Herbier', 'Paris', NULL), "
+                 "('Velmont', 'Millau', X'0102')");
+    db_->Execute("INSERT INTO Remedes VALUES (5, 1, 'Arnica', 'Sorinel'), (2, 1, 'Belladona', 'Sorinel'), "
+                 "(9, 2, 'Calendula', 'Velmont')");
   }
 
   Database& db() { return *db_; }
@@ -49,9 +49,9 @@ TEST_F(RecordsetTest, ClassicQueryTextsRun) {
   } cases[] = {
       {"SELECT Count([Nom labo]) AS [CompteDeNom labo] FROM Labos;", "3\n"},
       {"SELECT Remedes.* From Remedes WHERE (Remedes.[Index Remede]<>0) AND [Index Remede] <> 5;",
-       "2 | 1 | 'Belladona' | 'Boiron'\n9 | 2 | 'Calendula' | 'Weleda'\n"},
+       "2 | 1 | 'Belladona' | 'Sorinel'\n9 | 2 | 'Calendula' | 'Velmont'\n"},
       {"SELECT [Remedes].[Nom Remede] FROM Remedes INNER JOIN Labos ON Remedes.[Nom Labo] = Labos.[Nom Labo] "
-       "WHERE Labos.[Adresse Labo] = 'huningue' ;",
+       "WHERE Labos.[Adresse Labo] = 'millau' ;",
        "'Calendula'\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(DumpTable(db(), c.sql), c.expected) << c.sql;
@@ -96,18 +96,18 @@ TEST_F(RecordsetTest, QueryOverSeveralTablesOrNoneCannotBeADynaset) {
 }
 
 TEST_F(RecordsetTest, FindFirstCriteria) {
-  db().Execute("INSERT INTO Labos VALUES ('Lehning', 'Sainte-Barbe', NULL)");
+  db().Execute("INSERT INTO Labos VALUES ('Causse', 'Espalion', NULL)");
   Recordset rs = db().OpenRecordset("SELECT * From Labos ;", RecordsetType::kDynaset);
   struct Case {
     const char* criterion;
     const char* expected;  // the address found, or nullptr for NoMatch
   } cases[] = {
-      {"[Nom labo]='Boiron'", "Lyon"},
-      {"[Nom Labo]='BOIRON'", "Lyon"},
+      {"[Nom labo]='Sorinel'", "Lyon"},
+      {"[Nom Labo]='SORINEL'", "Lyon"},
       {"[Nom Labo]='L''Herbier'", "Paris"},
-      {"  [Nom Labo] = 'weleda'  ", "Huningue"},
-      {"[Nom Labo]='Weleda' AND [Adresse Labo]='huningue'", "Huningue"},
-      {"[Nom Labo]='Weleda' and [Adresse Labo]='Lyon'", nullptr},
+      {"  [Nom Labo] = 'velmont'  ", "Millau"},
+      {"[Nom Labo]='Velmont' AND [Adresse Labo]='millau'", "Millau"},
+      {"[Nom Labo]='Velmont' and [Adresse Labo]='Lyon'", nullptr},
       {"[Nom Labo]='Bo'", nullptr},
       {"[Nom Labo]=''", nullptr},
       {"[Nom Labo]='x'' OR ''1''=''1'", nullptr},
@@ -125,7 +125,7 @@ TEST_F(RecordsetTest, FindFirstCriteria) {
 }
 
 TEST_F(RecordsetTest, FindFirstNumbersWithBlankOrSign) {
-  db().Execute("INSERT INTO Remedes VALUES (-3, 1, 'Moins', 'Boiron')");
+  db().Execute("INSERT INTO Remedes VALUES (-3, 1, 'Moins', 'Sorinel')");
   Recordset rs = db().OpenRecordset("SELECT * FROM Remedes", RecordsetType::kDynaset);
   struct Case {
     const char* criterion;
@@ -166,7 +166,7 @@ TEST_F(RecordsetTest, FindFirstRefusesAnyOtherForm) {
 }
 
 TEST_F(RecordsetTest, FindFirstFollowsRecordsetOrderAndKeyset) {
-  db().Execute("INSERT INTO Remedes VALUES (7, 3, 'Arnica', 'Weleda')");
+  db().Execute("INSERT INTO Remedes VALUES (7, 3, 'Arnica', 'Velmont')");
   Recordset rs = db().OpenRecordset("SELECT * FROM Remedes WHERE [Index Remede] <> 2 ORDER BY [Index Remede] DESC",
                                     RecordsetType::kDynaset);
   rs.FindFirst("[Nom Remede]='arnica'");
@@ -174,7 +174,7 @@ TEST_F(RecordsetTest, FindFirstFollowsRecordsetOrderAndKeyset) {
   EXPECT_EQ(rs.Field("Index Remede"), Value(7));  // first in recordset order, not in rowid order
   rs.FindFirst("[Index Remede]=2");               // in the table, not in the recordset
   EXPECT_TRUE(rs.NoMatch());
-  db().Execute("INSERT INTO Remedes VALUES (11, 3, 'Hors', 'Weleda')");
+  db().Execute("INSERT INTO Remedes VALUES (11, 3, 'Hors', 'Velmont')");
   rs.FindFirst("[Index Remede]=11");  // added after the keyset was fixed, not through it
   EXPECT_TRUE(rs.NoMatch());
 }
@@ -220,7 +220,7 @@ TEST_F(RecordsetTest, EditRewritesTheRowAndReadsAfresh) {
   rs.SetField("nom remede", "Arnica 2");
   rs.Update();
   EXPECT_EQ(rs.Field("Nom Remede"), Value("Arnica 2"));
-  EXPECT_EQ(DumpTable(db(), "SELECT * FROM Remedes WHERE [Index Remede] = 5"), "5 | 1 | 'Arnica 2' | 'Boiron'\n");
+  EXPECT_EQ(DumpTable(db(), "SELECT * FROM Remedes WHERE [Index Remede] = 5"), "5 | 1 | 'Arnica 2' | 'Sorinel'\n");
   db().Execute("DELETE FROM Remedes WHERE [Index Remede] = 5");
   EXPECT_ENGINE_ERROR(rs.Edit(), errors::kRecordDeleted);
 }
@@ -325,8 +325,8 @@ TEST_F(RecordsetTest, ConstraintFailuresAreMappedAtUpdate) {
     Value value;
     int expected;
   } cases[] = {
-      {"SELECT * FROM Labos", "Nom Labo", Value("Boiron"), errors::kDuplicateKey},
-      {"SELECT * FROM Labos", "Nom Labo", Value("BOIRON"), errors::kDuplicateKey},
+      {"SELECT * FROM Labos", "Nom Labo", Value("Sorinel"), errors::kDuplicateKey},
+      {"SELECT * FROM Labos", "Nom Labo", Value("SORINEL"), errors::kDuplicateKey},
       {"SELECT * FROM Labos", "Nom Labo", Value(""), errors::kZeroLengthNotAllowed},
       {"SELECT * FROM Labos", "Adresse Labo", Value("x"), errors::kValueRequired},
       {"SELECT * FROM Remedes", "Index Remede", Value(), errors::kValueRequired},
