@@ -69,7 +69,7 @@ void MainForm::RunStartUpChecks() {
 
   IniFilePath = options_.ini_override ? *options_.ini_override
                                       : FindIniFile(ui_, "/Kalimo.ini", *options_.env);
-  if (IniFilePath.empty() || !FileExists(IniFilePath)) {
+  if (IniFilePath.empty() || !OrdinaryFileExists(IniFilePath)) {
     FailStartUp("Impossible de trouver le Répertoire de Kalimo.ini", kTitleInstallation);
     return;
   }

@@ -92,7 +92,7 @@ bool RunDataUpdate(const DataUpdateContext& context) {
 
   const std::string release_path = context.tool_directory + "/KalimoUD.mdb";
   modes.Switch(ErrorMode::kStepTolerant);
-  if (release_path.empty() || !FileExists(release_path)) {
+  if (release_path.empty() || !OrdinaryFileExists(release_path)) {
     ui.Beep();
     ui.ShowMessage("Impossible de trouver le fichier " + release_path);
     return false;
@@ -100,7 +100,7 @@ bool RunDataUpdate(const DataUpdateContext& context) {
 
   modes.Switch(ErrorMode::kUnguarded);
   const std::string catalogue_path = ReadIniValue(context.ini_file_path, "Files", "DataBase");
-  if (catalogue_path.empty() || !FileExists(catalogue_path)) {
+  if (catalogue_path.empty() || !OrdinaryFileExists(catalogue_path)) {
     ui.Beep();
     ui.ShowMessage("Le fichier de base de donnée Kalimo.mdb est introuvable");
     return false;

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+#include <string_view>
+
 #include "host/HostError.h"
 #include "host/IniFile.h"
 #include "ui/Ui.h"
@@ -44,6 +47,20 @@ std::string SharedConfigFolder(const Env& env) {
   return "/etc/xdg";
 }
 
+// The kind of the entry at `path`, or nothing when it is missing or hidden
+// (its name starts with '.').
+std::optional<mode_t> VisibleEntryMode(const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
+  std::string_view name = path;
+  while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
+  std::size_t slash = name.rfind('/');
+  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  if (!name.empty() && name.front() == '.') return std::nullopt;
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return status.st_mode;
+}
+
 }  // namespace
 
 std::string GetSpecialFolder(int csidl, const Env& env) {
@@ -75,7 +92,7 @@ std::string FindIniFile(Ui& ui, const std::string& name, const Env& env) {
       windows_directory + "/",
   };
   for (const std::string& folder : candidates) {
-    if (FileExists(folder + name)) return folder + name;
+    if (OrdinaryFileExists(folder + name)) return folder + name;
   }
   ui.Beep();
   ui.ShowMessage("Impossible de trouver le fichier '" + name);
@@ -91,15 +108,13 @@ std::string GetShortPath(Ui& ui, const std::string& path) {
 }
 
 bool FileExists(const std::string& path) {
-  if (path.empty() || path.find('\0') != std::string::npos) return false;
-  std::string_view name = path;
-  while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
-  std::size_t slash = name.rfind('/');
-  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-  if (!name.empty() && name.front() == '.') return false;
-  struct stat status;
-  if (::stat(path.c_str(), &status) != 0) return false;
-  return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode);
+  const std::optional<mode_t> mode = VisibleEntryMode(path);
+  return mode && (S_ISREG(*mode) || S_ISDIR(*mode));
+}
+
+bool OrdinaryFileExists(const std::string& path) {
+  const std::optional<mode_t> mode = VisibleEntryMode(path);
+  return mode && S_ISREG(*mode);
 }
 
 }  // namespace kalimo

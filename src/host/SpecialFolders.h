@@ -24,7 +24,7 @@ std::string GetSpecialFolder(int csidl, const Env& env = Env::Default());
 std::string GetAppDataFolder(const Env& env = Env::Default());
 std::string GetCommonAppDataFolder(const Env& env = Env::Default());
 
-// The full path of the first existing candidate among
+// The full path of the first candidate that is an existing ordinary file among
 // GetAppDataFolder() + "Kalimoware/" + name, GetCommonAppDataFolder() +
 // "Kalimoware/" + name and the Windows directory + "/" + name; or the empty
 // text after the beep and the message. `name` begins with '/'. A Windows
@@ -39,5 +39,9 @@ std::string GetShortPath(Ui& ui, const std::string& path);
 // True when an ordinary file or folder of that name exists and is not hidden
 // (its name does not start with '.'). A trailing '/' is allowed on a folder.
 bool FileExists(const std::string& path);
+
+// True when an ordinary file (not a folder) of that name exists and is not
+// hidden: the test of the configuration file and the catalogue database.
+bool OrdinaryFileExists(const std::string& path);
 
 }  // namespace kalimo

@@ -212,7 +212,7 @@ class SchemaUpgrade {
 bool RunSchemaUpgrade(Ui& ui, const std::string& ini_file_path,
                       const std::string& database_password) {
   const std::string path = ReadIniValue(ini_file_path, "Files", "DataBase");
-  if (path.empty() || !FileExists(path)) {
+  if (path.empty() || !OrdinaryFileExists(path)) {
     ui.Beep();
     ui.ShowMessage("Le fichier de base de donnée Kalimo.mdb est introuvable");
     return false;

@@ -189,6 +189,12 @@ TEST_F(MainFormTest, EachFailedCheckShowsItsMessageAndClosesTheWindow) {
         std::string("message [") + kInstallTitle +
             "] Impossible de trouver le Répertoire de Kalimo.ini",
         "unload"}},
+      {"--ini names a folder",
+       [](const Installation& t, MainFormOptions& o) { o.ini_override = t.sample.HostDirectory(); },
+       {topmost, not_topmost,
+        std::string("message [") + kInstallTitle +
+            "] Impossible de trouver le Répertoire de Kalimo.ini",
+        "unload"}},
       {"install directory missing",
        [](const Installation& t, MainFormOptions&) { t.WriteIni(t.empty.File("Kalimoware")); },
        {topmost, not_topmost,

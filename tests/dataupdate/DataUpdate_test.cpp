@@ -91,6 +91,26 @@ TEST(DataUpdateOpening, FailuresAreShownInTheirOwnWords) {
          return std::vector<std::string>{
              "beep", "message [*] Le fichier de base de donnée Kalimo.mdb est introuvable"};
        }},
+      {"release path names a folder",
+       [](DataUpdateTest& test) {
+         test.release_.reset();
+         std::filesystem::remove(test.release_path_);
+         std::filesystem::create_directory(test.release_path_);
+       },
+       "",
+       [](DataUpdateTest& test) {
+         return std::vector<std::string>{
+             "beep", "message [*] Impossible de trouver le fichier " + test.release_path_};
+       }},
+      {"DataBase names a folder",
+       [](DataUpdateTest& test) {
+         WriteTextFile(test.ini_path_, "[Files]\nDataBase=" + test.tool_directory_ + "\n");
+       },
+       "",
+       [](DataUpdateTest&) {
+         return std::vector<std::string>{
+             "beep", "message [*] Le fichier de base de donnée Kalimo.mdb est introuvable"};
+       }},
       {"wrong password on the catalogue",
        [](DataUpdateTest& test) { Remake(test, "secret", ""); }, "other",
        [](DataUpdateTest&) {

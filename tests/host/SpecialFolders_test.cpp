@@ -126,6 +126,14 @@ TEST_F(FindIniFileTest, HiddenFileCountsAsMissing) {
   EXPECT_EQ(ui_.Lines({"beep"}).size(), 1u);
 }
 
+TEST_F(FindIniFileTest, FolderOfThatNameCountsAsMissing) {
+  fs::create_directories(fs::path(User()) / "Kalimoware" / "Kalimo.ini");
+  Put(Shared() + "/Kalimoware", "shared");
+  EXPECT_EQ(FindIniFile(ui_, "/Kalimo.ini", MakeEnv(Windows())),
+            Shared() + "/Kalimoware//Kalimo.ini");
+  EXPECT_TRUE(ui_.Transcript().empty());
+}
+
 TEST_F(FindIniFileTest, WindowsDirectoryMustFitTheBuffer) {
   // 65 characters fit the 66-character buffer with its NUL; 66 do not.
   const std::string base = dir_.File("w");
@@ -178,6 +186,27 @@ TEST(FileExistsTest, SeesOrdinaryFilesAndFoldersThatAreNotHidden) {
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(FileExists(c.path), c.expected) << c.path;
+}
+
+TEST(OrdinaryFileExistsTest, SeesOrdinaryFilesOnlyThatAreNotHidden) {
+  TempDir dir;
+  WriteTextFile(dir.path() / "file.txt", "x");
+  WriteTextFile(dir.path() / ".hidden", "x");
+  fs::create_directories(dir.path() / "folder");
+  const struct {
+    std::string path;
+    bool expected;
+  } cases[] = {
+      {dir.File("file.txt"), true},
+      {dir.path().string() + "//file.txt", true},
+      {dir.File("folder"), false},
+      {dir.File("folder") + "/", false},
+      {dir.File("file.txt") + "/", false},
+      {dir.File(".hidden"), false},
+      {dir.File("missing"), false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OrdinaryFileExists(c.path), c.expected) << c.path;
 }
 
 TEST(GetShortPathTest, GivesAnExistingPathBack) {

@@ -361,6 +361,7 @@ TEST_F(SchemaUpgradeTest, MissingCatalogueBeepsAndShowsTheFixedText) {
       {"empty value", "[Files]\nDataBase=\n"},
       {"no key", "[Files]\nKalimo Directory=/opt\n"},
       {"no file there", "[Files]\nDataBase=" + dir_.File("absent.mdb") + "\n"},
+      {"a folder there", "[Files]\nDataBase=" + dir_.path().string() + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
