@@ -41,7 +41,6 @@ SectionEnd RunAcupuncturePointsSection(DataUpdateRun& run) {
   step.count = CountQuery{"SELECT Count(IndexImageAcu) AS CompteDeIndexImageAcu FROM PointsAcu;",
                           "CompteDeIndexImageAcu"};
   step.locate = LocateMode::kInsertAlways;
-  step.write = WriteMode::kAddOrUpdate;
   step.rows = RowHandling::kStepTolerantRows;
   step.openings = Openings::kLeaveOutOnFailure;
   step.progress = Progress::kRowCounter;

@@ -18,6 +18,11 @@
 namespace kalimo {
 namespace {
 
+struct OpenedDatabases {
+  Database catalogue;  // written
+  Database release;    // only read
+};
+
 struct Section {
   const char* caption;
   Label repainted;
@@ -84,18 +89,16 @@ void StampRelease(Database& catalogue, std::int16_t int_version) {
   transaction.Commit();
 }
 
-}  // namespace
-
-bool RunDataUpdate(const DataUpdateContext& context) {
+// Finds and opens the catalogue and the release database; on a failure shows
+// it and returns nothing. The release is opened read-only: the run only reads it.
+std::optional<OpenedDatabases> OpenDatabases(const DataUpdateContext& context, ErrorModes& modes) {
   Ui& ui = context.ui;
-  ErrorModes modes;
-
   const std::string release_path = context.tool_directory + "/KalimoUD.mdb";
   modes.Switch(ErrorMode::kStepTolerant);
   if (release_path.empty() || !OrdinaryFileExists(release_path)) {
     ui.Beep();
     ui.ShowMessage("Impossible de trouver le fichier " + release_path);
-    return false;
+    return std::nullopt;
   }
 
   modes.Switch(ErrorMode::kUnguarded);
@@ -103,21 +106,21 @@ bool RunDataUpdate(const DataUpdateContext& context) {
   if (catalogue_path.empty() || !OrdinaryFileExists(catalogue_path)) {
     ui.Beep();
     ui.ShowMessage("Le fichier de base de donnée Kalimo.mdb est introuvable");
-    return false;
+    return std::nullopt;
   }
 
   const std::string connect = Engine::ConnectString(context.database_password);
   modes.Switch(ErrorMode::kStepTolerant);
-  std::optional<Database> catalogue;
-  modes.Step([&] { catalogue.emplace(Engine::OpenDatabase(catalogue_path, false, false, connect)); });
+  std::optional<Database> catalogue =
+      modes.Try([&] { return Engine::OpenDatabase(catalogue_path, false, false, connect); });
   if (modes.ErrorRecorded()) {
     const RecordedError& error = *modes.Recorded();
     ui.Beep();
     ui.ShowMessage(OpenFailureText("Kalimo", error.number, error.description));
-    return false;
+    return std::nullopt;
   }
-  std::optional<Database> release;
-  modes.Step([&] { release.emplace(Engine::OpenDatabase(release_path, false, false, connect)); });
+  std::optional<Database> release =
+      modes.Try([&] { return Engine::OpenDatabase(release_path, false, true, connect); });
   if (modes.ErrorRecorded()) {
     const RecordedError& error = *modes.Recorded();
     if (error.number == errors::kWrongPassword) {
@@ -126,13 +129,25 @@ bool RunDataUpdate(const DataUpdateContext& context) {
       ui.Beep();
       ui.ShowMessage(OpenFailureText("KalimoUD", error.number, error.description));
     }
-    return false;
+    return std::nullopt;
   }
+  return OpenedDatabases{std::move(*catalogue), std::move(*release)};
+}
+
+}  // namespace
+
+bool RunDataUpdate(const DataUpdateContext& context) {
+  Ui& ui = context.ui;
+  ErrorModes modes;
+  std::optional<OpenedDatabases> databases = OpenDatabases(context, modes);
+  if (!databases) return false;
+  Database& catalogue = databases->catalogue;
+  Database& release = databases->release;
 
   modes.Switch(ErrorMode::kUnguarded);
-  DataUpdateRun run{ui, *catalogue, *release, modes};
+  DataUpdateRun run{ui, catalogue, release, modes};
   run.rows_per_commit = context.rows_per_commit;
-  run.root2 = HoldsRoot2(*catalogue);
+  run.root2 = HoldsRoot2(catalogue);
 
   for (const Section& section : kOrderedSections) {
     if (RunSection(run, section) == SectionEnd::kSkipToClosing) break;
@@ -151,9 +166,9 @@ bool RunDataUpdate(const DataUpdateContext& context) {
   ui.SetLabel(Label::kStatus1, "");
   ui.SetLabel(Label::kStatus2, "");
   ui.RepaintLabel(Label::kStatus1);
-  release->Close();
-  StampRelease(*catalogue, context.int_version);
-  catalogue->Close();
+  release.Close();
+  StampRelease(catalogue, context.int_version);
+  catalogue.Close();
   return true;
 }
 

@@ -42,7 +42,6 @@ SectionEnd RunLinkSection(DataUpdateRun& run, const LinkTable& links) {
   step.target_sql = links.source_sql;
   step.count = CountQuery{links.count_sql, "CompteDeCoef"};
   step.locate = LocateMode::kInsertAlways;
-  step.write = WriteMode::kAddOnly;
   step.rows = RowHandling::kStepTolerantRows;
   step.openings = links.openings_skip_to_closing ? Openings::kSkipToClosing : Openings::kUnguarded;
   step.progress = Progress::kRowCounter;

@@ -1,13 +1,88 @@
 #include "dataupdate/MergeStep.h"
 
 #include <limits>
+#include <stdexcept>
 
 #include "catalogue/Database.h"
 #include "catalogue/EngineError.h"
+#include "dataupdate/detail/RowPolicy.h"
 #include "ui/DisplayText.h"
 
 namespace kalimo {
 namespace {
+
+// The recordsets a step holds open for its whole loop.
+struct StepRecordsets {
+  std::optional<Recordset> source;  // the release's rows, as a snapshot
+  std::optional<Recordset> target;  // the catalogue's dynaset; none in lookup mode
+};
+
+// The catalogue row a source row was located at.
+struct LocatedRow {
+  Recordset* target = nullptr;     // search and insert-always: the step's dynaset
+  std::optional<Recordset> keyed;  // lookup: the row's own keyed dynaset
+  bool present = false;
+
+  Recordset& Row() { return keyed ? *keyed : *target; }
+};
+
+bool OpensTarget(const MergeStep& step) { return step.locate != LocateMode::kLookup; }
+
+void OpenSource(DataUpdateRun& run, const MergeStep& step, StepRecordsets& recordsets) {
+  recordsets.source.emplace(run.release.OpenRecordset(step.source_sql, RecordsetType::kSnapshot));
+}
+
+void OpenTarget(DataUpdateRun& run, const MergeStep& step, StepRecordsets& recordsets) {
+  if (!OpensTarget(step)) return;
+  recordsets.target.emplace(run.catalogue.OpenRecordset(step.target_sql, RecordsetType::kDynaset));
+}
+
+void OpenBoth(DataUpdateRun& run, const MergeStep& step, StepRecordsets& recordsets) {
+  if (step.target_opened_first) {
+    OpenTarget(run, step, recordsets);
+    OpenSource(run, step, recordsets);
+  } else {
+    OpenSource(run, step, recordsets);
+    OpenTarget(run, step, recordsets);
+  }
+}
+
+// Opens the source and the target in the step's opening mode; the end of the
+// step when an opening failure ends it at once.
+std::optional<StepEnd> OpenRecordsets(DataUpdateRun& run, const MergeStep& step,
+                                      StepRecordsets& recordsets) {
+  ErrorModes& modes = run.modes;
+  switch (step.openings) {
+    case Openings::kUnguarded:
+      modes.Switch(ErrorMode::kUnguarded);
+      OpenBoth(run, step, recordsets);
+      return std::nullopt;
+    case Openings::kLeaveOutOnSourceFailure:
+      modes.Switch(ErrorMode::kStepTolerant);
+      if (!modes.Step([&] { OpenSource(run, step, recordsets); })) {
+        modes.Switch(step.outer_mode);
+        return StepEnd::kLeftOut;
+      }
+      modes.Switch(step.outer_mode);
+      modes.Step([&] { OpenTarget(run, step, recordsets); });
+      return std::nullopt;
+    case Openings::kLeaveOutOnFailure:
+      modes.Switch(ErrorMode::kStepTolerant);
+      if (!modes.Step([&] { OpenBoth(run, step, recordsets); })) {
+        modes.Switch(step.outer_mode);
+        return StepEnd::kLeftOut;
+      }
+      return std::nullopt;
+    case Openings::kSkipToClosing:
+      try {
+        OpenBoth(run, step, recordsets);
+      } catch (const EngineError&) {
+        return StepEnd::kSkipToClosing;
+      }
+      return std::nullopt;
+  }
+  return std::nullopt;  // not reached: the switch names every value
+}
 
 std::int32_t ReadCount(Database& release, const CountQuery& count) {
   Recordset counter = release.OpenRecordset(count.sql, RecordsetType::kSnapshot);
@@ -18,6 +93,23 @@ std::int32_t ReadCount(Database& release, const CountQuery& count) {
     throw EngineError(errors::kNumericOverflow);
   }
   return static_cast<std::int32_t>(total);
+}
+
+// The total of the row counter, and the counter back to 0.
+void StartProgress(DataUpdateRun& run, const MergeStep& step) {
+  if (step.count) {
+    run.modes.Switch(step.outer_mode);
+    run.modes.Step([&] { run.row_total = ReadCount(run.release, *step.count); });
+  }
+  switch (step.progress) {
+    case Progress::kRowCounter:
+    case Progress::kRowCounterAndWindow:
+    case Progress::kProfileNumber:
+      run.row_number = 0;
+      break;
+    case Progress::kNone:
+      break;
+  }
 }
 
 void ShowProgress(DataUpdateRun& run, Progress progress) {
@@ -47,110 +139,121 @@ bool IsZeroKey(const Recordset& source, const std::string& field) {
   return !key.IsNull() && key.AsInteger() == 0;
 }
 
-// Locate, copy and Update of one source row, in the modes of `step.rows`.
-void WriteRow(DataUpdateRun& run, const MergeStep& step, Recordset* target,
-              const Recordset& source) {
-  ErrorModes& modes = run.modes;
-  switch (step.rows) {
-    case RowHandling::kStepTolerantRows:
-      modes.Switch(ErrorMode::kStepTolerant);
-      break;
-    case RowHandling::kUnguarded:
-    case RowHandling::kCancelOnRejection:
-    case RowHandling::kStepTolerantFields:
-      break;
-  }
+Prerequisite Decide(DataUpdateRun& run, const MergeStep& step, const Recordset& source) {
+  if (step.pass_over_zero_key && IsZeroKey(source, step.key_field)) return Prerequisite::kPassOver;
+  if (step.prerequisite) return step.prerequisite(run, source);
+  return Prerequisite::kWriteRow;
+}
 
-  if (step.locate != LocateMode::kLookup && target == nullptr) {
+// Finds the catalogue row of `source`, in the mode in force; nothing when a
+// failed step leaves no row to write through.
+std::optional<LocatedRow> Locate(DataUpdateRun& run, const MergeStep& step, Recordset* target,
+                                 const Recordset& source) {
+  ErrorModes& modes = run.modes;
+  if (OpensTarget(step) && target == nullptr) {
+    // The opening failed step-tolerant: using the missing dynaset is error 91.
     modes.Step([] { throw EngineError(errors::kObjectNotSet); });
-    return;
+    return std::nullopt;
   }
-  std::optional<Recordset> keyed;
-  Recordset* row = target;
-  bool present = false;
+  LocatedRow located;
+  located.target = target;
   switch (step.locate) {
     case LocateMode::kSearch:
       modes.Step([&] { target->MoveFirst(); });
       // After a failed search NoMatch still tells of the one before: writing
       // then would change another row, so the row is left unwritten.
-      if (!modes.Step([&] { target->FindFirst(step.criterion(source)); })) return;
-      present = !target->NoMatch();
-      break;
+      if (!modes.Step([&] { target->FindFirst(step.criterion(source)); })) return std::nullopt;
+      located.present = !target->NoMatch();
+      return located;
     case LocateMode::kLookup:
       modes.Step([&] {
         const Query query = step.keyed_query(source);
-        keyed.emplace(run.catalogue.OpenRecordset(query.sql, RecordsetType::kDynaset,
-                                                  query.parameters));
+        located.keyed.emplace(run.catalogue.OpenRecordset(query.sql, RecordsetType::kDynaset,
+                                                          query.parameters));
       });
-      if (!keyed) return;  // step-tolerant: nothing to write through
-      row = &*keyed;
-      present = !keyed->Eof();
-      break;
+      if (!located.keyed) return std::nullopt;
+      located.present = !located.keyed->Eof();
+      return located;
     case LocateMode::kInsertAlways:
-      present = false;
-      break;
+      located.present = false;
+      return located;
   }
+  return std::nullopt;  // not reached: the switch names every value
+}
 
-  bool write = true;
-  switch (step.write) {
+bool WritesRow(const MergeStep& step, bool present) {
+  // An insert-always step offers every row as new; the catalogue's indexes refuse a present key.
+  switch (step.write.value_or(WriteMode::kAddOnly)) {
     case WriteMode::kAddOrUpdate:
-      break;
+      return true;
     case WriteMode::kAddOnly:
-      write = !present;
-      break;
+      return !present;
     case WriteMode::kUpdateOnly:
-      write = present;
-      break;
+      return present;
   }
+  return false;  // not reached: the switch names every value
+}
 
-  if (write) {
+// One source row: locate, decide, copy, finish, in the modes of its policy.
+void WriteRow(DataUpdateRun& run, const MergeStep& step, Recordset* target,
+              const Recordset& source) {
+  ErrorModes& modes = run.modes;
+  const detail::RowPolicy& policy = detail::PolicyFor(step.rows);
+  policy.Begin(modes);
+  std::optional<LocatedRow> located = Locate(run, step, target, source);
+  if (!located) return;
+  Recordset& row = located->Row();
+  if (WritesRow(step, located->present)) {
     modes.Step([&] {
-      if (present) {
-        row->Edit();
+      if (located->present) {
+        row.Edit();
       } else {
-        row->AddNew();
+        row.AddNew();
       }
     });
-    bool fields_tolerant = false;
-    for (const CopiedField& field : step.copied_fields) {
-      switch (step.rows) {
-        case RowHandling::kStepTolerantFields:
-          if (!fields_tolerant && field.name != step.key_field) {
-            modes.Switch(ErrorMode::kStepTolerant);
-            fields_tolerant = true;
-          }
-          break;
-        case RowHandling::kUnguarded:
-        case RowHandling::kCancelOnRejection:
-        case RowHandling::kStepTolerantRows:
-          break;
-      }
-      modes.Step([&] { CopyField(*row, source, field); });
-    }
-    switch (step.rows) {
-      case RowHandling::kUnguarded:
-        modes.UpdateStep(*row);
-        break;
-      case RowHandling::kStepTolerantFields:
-        modes.Switch(ErrorMode::kUnguarded);
-        row->Update();
-        break;
-      case RowHandling::kCancelOnRejection:
-        modes.Switch(ErrorMode::kStepTolerant);
-        modes.UpdateStep(*row);
-        if (modes.ErrorRecorded()) modes.Step([&] { row->CancelUpdate(); });
-        break;
-      case RowHandling::kStepTolerantRows:
-        modes.UpdateStep(*row);
-        if (modes.ErrorRecorded()) {
-          modes.Step([&] { row->CancelUpdate(); });
-          modes.Clear();
-          if (step.on_rejected) step.on_rejected(run, *row, source);
-        }
-        break;
-    }
+    policy.CopyFields(modes, step, row, source);
+    policy.Finish(run, step, row, source);
   }
-  if (keyed) modes.Step([&] { keyed->Close(); });
+  if (located->keyed) modes.Step([&] { located->keyed->Close(); });
+}
+
+// After a commit: a dynaset keeps every row added through it, so an
+// insert-always step takes a fresh one on the committed table to keep the
+// memory of a long step flat.
+void RenewTarget(DataUpdateRun& run, const MergeStep& step, StepRecordsets& recordsets) {
+  switch (step.locate) {
+    case LocateMode::kInsertAlways:
+      if (recordsets.target) {
+        recordsets.target->Close();
+        recordsets.target.reset();
+        OpenTarget(run, step, recordsets);
+      }
+      break;
+    case LocateMode::kSearch:
+    case LocateMode::kLookup:
+      break;
+  }
+}
+
+StepEnd RunRows(DataUpdateRun& run, const MergeStep& step, StepRecordsets& recordsets) {
+  Recordset& rows = *recordsets.source;
+  while (!rows.Eof()) {
+    ShowProgress(run, step.progress);
+    switch (Decide(run, step, rows)) {
+      case Prerequisite::kWriteRow:
+        WriteRow(run, step, recordsets.target ? &*recordsets.target : nullptr, rows);
+        break;
+      case Prerequisite::kPassOver:
+        break;
+      case Prerequisite::kEndLoop:
+        return StepEnd::kEndedByPrerequisite;
+    }
+    run.modes.Switch(step.outer_mode);
+    if (run.RowDone()) RenewTarget(run, step, recordsets);
+    // A failed move would leave the loop on the same row for ever: it always ends the data update.
+    rows.MoveNext();
+  }
+  return StepEnd::kCompleted;
 }
 
 }  // namespace
@@ -180,117 +283,46 @@ void CopyField(Recordset& target, const Recordset& source, const CopiedField& fi
   }
 }
 
+std::optional<std::string> DescriptionFault(const MergeStep& step) {
+  if (step.source_sql.empty()) return "no source query";
+  switch (step.locate) {
+    case LocateMode::kSearch:
+      if (!step.criterion) return "a search without a criterion";
+      break;
+    case LocateMode::kLookup:
+      if (!step.keyed_query) return "a lookup without a keyed query";
+      if (!step.target_sql.empty() || step.target_opened_first) {
+        return "a lookup opens no target query";
+      }
+      break;
+    case LocateMode::kInsertAlways:
+      if (step.write) return "an insert-always step offers every row as new: no write mode";
+      break;
+  }
+  if (OpensTarget(step) && step.target_sql.empty()) return "no target query";
+  if (step.locate != LocateMode::kInsertAlways && !step.write) return "no write mode";
+  if (step.criterion && step.locate != LocateMode::kSearch) return "a criterion outside a search";
+  if (step.keyed_query && step.locate != LocateMode::kLookup) {
+    return "a keyed query outside a lookup";
+  }
+  if (step.on_rejected && step.rows != RowHandling::kStepTolerantRows) {
+    return "a rejection hook on rows that are not step-tolerant";
+  }
+  if (step.pass_over_zero_key && step.key_field.empty()) return "a zero key without a key field";
+  if (step.count && step.count->alias.empty()) return "a count without its field";
+  return std::nullopt;
+}
+
 StepEnd RunMergeStep(DataUpdateRun& run, const MergeStep& step) {
-  ErrorModes& modes = run.modes;
-  std::optional<Recordset> source;
-  std::optional<Recordset> target;
-  const bool opens_target = step.locate != LocateMode::kLookup;
-  auto open_source = [&] {
-    source.emplace(run.release.OpenRecordset(step.source_sql, RecordsetType::kSnapshot));
-  };
-  auto open_target = [&] {
-    if (opens_target) {
-      target.emplace(run.catalogue.OpenRecordset(step.target_sql, RecordsetType::kDynaset));
-    }
-  };
-  auto open_both = [&] {
-    if (step.target_opened_first) {
-      open_target();
-      open_source();
-    } else {
-      open_source();
-      open_target();
-    }
-  };
-
-  switch (step.openings) {
-    case Openings::kUnguarded:
-      modes.Switch(ErrorMode::kUnguarded);
-      open_both();
-      break;
-    case Openings::kLeaveOutOnSourceFailure:
-      modes.Switch(ErrorMode::kStepTolerant);
-      if (!modes.Step(open_source)) {
-        modes.Switch(step.outer_mode);
-        return StepEnd::kLeftOut;
-      }
-      modes.Switch(step.outer_mode);
-      modes.Step(open_target);
-      break;
-    case Openings::kLeaveOutOnFailure:
-      modes.Switch(ErrorMode::kStepTolerant);
-      if (!modes.Step(open_both)) {
-        modes.Switch(step.outer_mode);
-        return StepEnd::kLeftOut;
-      }
-      break;
-    case Openings::kSkipToClosing:
-      try {
-        open_both();
-      } catch (const EngineError&) {
-        return StepEnd::kSkipToClosing;
-      }
-      break;
+  if (const std::optional<std::string> fault = DescriptionFault(step)) {
+    throw std::invalid_argument("merge step: " + *fault);
   }
-
-  if (step.count) {
-    modes.Switch(step.outer_mode);
-    modes.Step([&] { run.row_total = ReadCount(run.release, *step.count); });
-  }
-  switch (step.progress) {
-    case Progress::kRowCounter:
-    case Progress::kRowCounterAndWindow:
-    case Progress::kProfileNumber:
-      run.row_number = 0;
-      break;
-    case Progress::kNone:
-      break;
-  }
-
-  Recordset& rows = *source;
-  StepEnd end = StepEnd::kCompleted;
-  while (!rows.Eof()) {
-    ShowProgress(run, step.progress);
-    Prerequisite decision = Prerequisite::kWriteRow;
-    if (step.pass_over_zero_key && IsZeroKey(rows, step.key_field)) {
-      decision = Prerequisite::kPassOver;
-    } else if (step.prerequisite) {
-      decision = step.prerequisite(run, rows);
-    }
-    switch (decision) {
-      case Prerequisite::kWriteRow:
-        WriteRow(run, step, target ? &*target : nullptr, rows);
-        break;
-      case Prerequisite::kPassOver:
-        break;
-      case Prerequisite::kEndLoop:
-        end = StepEnd::kEndedByPrerequisite;
-        break;
-    }
-    if (end == StepEnd::kEndedByPrerequisite) break;
-    modes.Switch(step.outer_mode);
-    if (run.RowDone()) {
-      switch (step.locate) {
-        case LocateMode::kInsertAlways:
-          // A dynaset keeps every row added through it; a fresh one on the
-          // committed table keeps the memory of a long step flat.
-          if (target) {
-            target->Close();
-            target.reset();
-            open_target();
-          }
-          break;
-        case LocateMode::kSearch:
-        case LocateMode::kLookup:
-          break;
-      }
-    }
-    // A failed move would leave the loop on the same row for ever: it always ends the data update.
-    rows.MoveNext();
-  }
-
-  if (target) target->Close();
-  rows.Close();
+  StepRecordsets recordsets;
+  if (const std::optional<StepEnd> end = OpenRecordsets(run, step, recordsets)) return *end;
+  StartProgress(run, step);
+  const StepEnd end = RunRows(run, step, recordsets);
+  if (recordsets.target) recordsets.target->Close();
+  recordsets.source->Close();
   return end;
 }
 

@@ -28,6 +28,8 @@ enum class LocateMode {
   kInsertAlways,  // AddNew without looking; the catalogue's indexes reject a present key
 };
 
+// What is written once the row is located (search and lookup only: an
+// insert-always step offers every row as a new one).
 enum class WriteMode {
   kAddOrUpdate,  // AddNew when missing, Edit when present
   kAddOnly,      // a present row is left unchanged
@@ -99,7 +101,7 @@ struct MergeStep {
   std::optional<CountQuery> count;
 
   LocateMode locate = LocateMode::kSearch;
-  WriteMode write = WriteMode::kAddOrUpdate;
+  std::optional<WriteMode> write;  // required by search and lookup, refused by insert-always
   RowHandling rows = RowHandling::kUnguarded;
   Openings openings = Openings::kUnguarded;
   Progress progress = Progress::kRowCounter;
@@ -123,7 +125,13 @@ struct MergeStep {
   std::function<void(DataUpdateRun& run, Recordset& target, const Recordset& source)> on_rejected;
 };
 
+// Runs the step. A description that means nothing (a variant or hook the
+// others make void, a query its locate never uses) raises
+// std::invalid_argument before anything is opened.
 StepEnd RunMergeStep(DataUpdateRun& run, const MergeStep& step);
+
+// The reason `step` means nothing, or nothing when it is sound.
+std::optional<std::string> DescriptionFault(const MergeStep& step);
 
 // Sets `field` of the pending row from the source row, as `when_empty` says.
 void CopyField(Recordset& target, const Recordset& source, const CopiedField& field);

@@ -21,22 +21,6 @@ bool ReleaseHasTable(DataUpdateRun& run, const char* name) {
   return false;
 }
 
-// A re-filing step: update-only through one keyed query per source row.
-MergeStep RefilingStep(std::string source_sql, std::function<Query(const Recordset&)> keyed_query,
-                       std::vector<CopiedField> copied_fields, Progress progress) {
-  MergeStep step;
-  step.source_sql = std::move(source_sql);
-  step.locate = LocateMode::kLookup;
-  step.write = WriteMode::kUpdateOnly;
-  step.rows = RowHandling::kStepTolerantRows;
-  step.openings = Openings::kLeaveOutOnFailure;
-  step.progress = progress;
-  step.outer_mode = ErrorMode::kStepTolerant;
-  step.keyed_query = std::move(keyed_query);
-  step.copied_fields = std::move(copied_fields);
-  return step;
-}
-
 // Copies a re-filed group's root from the release when the catalogue lacks it.
 Prerequisite CopyMissingRoot(DataUpdateRun& run, const Recordset& group) {
   ErrorModes& modes = run.modes;
@@ -65,84 +49,77 @@ Prerequisite CopyMissingRoot(DataUpdateRun& run, const Recordset& group) {
   return Prerequisite::kWriteRow;
 }
 
-Query KeyedWithBlank(const std::string& fixed, const Recordset& row, const char* key) {
-  return Query{fixed + FormatNumber(KeyOf(row, key)) + " ;"};
-}
+// One re-filing step: update-only, through one keyed query per source row.
+struct RefilingStep {
+  const char* release_table;  // the step runs only when the release holds it; null: always
+  const char* source_sql;
+  const char* keyed_sql;      // completed by the row's key, unless key_field is null
+  const char* key_field;
+  std::vector<CopiedField> copied_fields;
+  Progress progress;
+  std::optional<CountQuery> count;
+  Prerequisite (*prerequisite)(DataUpdateRun&, const Recordset&);
+};
 
-Query KeyedWithoutBlank(const std::string& fixed, const Recordset& row, const char* key) {
-  return Query{fixed + std::to_string(KeyOf(row, key)) + " ;"};
+const RefilingStep kRefilingSteps[] = {
+    {tables::kTriageRem, "SELECT * From TriageRem ;",
+     "SELECT [Index Remede], [Index GroupeRem] From Remedes WHERE [Index Remede] = ",
+     "Index Remede", {{"Index GroupeRem"}}, Progress::kRowCounter,
+     CountQuery{"SELECT Count([Index Remede]) AS [CompteDeRemedes] FROM TriageRem ;",
+                "CompteDeRemedes"},
+     nullptr},
+    {tables::kTriageGrSymp, "SELECT * From TriageGrSymp ;",
+     "SELECT * From [Groupe de symptomes] WHERE [Index GroupeSymp] = ", "Index GroupeSymp",
+     {{"IndexRoot"}, {"Nom GroupeSymp"}}, Progress::kRowCounter,
+     CountQuery{"SELECT Count([Index GroupeSymp]) AS [CompteDeGrSymp] FROM TriageGrSymp;",
+                "CompteDeGrSymp"},
+     CopyMissingRoot},
+    {nullptr, "SELECT [Index GroupeSymp], [Nom GroupeSymp] FROM [Groupe de symptomes] ;",
+     "SELECT [Nom GroupeSymp] FROM [Groupe de symptomes] WHERE [Index GroupeSymp]=",
+     "Index GroupeSymp", {{"Nom GroupeSymp"}}, Progress::kNone, std::nullopt, nullptr},
+    {nullptr, "SELECT * FROM [Sous-groupe de symptomes] ;",
+     "SELECT [Nom SousGroupeSymp], [Index GroupeSymp] FROM [Sous-groupe de symptomes] WHERE "
+     "[Index SousGroupeSymp]=",
+     "Index SousGroupeSymp", {{"Nom SousGroupeSymp"}, {"Index GroupeSymp"}}, Progress::kNone,
+     std::nullopt, nullptr},
+    {nullptr, "SELECT * FROM [Symptomes] ;",
+     "SELECT [Nom Symptome], [Index SousGroupeSymp], DetailSymptome FROM [Symptomes] WHERE "
+     "[Index Symptome]=",
+     "Index Symptome", {{"Nom Symptome"}, {"Index SousGroupeSymp"}, {"DetailSymptome"}},
+     Progress::kNone, std::nullopt, nullptr},
+    {nullptr, "SELECT LastRemede FROM [Systeme] ;", "SELECT LastRemede FROM [Systeme] ;", nullptr,
+     {{"LastRemede"}}, Progress::kNone, std::nullopt, nullptr},
+};
+
+MergeStep Describe(const RefilingStep& refiling) {
+  MergeStep step;
+  step.source_sql = refiling.source_sql;
+  step.locate = LocateMode::kLookup;
+  step.write = WriteMode::kUpdateOnly;
+  step.rows = RowHandling::kStepTolerantRows;
+  step.openings = Openings::kLeaveOutOnFailure;
+  step.progress = refiling.progress;
+  step.outer_mode = ErrorMode::kStepTolerant;
+  step.count = refiling.count;
+  if (refiling.key_field != nullptr) step.key_field = refiling.key_field;
+  step.keyed_query = [&refiling](const Recordset& row) {
+    std::string sql = refiling.keyed_sql;
+    if (refiling.key_field != nullptr) sql += FormatNumber(KeyOf(row, refiling.key_field)) + " ;";
+    return Query{sql};
+  };
+  if (refiling.prerequisite != nullptr) step.prerequisite = refiling.prerequisite;
+  step.copied_fields = refiling.copied_fields;
+  return step;
 }
 
 }  // namespace
 
 SectionEnd RunOrderingSection(DataUpdateRun& run) {
-  ErrorModes& modes = run.modes;
-  modes.Switch(ErrorMode::kStepTolerant);
-
-  if (ReleaseHasTable(run, tables::kTriageRem)) {
-    MergeStep step = RefilingStep(
-        "SELECT * From TriageRem ;",
-        [](const Recordset& row) {
-          return KeyedWithBlank(
-              "SELECT [Index Remede], [Index GroupeRem] From Remedes WHERE [Index Remede] = ", row,
-              "Index Remede");
-        },
-        {{"Index GroupeRem"}}, Progress::kRowCounter);
-    step.count = CountQuery{"SELECT Count([Index Remede]) AS [CompteDeRemedes] FROM TriageRem ;",
-                            "CompteDeRemedes"};
-    RunMergeStep(run, step);
+  for (const RefilingStep& refiling : kRefilingSteps) {
+    run.modes.Switch(ErrorMode::kStepTolerant);
+    if (refiling.release_table != nullptr && !ReleaseHasTable(run, refiling.release_table)) continue;
+    RunMergeStep(run, Describe(refiling));
   }
-
-  modes.Switch(ErrorMode::kStepTolerant);
-  if (ReleaseHasTable(run, tables::kTriageGrSymp)) {
-    MergeStep step = RefilingStep(
-        "SELECT * From TriageGrSymp ;",
-        [](const Recordset& row) {
-          return KeyedWithBlank(
-              "SELECT * From [Groupe de symptomes] WHERE [Index GroupeSymp] = ", row,
-              "Index GroupeSymp");
-        },
-        {{"IndexRoot"}, {"Nom GroupeSymp"}}, Progress::kRowCounter);
-    step.count = CountQuery{
-        "SELECT Count([Index GroupeSymp]) AS [CompteDeGrSymp] FROM TriageGrSymp;",
-        "CompteDeGrSymp"};
-    step.prerequisite = CopyMissingRoot;
-    RunMergeStep(run, step);
-  }
-
-  modes.Switch(ErrorMode::kStepTolerant);
-  RunMergeStep(run, RefilingStep(
-                        "SELECT [Index GroupeSymp], [Nom GroupeSymp] FROM [Groupe de symptomes] ;",
-                        [](const Recordset& row) {
-                          return KeyedWithoutBlank(
-                              "SELECT [Nom GroupeSymp] FROM [Groupe de symptomes] WHERE "
-                              "[Index GroupeSymp]=",
-                              row, "Index GroupeSymp");
-                        },
-                        {{"Nom GroupeSymp"}}, Progress::kNone));
-  RunMergeStep(run, RefilingStep(
-                        "SELECT * FROM [Sous-groupe de symptomes] ;",
-                        [](const Recordset& row) {
-                          return KeyedWithoutBlank(
-                              "SELECT [Nom SousGroupeSymp], [Index GroupeSymp] FROM "
-                              "[Sous-groupe de symptomes] WHERE [Index SousGroupeSymp]=",
-                              row, "Index SousGroupeSymp");
-                        },
-                        {{"Nom SousGroupeSymp"}, {"Index GroupeSymp"}}, Progress::kNone));
-  RunMergeStep(run, RefilingStep(
-                        "SELECT * FROM [Symptomes] ;",
-                        [](const Recordset& row) {
-                          return KeyedWithoutBlank(
-                              "SELECT [Nom Symptome], [Index SousGroupeSymp], DetailSymptome "
-                              "FROM [Symptomes] WHERE [Index Symptome]=",
-                              row, "Index Symptome");
-                        },
-                        {{"Nom Symptome"}, {"Index SousGroupeSymp"}, {"DetailSymptome"}},
-                        Progress::kNone));
-  RunMergeStep(run, RefilingStep(
-                        "SELECT LastRemede FROM [Systeme] ;",
-                        [](const Recordset&) { return Query{"SELECT LastRemede FROM [Systeme] ;"}; },
-                        {{"LastRemede"}}, Progress::kNone));
   // Ends step-tolerant: the nutrition profiles start in this mode.
   return SectionEnd::kNext;
 }
