@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sodium.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,6 +148,58 @@ TEST(EngineTest, PasswordIsStoredOnlyAsASaltedHash) {
   EXPECT_EQ(hash_a.find("same-password"), std::string::npos);
   EXPECT_EQ(hash_a.rfind("$argon2id$", 0), 0u);
   EXPECT_NE(hash_a, read_hash(b));  // salted
+}
+
+// Puts `hash` in place of the stored password hash, as a hostile file would.
+void ReplaceStoredHash(const std::string& path, const std::string& hash) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE kalimo_password SET hash = ?", -1, &stmt, nullptr), SQLITE_OK);
+  sqlite3_bind_text(stmt, 1, hash.c_str(), static_cast<int>(hash.size()), SQLITE_TRANSIENT);
+  EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+}
+
+std::string HashWithCost(const std::string& password, unsigned long long passes, size_t memory) {
+  EXPECT_GE(sodium_init(), 0);
+  char hash[crypto_pwhash_STRBYTES];
+  EXPECT_EQ(crypto_pwhash_str(hash, password.data(), password.size(), passes, memory), 0);
+  return hash;
+}
+
+TEST(EngineTest, StoredHashBeyondTheWrittenCostIsAWrongPasswordWithoutComputing) {
+  TempDir dir;
+  const std::string path = MakeDatabaseWithRow(dir, "protected.mdb", "pw");
+  // The right password, hashed with one pass more than this program writes.
+  const std::string costlier = HashWithCost("pw", crypto_pwhash_OPSLIMIT_INTERACTIVE + 1,
+                                            crypto_pwhash_MEMLIMIT_INTERACTIVE);
+  const std::string tail = costlier.substr(costlier.find("$", costlier.find("p=")));
+  const std::string cases[] = {
+      costlier,
+      "$argon2id$v=19$m=4194304,t=4000,p=1" + tail,    // minutes and 4 GB if computed
+      "$argon2id$v=19$m=65536,t=2,p=8" + tail,          // more lanes
+      "$argon2id$v=19$m=65536,t=99999999999,p=1" + tail,
+      "$argon2id$v=19$m=065536,t=2,p=1" + tail,          // never written with a leading zero
+      "$argon2id$v=19$m=65536,t=2,p=1",                  // no salt nor hash
+      "$argon2i$v=19$m=65536,t=2,p=1" + tail,            // another algorithm
+      "$argon2id$v=16$m=65536,t=2,p=1" + tail,
+      "$argon2id$m=65536,t=2,p=1" + tail,
+      "$argon2id$v=19$t=2,m=65536,p=1" + tail,
+      "$argon2id$v=19$m=-1,t=2,p=1" + tail,
+      "",
+  };
+  for (const std::string& hash : cases) {
+    ReplaceStoredHash(path, hash);
+    EXPECT_ENGINE_ERROR(OpenShared(path, "pw"), errors::kWrongPassword) << hash;
+  }
+  // Within the written costs, the right password still opens.
+  ReplaceStoredHash(path, HashWithCost("pw", crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                       crypto_pwhash_MEMLIMIT_INTERACTIVE));
+  EXPECT_NO_THROW(OpenShared(path, "pw"));
+  ReplaceStoredHash(path, HashWithCost("pw", crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN));
+  EXPECT_NO_THROW(OpenShared(path, "pw"));
 }
 
 TEST(EngineTest, ConnectStringItemIsFoundWhateverItsCase) {

@@ -3,6 +3,10 @@
 #include <sodium.h>
 
 #include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "catalogue/EngineError.h"
 #include "catalogue/detail/Connection.h"
@@ -15,6 +19,48 @@ namespace {
 
 void InitSodium() {
   if (sodium_init() < 0) throw EngineError(errors::kSqlSyntaxError);
+}
+
+struct HashCost {
+  std::uint64_t memory_kib = 0;
+  std::uint64_t passes = 0;
+  std::uint64_t lanes = 0;
+};
+
+// Reads "<name>=<digits>" followed by `end` at the front of `text`.
+std::optional<std::uint64_t> ReadCostItem(std::string_view& text, std::string_view name, char end) {
+  if (text.substr(0, name.size()) != name) return std::nullopt;
+  text.remove_prefix(name.size());
+  std::size_t digits = text.find(end);
+  // Ten digits hold every cost libsodium can write; a leading zero is never written.
+  if (digits == std::string_view::npos || digits == 0 || digits > 10 || text[0] == '0') return std::nullopt;
+  std::uint64_t value = 0;
+  auto result = std::from_chars(text.data(), text.data() + digits, value);
+  if (result.ec != std::errc() || result.ptr != text.data() + digits) return std::nullopt;
+  text.remove_prefix(digits + 1);
+  return value;
+}
+
+// The costs of a stored hash, read from its header "$argon2id$v=19$m=..,t=..,p=..$",
+// or nothing when the header is not exactly of that form.
+std::optional<HashCost> ReadHashCost(std::string_view stored) {
+  constexpr std::string_view kPrefix = "$argon2id$v=19$";
+  if (stored.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
+  stored.remove_prefix(kPrefix.size());
+  HashCost cost;
+  std::optional<std::uint64_t> memory = ReadCostItem(stored, "m=", ',');
+  std::optional<std::uint64_t> passes = memory ? ReadCostItem(stored, "t=", ',') : std::nullopt;
+  std::optional<std::uint64_t> lanes = passes ? ReadCostItem(stored, "p=", '$') : std::nullopt;
+  if (!lanes) return std::nullopt;
+  return HashCost{*memory, *passes, *lanes};
+}
+
+// Only the costs SetPassword writes are worth computing: a hash asking for
+// more (a hostile or broken file) would hold the run for minutes and
+// gigabytes, so it is refused before any work.
+bool IsWrittenCost(const HashCost& cost) {
+  return cost.memory_kib * 1024 <= crypto_pwhash_MEMLIMIT_INTERACTIVE &&
+         cost.passes <= crypto_pwhash_OPSLIMIT_INTERACTIVE && cost.lanes == 1;
 }
 
 }  // namespace
@@ -61,8 +107,10 @@ void CheckPassword(Connection& connection, const std::string& password) {
   Value hash = read.Column(0);
   read.Release();
   if (hash.IsNull()) return;
-  InitSodium();
   std::string stored = hash.AsText();
+  std::optional<HashCost> cost = ReadHashCost(stored);
+  if (!cost || !IsWrittenCost(*cost)) throw EngineError(errors::kWrongPassword);
+  InitSodium();
   if (crypto_pwhash_str_verify(stored.c_str(), password.data(), password.size()) != 0) {
     throw EngineError(errors::kWrongPassword);
   }

@@ -3,7 +3,9 @@
 //
 // Table kalimo_password (hash TEXT NOT NULL): a libsodium password hash string
 // (Argon2id, interactive limits). A database without that table, or with an
-// empty one, has no password.
+// empty one, has no password. A stored hash whose header asks for more than
+// those limits, or is not exactly "$argon2id$v=19$m=..,t=..,p=1$", never
+// matches: it is refused as a wrong password without being computed.
 #pragma once
 
 #include <string>
