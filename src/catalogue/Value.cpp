@@ -12,14 +12,14 @@ namespace kalimo {
 
 namespace {
 
-// Rounds half to even, as the classic conversion of a double to a whole number does.
-std::int64_t RoundToInteger(double d) {
-  if (!std::isfinite(d)) throw EngineError(errors::kNumericOverflow);
-  double r = std::nearbyint(d);  // default rounding mode: to nearest, ties to even
-  if (r < -9223372036854775808.0 || r >= 9223372036854775808.0) {
+// A number with a fraction is refused like one out of range: rounded, a key
+// 100.5 would land on row 100.
+std::int64_t WholeNumber(double d) {
+  if (!std::isfinite(d) || d != std::trunc(d)) throw EngineError(errors::kNumericOverflow);
+  if (d < -9223372036854775808.0 || d >= 9223372036854775808.0) {
     throw EngineError(errors::kNumericOverflow);
   }
-  return static_cast<std::int64_t>(r);
+  return static_cast<std::int64_t>(d);
 }
 
 }  // namespace
@@ -34,12 +34,12 @@ bool Value::IsEmpty() const {
 std::int64_t Value::AsInteger() const {
   if (IsNull()) throw EngineError(errors::kInvalidUseOfNull);
   if (IsInteger()) return std::get<std::int64_t>(v_);
-  if (IsDouble()) return RoundToInteger(std::get<double>(v_));
+  if (IsDouble()) return WholeNumber(std::get<double>(v_));
   if (IsText()) {
     std::optional<detail::Number> n = detail::ParseNumberText(std::get<std::string>(v_));
     if (!n) throw EngineError(errors::kTypeConversion);
     if (n->is_integer) return n->integer;
-    return RoundToInteger(n->real);
+    return WholeNumber(n->real);
   }
   throw EngineError(errors::kTypeConversion);
 }

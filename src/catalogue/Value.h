@@ -29,8 +29,8 @@ class Value {
   // Null, or a zero-length text or binary.
   bool IsEmpty() const;
 
-  // A whole number; a double is rounded half to even, a numeric text is read.
-  // Null raises 94, anything else 3421.
+  // A whole number; a numeric text is read. A number with a fraction, or
+  // beyond 64 bits, raises 3349 (never rounded); Null 94, anything else 3421.
   std::int64_t AsInteger() const;
   // The value as a text: numbers in decimal, Null raises 94.
   std::string AsText() const;

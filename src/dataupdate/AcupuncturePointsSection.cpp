@@ -3,6 +3,7 @@
 // new position, radius and colour.
 #include "dataupdate/MergeStep.h"
 #include "dataupdate/Sections.h"
+#include "dataupdate/TextFormats.h"
 #include "ui/DisplayText.h"
 
 namespace kalimo {
@@ -16,8 +17,8 @@ void UpdatePresentPoint(DataUpdateRun& run, Recordset& points, const Recordset& 
   ErrorModes& modes = run.modes;
   // A failed search leaves NoMatch as the previous search set it: drop the point.
   const bool searched = modes.Step([&] {
-    points.FindFirst("[Index Remede]=" + FormatNumber(KeyOf(point, "Index Remede")) +
-                     " AND [IndexImageAcu]=" + FormatNumber(KeyOf(point, "IndexImageAcu")));
+    points.FindFirst("[Index Remede]=" + KeyText(point, "Index Remede") +
+                     " AND [IndexImageAcu]=" + KeyText(point, "IndexImageAcu"));
   });
   if (!searched || points.NoMatch()) return;
   modes.Step([&] { points.Edit(); });

@@ -46,7 +46,7 @@ MergeStep RootsStep() {
   step.key_field = "IndexRoot";
   step.keyed_query = [](const Recordset& root) {
     return Query{"SELECT * FROM Root WHERE IndexRoot = " +
-                 std::to_string(KeyOf(root, "IndexRoot")) + " ;"};
+                 KeyDigits(root, "IndexRoot") + " ;"};
   };
   step.copied_fields = {{"IndexRoot"}, {"NomRoot"}, {"Type"}};
   return step;

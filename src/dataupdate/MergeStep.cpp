@@ -136,7 +136,7 @@ void ShowProgress(DataUpdateRun& run, Progress progress) {
 
 bool IsZeroKey(const Recordset& source, const std::string& field) {
   const Value key = source.Field(field);
-  return !key.IsNull() && key.AsInteger() == 0;
+  return !key.IsNull() && key.AsDouble() == 0;  // 0.5 is no zero key
 }
 
 Prerequisite Decide(DataUpdateRun& run, const MergeStep& step, const Recordset& source) {
@@ -147,7 +147,8 @@ Prerequisite Decide(DataUpdateRun& run, const MergeStep& step, const Recordset& 
 
 // Finds the catalogue row of `source`, in the mode in force; nothing when a
 // failed step leaves no row to write through.
-std::optional<LocatedRow> Locate(DataUpdateRun& run, const MergeStep& step, Recordset* target,
+std::optional<LocatedRow> Locate(DataUpdateRun& run, const MergeStep& step,
+                                 const detail::RowPolicy& policy, Recordset* target,
                                  const Recordset& source) {
   ErrorModes& modes = run.modes;
   if (OpensTarget(step) && target == nullptr) {
@@ -171,7 +172,10 @@ std::optional<LocatedRow> Locate(DataUpdateRun& run, const MergeStep& step, Reco
         located.keyed.emplace(run.catalogue.OpenRecordset(query.sql, RecordsetType::kDynaset,
                                                           query.parameters));
       });
-      if (!located.keyed) return std::nullopt;
+      if (!located.keyed) {
+        policy.NotLocated(modes);
+        return std::nullopt;
+      }
       located.present = !located.keyed->Eof();
       return located;
     case LocateMode::kInsertAlways:
@@ -200,7 +204,7 @@ void WriteRow(DataUpdateRun& run, const MergeStep& step, Recordset* target,
   ErrorModes& modes = run.modes;
   const detail::RowPolicy& policy = detail::PolicyFor(step.rows);
   policy.Begin(modes);
-  std::optional<LocatedRow> located = Locate(run, step, target, source);
+  std::optional<LocatedRow> located = Locate(run, step, policy, target, source);
   if (!located) return;
   Recordset& row = located->Row();
   if (WritesRow(step, located->present)) {
@@ -211,8 +215,11 @@ void WriteRow(DataUpdateRun& run, const MergeStep& step, Recordset* target,
         row.AddNew();
       }
     });
-    policy.CopyFields(modes, step, row, source);
-    policy.Finish(run, step, row, source);
+    if (policy.CopyFields(modes, step, row, source)) {
+      policy.Finish(run, step, row, source);
+    } else {
+      policy.Abandon(modes, row);
+    }
   }
   if (located->keyed) modes.Step([&] { located->keyed->Close(); });
 }
@@ -257,10 +264,6 @@ StepEnd RunRows(DataUpdateRun& run, const MergeStep& step, StepRecordsets& recor
 }
 
 }  // namespace
-
-std::int64_t KeyOf(const Recordset& source, const std::string& field) {
-  return source.Field(field).AsInteger();
-}
 
 void CopyField(Recordset& target, const Recordset& source, const CopiedField& field) {
   const Value value = source.Field(field.name);

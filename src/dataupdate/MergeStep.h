@@ -136,7 +136,4 @@ std::optional<std::string> DescriptionFault(const MergeStep& step);
 // Sets `field` of the pending row from the source row, as `when_empty` says.
 void CopyField(Recordset& target, const Recordset& source, const CopiedField& field);
 
-// The source row's key as a whole number (94 when Null).
-std::int64_t KeyOf(const Recordset& source, const std::string& field);
-
 }  // namespace kalimo

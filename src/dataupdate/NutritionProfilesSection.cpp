@@ -7,6 +7,7 @@
 #include "catalogue/Database.h"
 #include "dataupdate/MergeStep.h"
 #include "dataupdate/Sections.h"
+#include "dataupdate/TextFormats.h"
 #include "ui/DisplayText.h"
 
 namespace kalimo {
@@ -31,7 +32,7 @@ SectionEnd RunNutritionProfilesSection(DataUpdateRun& run) {
   step.key_field = "Index";
   step.keyed_query = [](const Recordset& profile) {
     return Query{"SELECT * From ProfilNutri WHERE [Index] = " +
-                 FormatNumber(KeyOf(profile, "Index")) + " ;"};
+                 KeyText(profile, "Index") + " ;"};
   };
   step.copied_fields = {{"Index"},
                         {"NomProfil", EmptyValue::kEmptyText},

@@ -10,6 +10,7 @@
 #include "catalogue/Database.h"
 #include "dataupdate/MergeStep.h"
 #include "dataupdate/Sections.h"
+#include "dataupdate/TextFormats.h"
 #include "ui/DisplayText.h"
 
 namespace kalimo {
@@ -28,7 +29,7 @@ Prerequisite CopyMissingRoot(DataUpdateRun& run, const Recordset& group) {
   std::optional<Recordset> catalogue_root;
   std::optional<Recordset> release_root;
   modes.Step([&] {
-    root_sql = "SELECT * FROM Root WHERE IndexRoot = " + FormatNumber(KeyOf(group, "IndexRoot")) +
+    root_sql = "SELECT * FROM Root WHERE IndexRoot = " + KeyText(group, "IndexRoot") +
                " ;";
     catalogue_root.emplace(run.catalogue.OpenRecordset(root_sql, RecordsetType::kDynaset));
   });
@@ -104,7 +105,7 @@ MergeStep Describe(const RefilingStep& refiling) {
   if (refiling.key_field != nullptr) step.key_field = refiling.key_field;
   step.keyed_query = [&refiling](const Recordset& row) {
     std::string sql = refiling.keyed_sql;
-    if (refiling.key_field != nullptr) sql += FormatNumber(KeyOf(row, refiling.key_field)) + " ;";
+    if (refiling.key_field != nullptr) sql += KeyText(row, refiling.key_field) + " ;";
     return Query{sql};
   };
   if (refiling.prerequisite != nullptr) step.prerequisite = refiling.prerequisite;

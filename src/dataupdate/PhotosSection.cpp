@@ -9,6 +9,7 @@
 #include "catalogue/TableDef.h"
 #include "dataupdate/MergeStep.h"
 #include "dataupdate/Sections.h"
+#include "dataupdate/TextFormats.h"
 
 namespace kalimo {
 namespace {
@@ -68,7 +69,7 @@ SectionEnd RunPhotosSection(DataUpdateRun& run) {
   step.outer_mode = ErrorMode::kStepTolerant;
   step.key_field = "PictureIndex";
   step.criterion = [](const Recordset& photo) {
-    return "[PictureIndex]=" + std::to_string(KeyOf(photo, "PictureIndex"));
+    return "[PictureIndex]=" + KeyDigits(photo, "PictureIndex");
   };
   step.copied_fields = {{"PictureIndex"}, {"PictureName"}, {"Extension"}, {"Picture"}};
   RunMergeStep(run, step);

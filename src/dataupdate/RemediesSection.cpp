@@ -7,6 +7,7 @@
 #include "catalogue/Database.h"
 #include "dataupdate/MergeStep.h"
 #include "dataupdate/Sections.h"
+#include "dataupdate/TextFormats.h"
 #include "ui/DisplayText.h"
 
 namespace kalimo {
@@ -16,7 +17,7 @@ constexpr const char* kLaboratoryByName = "SELECT * FROM Labos WHERE [Nom Labo] 
 
 bool IsHeldBackRoot(const Value& root) {
   if (root.IsNull()) return false;
-  const std::int64_t number = root.AsInteger();
+  const double number = root.AsDouble();  // 2.5 is none of them
   return number == 2 || number == 23 || number == 24;
 }
 
@@ -24,7 +25,7 @@ Prerequisite WriteGroupAndLaboratory(DataUpdateRun& run, const Recordset& remedy
   const std::string group_sql =
       std::string("SELECT [Index GroupeRem], [Nom GroupeRem], IndexRoot, IndexParent ") +
       "From [Groupe de remedes] WHERE ([Index GroupeRem]=" +
-      FormatNumber(KeyOf(remedy, "Index GroupeRem")) + ");";
+      KeyText(remedy, "Index GroupeRem") + ");";
   Recordset catalogue_group = run.catalogue.OpenRecordset(group_sql, RecordsetType::kDynaset);
   Recordset release_group = run.release.OpenRecordset(group_sql, RecordsetType::kSnapshot);
   if (!run.root2 && IsHeldBackRoot(release_group.Field("IndexRoot"))) {
@@ -95,7 +96,7 @@ SectionEnd RunRemediesSection(DataUpdateRun& run) {
   step.pass_over_zero_key = true;
   step.prerequisite = WriteGroupAndLaboratory;
   step.criterion = [](const Recordset& remedy) {
-    return "[Index Remede]=" + FormatNumber(KeyOf(remedy, "Index Remede"));
+    return "[Index Remede]=" + KeyText(remedy, "Index Remede");
   };
   step.copied_fields = {{"Index Remede"}, {"Index GroupeRem"},     {"Nom Remede"},
                         {"Nom Remede francais"}, {"Description"}, {"Image du Remede"},

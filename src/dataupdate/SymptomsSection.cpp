@@ -4,6 +4,7 @@
 #include "catalogue/Database.h"
 #include "dataupdate/MergeStep.h"
 #include "dataupdate/Sections.h"
+#include "dataupdate/TextFormats.h"
 #include "ui/DisplayText.h"
 
 namespace kalimo {
@@ -21,7 +22,7 @@ void AddRootOfSymptom(DataUpdateRun& run, const std::string& sub_group) {
       RecordsetType::kSnapshot);
   if (!join.Eof()) {
     const std::string root_sql =
-        "SELECT * FROM Root WHERE IndexRoot = " + FormatNumber(KeyOf(join, "IndexRoot")) + " ;";
+        "SELECT * FROM Root WHERE IndexRoot = " + KeyText(join, "IndexRoot") + " ;";
     Recordset release_root = run.release.OpenRecordset(root_sql, RecordsetType::kSnapshot);
     Recordset catalogue_root = run.catalogue.OpenRecordset(root_sql, RecordsetType::kDynaset);
     if (catalogue_root.Eof()) {
@@ -46,7 +47,7 @@ void AddGroupOfSubGroup(DataUpdateRun& run, const Recordset& release_sub_group) 
   std::optional<Recordset> release_group;
   modes.Step([&] {
     group_sql = "SELECT * FROM [Groupe de symptomes] WHERE [Index GroupeSymp]=" +
-                FormatNumber(KeyOf(release_sub_group, "Index GroupeSymp")) + ";";
+                KeyText(release_sub_group, "Index GroupeSymp") + ";";
   });
   modes.Step([&] {
     catalogue_group.emplace(run.catalogue.OpenRecordset(group_sql, RecordsetType::kDynaset));
@@ -112,7 +113,7 @@ void AddSubGroupOfSymptom(DataUpdateRun& run, const std::string& sub_group) {
 }
 
 Prerequisite WriteLevelsAbove(DataUpdateRun& run, const Recordset& symptom) {
-  const std::string sub_group = FormatNumber(KeyOf(symptom, "Index SousGroupeSymp"));
+  const std::string sub_group = KeyText(symptom, "Index SousGroupeSymp");
   AddRootOfSymptom(run, sub_group);
   AddSubGroupOfSymptom(run, sub_group);
   return Prerequisite::kWriteRow;
@@ -139,7 +140,7 @@ SectionEnd RunSymptomsSection(DataUpdateRun& run) {
   step.pass_over_zero_key = true;
   step.prerequisite = WriteLevelsAbove;
   step.criterion = [](const Recordset& symptom) {
-    return "[Index Symptome]=" + FormatNumber(KeyOf(symptom, "Index Symptome"));
+    return "[Index Symptome]=" + KeyText(symptom, "Index Symptome");
   };
   step.copied_fields = {
       {"Index Symptome"}, {"Index SousGroupeSymp"}, {"Nom Symptome"}, {"DetailSymptome"}};

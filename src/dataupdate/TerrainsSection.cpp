@@ -8,6 +8,7 @@
 #include "catalogue/Database.h"
 #include "dataupdate/MergeStep.h"
 #include "dataupdate/Sections.h"
+#include "dataupdate/TextFormats.h"
 #include "ui/DisplayText.h"
 
 namespace kalimo {
@@ -21,7 +22,7 @@ Prerequisite AddGroupOfTerrain(DataUpdateRun& run, const Recordset& terrain) {
   if (group.IsNull()) return Prerequisite::kWriteRow;
   const std::string group_sql =
       std::string("SELECT [Index GroupeLoc], [Nom GroupeLoc], IndexRoot, IndexParent ") +
-      "From [GroupeLocalisations] WHERE ([Index GroupeLoc]=" + FormatNumber(group.AsInteger()) +
+      "From [GroupeLocalisations] WHERE ([Index GroupeLoc]=" + NumberTextWithBlank(group) +
       ");";
   Recordset catalogue_group = run.catalogue.OpenRecordset(group_sql, RecordsetType::kDynaset);
   if (catalogue_group.Eof()) {
@@ -56,7 +57,7 @@ SectionEnd RunTerrainsSection(DataUpdateRun& run) {
   step.pass_over_zero_key = true;
   step.prerequisite = AddGroupOfTerrain;
   step.criterion = [](const Recordset& terrain) {
-    return "[Index Loc]=" + FormatNumber(KeyOf(terrain, "Index Loc"));
+    return "[Index Loc]=" + KeyText(terrain, "Index Loc");
   };
   step.copied_fields = {{"Index Loc"}, {"Index GroupeLoc"}, {"Nom Loc"}};
   return RunMergeStep(run, step) == StepEnd::kSkipToClosing ? SectionEnd::kSkipToClosing

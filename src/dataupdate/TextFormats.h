@@ -1,11 +1,26 @@
-// How texts are written into search criteria.
+// How texts and keys are written into search criteria and keyed queries.
 #pragma once
 
 #include <string>
 
+#include "catalogue/Value.h"
+
 namespace kalimo {
+
+class Recordset;
 
 // A text literal for a search criterion: quoted, every single quote doubled.
 std::string TextLiteral(const std::string& text);
+
+// A number key as pasted into a criterion or a keyed query, as it stands: a
+// fraction is kept (100.5 finds no row 100 or 101), never rounded. 94 when
+// Null, 3421 when it is no number, 3349 when it is infinite.
+std::string NumberText(const Value& key);
+// The same after one blank where a plus sign would stand (" 12", "-3").
+std::string NumberTextWithBlank(const Value& key);
+
+// The source row's key `field`, as NumberTextWithBlank and NumberText give it.
+std::string KeyText(const Recordset& source, const std::string& field);
+std::string KeyDigits(const Recordset& source, const std::string& field);
 
 }  // namespace kalimo

@@ -8,6 +8,7 @@
 #include "catalogue/Database.h"
 #include "dataupdate/MergeStep.h"
 #include "dataupdate/Sections.h"
+#include "dataupdate/TextFormats.h"
 #include "ui/DisplayText.h"
 
 namespace kalimo {
@@ -30,7 +31,7 @@ SectionEnd RunWithdrawalSection(DataUpdateRun& run) {
   while (!withdrawn->Eof()) {
     modes.Step([&] {
       run.catalogue.Execute("DELETE [Index Remede] FROM Remedes WHERE [Index Remede]=" +
-                            FormatNumber(KeyOf(*withdrawn, "Index Remede")) + " ;");
+                            KeyText(*withdrawn, "Index Remede") + " ;");
     });
     run.RowDone();
     // A failed move would repeat the same row for ever: it ends the data update.

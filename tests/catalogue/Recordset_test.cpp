@@ -292,7 +292,11 @@ TEST_F(RecordsetTest, SetFieldChecksTheFieldType) {
       {"Court", Value(" 12 "), 0},
       {"Court", Value("douze"), errors::kTypeConversion},
       {"Court", Value(Bytes{1}), errors::kTypeConversion},
-      {"Court", Value(2.5), 0},
+      {"Court", Value(2.5), errors::kNumericOverflow},  // a fraction is never rounded
+      {"Court", Value("2.5"), errors::kNumericOverflow},
+      {"Long", Value(100.5), errors::kNumericOverflow},
+      {"Long", Value(-0.25), errors::kNumericOverflow},
+      {"Court", Value(3.0), 0},
       {"Long", Value(std::int64_t{2147483647}), 0},
       {"Long", Value(std::int64_t{2147483648}), errors::kNumericOverflow},
       {"Long", Value(1e300), errors::kNumericOverflow},
@@ -311,7 +315,7 @@ TEST_F(RecordsetTest, SetFieldChecksTheFieldType) {
   for (const Case& c : cases) {
     EXPECT_ENGINE_ERROR(rs.SetField(c.field, c.value), c.expected) << c.field << " " << c.value.ToString();
   }
-  rs.SetField("Court", 2.5);  // rounded half to even
+  rs.SetField("Court", 2.0);
   rs.SetField("Long", "-7");
   rs.SetField("Texte", 12);
   rs.Update();

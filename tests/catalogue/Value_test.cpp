@@ -12,9 +12,8 @@ TEST(ValueTest, AsIntegerConversions) {
     Value value;
     std::int64_t expected;
   } cases[] = {
-      {Value(42), 42},         {Value(-7), -7},       {Value(2.5), 2},        {Value(3.5), 4},
-      {Value(-2.5), -2},       {Value(2.4999), 2},    {Value(" 12 "), 12},    {Value("+5"), 5},
-      {Value("-3.5"), -4},     {Value("1e3"), 1000},
+      {Value(42), 42},       {Value(-7), -7},     {Value(3.0), 3},      {Value(-2.0), -2},
+      {Value(" 12 "), 12},   {Value("+5"), 5},    {Value("1e3"), 1000}, {Value("-4.0"), -4},
   };
   for (const Case& c : cases) EXPECT_EQ(c.value.AsInteger(), c.expected) << c.value.ToString();
 }
@@ -29,6 +28,11 @@ TEST(ValueTest, ConversionErrors) {
   }
   EXPECT_ENGINE_ERROR(Value(Bytes{1}).AsInteger(), errors::kTypeConversion);
   EXPECT_ENGINE_ERROR(Value(1e19).AsInteger(), errors::kNumericOverflow);
+  // A fraction is never rounded away: a key 100.5 must not become 100.
+  for (const Value& fraction : {Value(100.5), Value(2.4999), Value(-2.5), Value(0.5), Value("-3.5"),
+                                Value("1e-3")}) {
+    EXPECT_ENGINE_ERROR(fraction.AsInteger(), errors::kNumericOverflow) << fraction.ToString();
+  }
   EXPECT_ENGINE_ERROR(Value(5).AsBytes(), errors::kTypeConversion);
 }
 

@@ -3,6 +3,7 @@
 #include "TableDump.h"
 #include "catalogue/CatalogueTables.h"
 #include "catalogue/Engine.h"
+#include "catalogue/EngineError.h"
 
 namespace kalimo::testing {
 
@@ -42,6 +43,15 @@ bool DataUpdateTest::Run(const std::string& password) {
   catalogue_.reset();
   release_.reset();
   return RunDataUpdate({ui_, ini_path_, tool_directory_, password});
+}
+
+int DataUpdateTest::RunEndingError(const std::string& password) {
+  try {
+    Run(password);
+  } catch (const EngineError& error) {
+    return error.Number();
+  }
+  return 0;
 }
 
 SectionEnd DataUpdateTest::RunSectionAlone(SectionEnd (*section)(DataUpdateRun&)) {

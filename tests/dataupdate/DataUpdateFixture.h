@@ -30,6 +30,9 @@ class DataUpdateTest : public ::testing::Test {
 
   // Closes both databases and runs the data update with `password`.
   bool Run(const std::string& password = "");
+  // Runs as Run() does; the number of the engine error that ends the data
+  // update, 0 when it ends without one.
+  int RunEndingError(const std::string& password = "");
   // Closes both databases and runs one section by itself on them, unguarded,
   // with the root-2 flag false.
   SectionEnd RunSectionAlone(SectionEnd (*section)(DataUpdateRun&));

@@ -4,6 +4,7 @@
 #include "DataUpdateFixture.h"
 #include "catalogue/CatalogueTables.h"
 #include "catalogue/Engine.h"
+#include "catalogue/EngineError.h"
 #include "dataupdate/Sections.h"
 
 namespace kalimo::testing {
@@ -97,6 +98,31 @@ TEST_F(DataUpdateTest, ARemedyBringsItsLaboratoryWithAPictureOnlyWhenItHasOne) {
             "'herbier du causse' | 'Millau' | Null\n"
             "'Laboratoires d'Aubrac' | 'Laguiole' | <2 bytes>\n");
   EXPECT_EQ(Dump("SELECT [Index Remede] FROM Remedes ORDER BY 1"), "1\n2\n3\n");
+}
+
+// A key is used as it stands: 100.5 finds no remedy 100 (nor 5.5 remedy 6),
+// and the integer field refuses it when it is set, which ends the section's
+// unguarded loop without touching the remedies the keys would round to.
+TEST(RemediesFractionalKeys, AreNeverRoundedOntoAnotherRemedy) {
+  for (const char* key : {"100.5", "5.5", "99.5"}) {
+    FreshInstallation test;
+    InsertRows(test.Catalogue(), t::kLabos, {f::kNomLabo}, {{"Sorinel"}});
+    InsertRows(test.Catalogue(), t::kRemedes, kRemedyFields,
+               {{6, 1, "Belladonna", Value(), "Sorinel"}, {100, 1, "Arnica", Value(), "Sorinel"}});
+    InsertRows(test.Release(), t::kGroupeDeRemedes,
+               {f::kIndexGroupeRem, f::kNomGroupeRem, f::kIndexRoot, f::kIndexParent},
+               {{1, "Plantes", 1, 0}});
+    InsertRows(test.Release(), t::kLabos, {f::kNomLabo}, {{"Sorinel"}});
+    // Written as SQL: the engine's own integer field would refuse the key.
+    test.Release().Execute(std::string("INSERT INTO Remedes ([Index Remede], [Index GroupeRem], ") +
+                           "[Nom Remede], [Nom Labo]) VALUES (" + key + ", 1, 'Intrus', 'Sorinel')");
+
+    EXPECT_EQ(test.RunEndingError(), errors::kNumericOverflow) << key;
+    EXPECT_EQ(test.Dump("SELECT [Index Remede], [Nom Remede] FROM Remedes ORDER BY 1"),
+              "6 | 'Belladonna'\n100 | 'Arnica'\n")
+        << key;
+    EXPECT_EQ(test.LastUpdate(), "33\n") << key;
+  }
 }
 
 }  // namespace

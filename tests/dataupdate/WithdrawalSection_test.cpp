@@ -35,6 +35,18 @@ TEST_F(DataUpdateTest, WithdrawnRemediesAreDeletedAfterEveryMerge) {
   EXPECT_EQ(LastUpdate(), "34\n");
 }
 
+TEST_F(DataUpdateTest, AWithdrawalKeyWithAFractionDeletesNothing) {
+  InsertRows(Catalogue(), t::kRemedes, {f::kIndexRemede, f::kNomRemede},
+             {{100, "Arnica"}, {101, "Belladonna"}});
+  Release().Execute("DROP TABLE RemedesSupprimer");
+  Release().Execute("CREATE TABLE RemedesSupprimer (\"Index Remede\" INT)");
+  Release().Execute("INSERT INTO RemedesSupprimer VALUES (100.5), (100.4), ('100.5'), (99.5)");
+
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Dump("SELECT [Index Remede] FROM Remedes ORDER BY 1"), "100\n101\n");
+  EXPECT_EQ(LastUpdate(), "34\n");
+}
+
 // The list exists but its query cannot be read (no `Index Remede` column):
 // the section is left out without a message and the run ends as usual.
 TEST_F(DataUpdateTest, AWithdrawalListThatCannotBeReadLeavesTheSectionOut) {

@@ -1,5 +1,7 @@
 #include "dataupdate/detail/RowPolicy.h"
 
+#include "catalogue/EngineError.h"
+
 namespace kalimo::detail {
 namespace {
 
@@ -45,17 +47,34 @@ class StepTolerantRows final : public RowPolicy {
 // (a value the catalogue cannot hold is left out), the Update unguarded.
 class StepTolerantFields final : public RowPolicy {
  public:
-  void CopyFields(ErrorModes& modes, const MergeStep& step, Recordset& row,
+  // The Update is unguarded: with nothing to write through, the keyed query's
+  // own failure ends the data update, on the first row as on any other.
+  void NotLocated(const ErrorModes& modes) const override {
+    const RecordedError& error = modes.Recorded().value();
+    throw EngineError(error.number, error.description);
+  }
+
+  // A key that could not be set (step-tolerant, so on the first row only)
+  // would leave a row without a key: the row is not written.
+  bool CopyFields(ErrorModes& modes, const MergeStep& step, Recordset& row,
                   const Recordset& source) const override {
     // Switched once only: switching again would clear an error a field recorded.
     bool tolerant = false;
+    bool key_set = true;
     for (const CopiedField& field : step.copied_fields) {
       if (!tolerant && field.name != step.key_field) {
         modes.Switch(ErrorMode::kStepTolerant);
         tolerant = true;
       }
-      modes.Step([&] { CopyField(row, source, field); });
+      const bool set = modes.Step([&] { CopyField(row, source, field); });
+      if (field.name == step.key_field) key_set = set;
     }
+    return key_set;
+  }
+
+  void Abandon(ErrorModes& modes, Recordset& row) const override {
+    RowPolicy::Abandon(modes, row);
+    modes.Switch(ErrorMode::kUnguarded);
   }
 
   void Finish(DataUpdateRun& run, const MergeStep&, Recordset& row,
@@ -69,11 +88,18 @@ class StepTolerantFields final : public RowPolicy {
 
 void RowPolicy::Begin(ErrorModes&) const {}
 
-void RowPolicy::CopyFields(ErrorModes& modes, const MergeStep& step, Recordset& row,
+void RowPolicy::NotLocated(const ErrorModes&) const {}
+
+bool RowPolicy::CopyFields(ErrorModes& modes, const MergeStep& step, Recordset& row,
                            const Recordset& source) const {
   for (const CopiedField& field : step.copied_fields) {
     modes.Step([&] { CopyField(row, source, field); });
   }
+  return true;
+}
+
+void RowPolicy::Abandon(ErrorModes& modes, Recordset& row) const {
+  modes.Step([&] { row.CancelUpdate(); });
 }
 
 const RowPolicy& PolicyFor(RowHandling rows) {

@@ -16,9 +16,14 @@ class RowPolicy {
 
   // Before the row is located.
   virtual void Begin(ErrorModes& modes) const;
-  // Sets the copied fields of the pending row `row` from `source`.
-  virtual void CopyFields(ErrorModes& modes, const MergeStep& step, Recordset& row,
+  // A keyed query that failed step-tolerant left no row to write through.
+  virtual void NotLocated(const ErrorModes& modes) const;
+  // Sets the copied fields of the pending row `row` from `source`; false when
+  // the row must not be written (its key could not be set).
+  virtual bool CopyFields(ErrorModes& modes, const MergeStep& step, Recordset& row,
                           const Recordset& source) const;
+  // Drops the pending row that CopyFields refused.
+  virtual void Abandon(ErrorModes& modes, Recordset& row) const;
   // The Update of the pending row, and what a refusal calls for.
   virtual void Finish(DataUpdateRun& run, const MergeStep& step, Recordset& row,
                       const Recordset& source) const = 0;
