@@ -219,7 +219,7 @@ void MeasureScale(int scale) {
     QuietUi ui;
     const Clock::time_point start = Clock::now();
     const bool result =
-        RunDataUpdate({ui, report.ini_path.string(), report.tool_directory.string(), ""});
+        RunDataUpdate({ui, report.ini_path.string(), report.release_path.string(), ""});
     const Clock::time_point end = Clock::now();
     QuietUi::Caption first{}, eighth{};
     for (const QuietUi::Caption& caption : ui.captions) {

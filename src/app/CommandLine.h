@@ -1,7 +1,11 @@
-// The program's options: kalimo-update [--console] [--yes] [--ini FILE].
+// The program's options, read with the C library's getopt_long (POSIX
+// conventions: --opt=value or --opt value, -- ends the options, short options
+// group as in -cy). Every option is one row of the table in CommandLine.cpp,
+// which also gives the --help text.
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,19 +18,37 @@ struct CommandLine {
   bool yes = false;
   // The host configuration file to use instead of the search.
   std::optional<std::string> ini_file;
-  // --help: the usage text on standard output, nothing else.
+  // The release database to read instead of the one the program carries.
+  std::optional<std::string> release_file;
+  // Where to write the account of the run.
+  std::optional<std::string> report_file;
+  // Run both stages on a copy of the catalogue.
+  bool dry_run = false;
+  // Put back the copy of the catalogue made before the last run.
+  bool restore = false;
+  // The usage text on standard output, nothing else.
   bool help = false;
+  // The program's version and the release it carries, nothing else.
+  bool version = false;
 };
 
-inline constexpr const char* kUsage =
-    "usage: kalimo-update [--console] [--yes] [--ini FILE]\n"
-    "  --console   the console front-end instead of the window\n"
-    "  --yes       start the update without asking (console)\n"
-    "  --ini FILE  use FILE as Kalimo.ini instead of searching for it\n";
+// A usage error; what() names the option or word at fault, in French.
+class CommandLineError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
-// The options of `arguments` (the program name left out), or nothing for a
-// usage error: an unknown option, a missing FILE, an option given twice, or
-// a word that is not an option.
-std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& arguments);
+// The options of `arguments` (the program name left out). Throws
+// CommandLineError for an unknown or ambiguous option, a missing or empty
+// value, a value given to an option that takes none, an option given twice,
+// or a word that is not an option.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The --help text.
+std::string UsageText();
+// The --version text.
+std::string VersionText();
+// The lines on standard error after a usage error.
+std::string UsageErrorText(const CommandLineError& error);
 
 }  // namespace kalimo

@@ -140,7 +140,7 @@ void MainForm::RunStages() {
   bool completed = false;
   try {
     completed = RunDataUpdate(
-        DataUpdateContext{ui_, IniFilePath, options_.tool_directory, password, IntVersion});
+        DataUpdateContext{ui_, IniFilePath, options_.release_path, password, IntVersion});
   } catch (const EngineError& error) {
     // An error of an unguarded step ends the tool after its own box, without
     // the stage failure message.
@@ -159,7 +159,7 @@ void MainForm::RunStages() {
 
   ui_.SetPointer(Pointer::kDefault);
   ChangeZOrder(ZOrder::kNotTopmost);
-  ui_.ShowMessage("Installation terminée", kTitleDone);
+  ui_.ShowInformation("Installation terminée", kTitleDone);
   Close(Outcome::kCompleted);
 }
 

@@ -35,7 +35,7 @@ enum class Outcome {
 int ExitStatus(Outcome outcome);
 
 struct MainFormOptions {
-  std::string tool_directory;  // holds KalimoUD.mdb and the settings
+  std::string release_path;  // the release database (KalimoUD.mdb)
   ToolSettings settings;
   std::optional<std::string> ini_override;  // --ini FILE instead of the search
   const Env* env = &Env::Default();

@@ -9,6 +9,8 @@
 
 #include "app/CommandLine.h"
 #include "app/MainForm.h"
+#include "app/ProgramFiles.h"
+#include "app/TerminalText.h"
 #include "app/console/ConsoleFrontEnd.h"
 #include "host/ToolSettings.h"
 
@@ -18,31 +20,41 @@
 
 int main(int argc, char** argv) {
   using namespace kalimo;
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
-  const std::optional<CommandLine> command_line = ParseCommandLine(arguments);
-  if (!command_line) {
-    std::cerr << kUsage;
+  CommandLine command_line;
+  try {
+    command_line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const CommandLineError& error) {
+    std::cerr << VisibleText(UsageErrorText(error), LineBreaks::kKeep);
     return 2;
   }
-  if (command_line->help) {
-    std::cout << kUsage;
+  if (command_line.help) {
+    std::cout << UsageText();
+    return 0;
+  }
+  if (command_line.version) {
+    std::cout << VersionText();
     return 0;
   }
 
   try {
+    const ProgramFolders folders{.executable_directory = ExecutableDirectory()};
     MainFormOptions options;
-    options.tool_directory = ExecutableDirectory();
-    options.settings = ReadToolSettings(options.tool_directory);
-    options.ini_override = command_line->ini_file;
+    options.release_path = FindReleaseDatabase(command_line.release_file, folders);
+    options.settings = ReadToolSettings(FindSettingsFile(folders));
+    options.ini_override = command_line.ini_file;
 #ifdef KALIMO_WITH_FLTK
-    if (!command_line->console && DisplayAvailable()) return RunWindowFrontEnd(std::move(options));
+    if (!command_line.console && DisplayAvailable()) return RunWindowFrontEnd(std::move(options));
 #endif
-    return RunConsoleFrontEnd(std::move(options), command_line->yes, std::cin, std::cout,
-                              isatty(STDOUT_FILENO) == 1);
+    return RunConsoleFrontEnd(std::move(options), command_line.yes,
+                              {.in = std::cin,
+                               .out = std::cout,
+                               .err = std::cerr,
+                               .input_is_terminal = isatty(STDIN_FILENO) == 1,
+                               .output_is_terminal = isatty(STDOUT_FILENO) == 1});
   } catch (const std::exception& error) {
     // Only a fault of the program itself gets here; the update's own errors
     // have been shown in their boxes.
-    std::cerr << "kalimo-update: " << error.what() << '\n';
+    std::cerr << "kalimo-update : " << VisibleText(error.what()) << '\n';
     return 1;
   }
 }

@@ -93,7 +93,7 @@ void StampRelease(Database& catalogue, std::int16_t int_version) {
 // it and returns nothing. The release is opened read-only: the run only reads it.
 std::optional<OpenedDatabases> OpenDatabases(const DataUpdateContext& context, ErrorModes& modes) {
   Ui& ui = context.ui;
-  const std::string release_path = context.tool_directory + "/KalimoUD.mdb";
+  const std::string& release_path = context.release_path;
   modes.Switch(ErrorMode::kStepTolerant);
   if (release_path.empty() || !OrdinaryFileExists(release_path)) {
     ui.Beep();

@@ -1,5 +1,5 @@
-// The data update (stage MAJ_DATA): merges the release database beside the
-// tool into the catalogue, section by section, and stamps the release number.
+// The data update (stage MAJ_DATA): merges the release database into the
+// catalogue, section by section, and stamps the release number.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@ class Ui;
 struct DataUpdateContext {
   Ui& ui;
   std::string ini_file_path;    // the host configuration file (IniFilePath)
-  std::string tool_directory;   // folder of the tool's executable, holds KalimoUD.mdb
+  std::string release_path;     // the release database (KalimoUD.mdb)
   std::string database_password;
   std::int16_t int_version = 34;
   // Rows a long section writes between two commits (tests make it small).

@@ -8,8 +8,7 @@
 
 namespace kalimo {
 
-ToolSettings ReadToolSettings(const std::string& directory) {
-  const std::string path = directory + "/" + kToolSettingsFileName;
+ToolSettings ReadToolSettings(const std::string& path) {
   ToolSettings settings;
   settings.database_password = ReadIniValue(path, "Settings", "DatabasePassword");
   settings.application_title = ReadIniValue(path, "Settings", "ApplicationTitle");

@@ -1,5 +1,5 @@
-// The tool's own settings, kept in kalimo-update.ini beside the program,
-// section [Settings]: DatabasePassword and ApplicationTitle, read with the
+// The tool's own settings, kept in kalimo-update.ini (app/ProgramFiles finds
+// it), section [Settings]: DatabasePassword and ApplicationTitle, read with the
 // same reader as the host configuration file (IniFile.h). The tool only
 // reads the file. The password is never printed or logged.
 #pragma once
@@ -16,9 +16,9 @@ struct ToolSettings {
 inline constexpr const char* kToolSettingsFileName = "kalimo-update.ini";
 inline constexpr const char* kDefaultApplicationTitle = "KalimoWare, mise à jour des données";
 
-// Reads the settings file in `directory`; a missing file or key gives the
-// empty password, a missing or empty title the default title.
-ToolSettings ReadToolSettings(const std::string& directory);
+// Reads the settings file `path`; a missing file or key gives the empty
+// password, a missing or empty title the default title.
+ToolSettings ReadToolSettings(const std::string& path);
 
 // The folder of the running executable, without a trailing '/' (except for
 // the root folder). Throws std::system_error when /proc/self/exe cannot be read.

@@ -47,6 +47,13 @@ class Ui {
   virtual void ShowMessage(const std::string& text,
                            const std::optional<std::string>& title = std::nullopt,
                            MessageIcon icon = MessageIcon::kNone) = 0;
+  // A box that tells how things went rather than a fault (the end of a
+  // completed run). The window shows it as any box; the console writes it on
+  // standard output, and the other boxes on standard error.
+  virtual void ShowInformation(const std::string& text,
+                               const std::optional<std::string>& title = std::nullopt) {
+    ShowMessage(text, title, MessageIcon::kNone);
+  }
   virtual void Beep() = 0;
   virtual void SetPointer(Pointer pointer) = 0;
 

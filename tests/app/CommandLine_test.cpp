@@ -8,17 +8,27 @@
 namespace kalimo {
 namespace {
 
-// A parsed command line in one readable line.
-std::string Describe(const std::optional<CommandLine>& line) {
-  if (!line) return "usage error";
-  std::string out = line->console ? "console" : "window";
-  if (line->yes) out += " yes";
-  if (line->ini_file) out += " ini=" + *line->ini_file;
-  if (line->help) out += " help";
+// A parsed command line in one readable line, or the usage error's text.
+std::string Describe(const std::vector<std::string>& arguments) {
+  CommandLine line;
+  try {
+    line = ParseCommandLine(arguments);
+  } catch (const CommandLineError& error) {
+    return std::string("error: ") + error.what();
+  }
+  std::string out = line.console ? "console" : "window";
+  if (line.yes) out += " yes";
+  if (line.ini_file) out += " ini=" + *line.ini_file;
+  if (line.release_file) out += " release=" + *line.release_file;
+  if (line.report_file) out += " report=" + *line.report_file;
+  if (line.dry_run) out += " dry-run";
+  if (line.restore) out += " restore";
+  if (line.help) out += " help";
+  if (line.version) out += " version";
   return out;
 }
 
-TEST(CommandLineTest, ParsesTheOptionsAndRefusesAnythingElse) {
+TEST(CommandLineTest, ParsesTheOptionsAndNamesWhatItRefuses) {
   struct Case {
     std::vector<std::string> arguments;
     std::string expected;
@@ -27,25 +37,59 @@ TEST(CommandLineTest, ParsesTheOptionsAndRefusesAnythingElse) {
       {{}, "window"},
       {{"--console"}, "console"},
       {{"--yes"}, "console yes"},
-      {{"--console", "--yes"}, "console yes"},
+      {{"-cy"}, "console yes"},
+      {{"-y", "-c"}, "console yes"},
       {{"--ini", "/etc/Kalimo.ini"}, "window ini=/etc/Kalimo.ini"},
+      {{"-i", "/etc/Kalimo.ini"}, "window ini=/etc/Kalimo.ini"},
+      {{"-ci/etc/Kalimo.ini"}, "console ini=/etc/Kalimo.ini"},
       {{"--console", "--ini=/a b/Kalimo.ini", "--yes"}, "console yes ini=/a b/Kalimo.ini"},
+      {{"--release=/srv/34/KalimoUD.mdb"}, "window release=/srv/34/KalimoUD.mdb"},
+      {{"--release", "-weird name"}, "window release=-weird name"},
+      {{"--report", "r.json", "--dry-run", "--restore"}, "window report=r.json dry-run restore"},
+      {{"--cons"}, "console"},
       {{"--help"}, "window help"},
-      {{"--ini"}, "usage error"},
-      {{"--ini", ""}, "usage error"},
-      {{"--ini="}, "usage error"},
-      {{"--ini", "a", "--ini", "b"}, "usage error"},
-      {{"--yes", "--yes"}, "usage error"},
-      {{"--verbose"}, "usage error"},
-      {{"Kalimo.ini"}, "usage error"},
-      {{"-y"}, "usage error"},
+      {{"-h"}, "window help"},
+      {{"--version"}, "window version"},
+      {{"-V"}, "window version"},
+      {{"--yes", "--"}, "console yes"},
+      {{"--ini"}, "error: l'option --ini attend une valeur"},
+      {{"-i"}, "error: l'option --ini attend une valeur"},
+      {{"--release"}, "error: l'option --release attend une valeur"},
+      {{"--ini", ""}, "error: l'option --ini attend une valeur"},
+      {{"--ini="}, "error: l'option --ini attend une valeur"},
+      {{"--ini", "a", "-i", "b"}, "error: option donnée deux fois : --ini"},
+      {{"--yes", "-y"}, "error: option donnée deux fois : --yes"},
+      {{"--verbose"}, "error: option inconnue : --verbose"},
+      {{"--verbose=2"}, "error: option inconnue : --verbose"},
+      {{"--re"}, "error: option inconnue : --re"},
+      {{"-cx"}, "error: option inconnue : -x"},
+      {{"--console=oui"}, "error: l'option --console ne prend pas de valeur"},
+      {{"--dry-run=1"}, "error: l'option --dry-run ne prend pas de valeur"},
+      {{"Kalimo.ini"}, "error: argument inattendu : Kalimo.ini"},
+      {{"--yes", "Kalimo.ini", "--console"}, "error: argument inattendu : Kalimo.ini"},
+      {{"--", "--yes"}, "error: argument inattendu : --yes"},
   };
   for (const Case& c : cases) {
     std::string joined;
     for (const auto& a : c.arguments) joined += "[" + a + "]";
     SCOPED_TRACE(joined);
-    EXPECT_EQ(Describe(ParseCommandLine(c.arguments)), c.expected);
+    EXPECT_EQ(Describe(c.arguments), c.expected);
   }
+}
+
+TEST(CommandLineTest, HelpListsEveryOptionInFrench) {
+  const std::string help = UsageText();
+  EXPECT_TRUE(help.starts_with("Utilisation : kalimo-update [OPTION]...\n")) << help;
+  for (const char* option : {"  -c, --console ", "  -y, --yes ", "  -i, --ini=FICHIER ",
+                             "      --release=FICHIER ", "      --report=FICHIER ",
+                             "      --dry-run ", "      --restore ", "  -h, --help ",
+                             "  -V, --version ", "/usr/share/kalimo-update/", "État de sortie"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option << "\n" << help;
+  }
+}
+
+TEST(CommandLineTest, VersionNamesTheProgramAndTheReleaseItCarries) {
+  EXPECT_EQ(VersionText(), std::string("kalimo-update ") + KALIMO_VERSION + "\nDonnées N° 34\n");
 }
 
 }  // namespace

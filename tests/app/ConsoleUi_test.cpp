@@ -12,8 +12,8 @@ using namespace std::chrono_literals;
 
 class ConsoleUiTest : public ::testing::Test {
  protected:
-  ConsoleUi MakeUi(bool terminal) {
-    return ConsoleUi(out_, terminal, "Titre de l'outil", [this] { return now_; });
+  ConsoleUi MakeUi(bool terminal, const std::string& title = "Titre de l'outil") {
+    return ConsoleUi(out_, err_, terminal, title, [this] { return now_; });
   }
   // The counters of one step of `rows` rows, the clock moving `step` per row.
   void CountRows(ConsoleUi& ui, int rows, ConsoleUi::Clock::duration step) {
@@ -22,8 +22,14 @@ class ConsoleUiTest : public ::testing::Test {
       now_ += step;
     }
   }
+  // The progress bar of the terminal, `filled` of its 30 places filled.
+  static std::string Bar(int filled) {
+    return "[" + std::string(static_cast<std::size_t>(filled), '#') +
+           std::string(static_cast<std::size_t>(30 - filled), '-') + "]";
+  }
 
   std::ostringstream out_;
+  std::ostringstream err_;
   ConsoleUi::Clock::time_point now_{};
 };
 
@@ -40,8 +46,8 @@ TEST_F(ConsoleUiTest, LogOutputHasCaptionsCountersAtMostOnceASecondAndMessageBlo
   ui.SetLabel(Label::kStatus1, "");
   ui.SetLabel(Label::kStatus2, "");
   ui.Beep();
-  ui.ShowMessage("Installation terminée", "KalimoWare, mise à jour", MessageIcon::kNone);
   ui.ShowMessage("Erreur\nsur deux lignes", std::nullopt, MessageIcon::kStop);
+  ui.ShowInformation("Installation terminée", "KalimoWare, mise à jour");
   ui.Unload();
 
   EXPECT_EQ(out_.str(),
@@ -56,28 +62,53 @@ TEST_F(ConsoleUiTest, LogOutputHasCaptionsCountersAtMostOnceASecondAndMessageBlo
             " 1001 sur  2500\n"
             " 2001 sur  2500\n"
             " 2500 sur  2500\n"
-            "[KalimoWare, mise à jour]\nInstallation terminée\n"
-            "[Titre de l'outil]\nErreur\nsur deux lignes\n");
+            "[KalimoWare, mise à jour]\nInstallation terminée\n");
+  // A box that reports a fault goes to the error stream.
+  EXPECT_EQ(err_.str(), "[Titre de l'outil]\nErreur\nsur deux lignes\n");
   EXPECT_TRUE(ui.Unloaded());
 }
 
-TEST_F(ConsoleUiTest, TerminalRewritesTheCounterInPlace) {
+TEST_F(ConsoleUiTest, TerminalDrawsAProgressBarInPlace) {
   ConsoleUi ui = MakeUi(true);
   ui.SetLabel(Label::kStatus1, "Mise à jour des photos");
   CountRows(ui, 12, 50ms);
   ui.Beep();
   ui.ShowMessage("Fin", "Titre", MessageIcon::kNone);
 
-  EXPECT_EQ(out_.str(),
-            "Mise à jour des photos\n"
-            "\r 1 sur  12"
-            "\r 3 sur  12"
-            "\r 5 sur  12"
-            "\r 7 sur  12"
-            "\r 9 sur  12"
-            "\r 11 sur  12"
-            "\r 12 sur  12\n"
-            "\a[Titre]\nFin\n");
+  EXPECT_EQ(out_.str(), "Mise à jour des photos\n"
+                        "\r" + Bar(2) + "  1 sur  12    8 %"
+                        "\r" + Bar(7) + "  3 sur  12   25 %"
+                        "\r" + Bar(12) + "  5 sur  12   41 %"
+                        "\r" + Bar(17) + "  7 sur  12   58 %"
+                        "\r" + Bar(22) + "  9 sur  12   75 %"
+                        "\r" + Bar(27) + "  11 sur  12   91 %"
+                        "\r" + Bar(30) + "  12 sur  12  100 %\n"
+                        "\a");
+  EXPECT_EQ(err_.str(), "[Titre]\nFin\n");
+}
+
+TEST_F(ConsoleUiTest, TerminalTellsTheTimeLeftOnceTheStepHasRunASecond) {
+  ConsoleUi ui = MakeUi(true);
+  CountRows(ui, 100, 100ms);
+  ui.Unload();
+
+  const std::string out = out_.str();
+  // Row 10 comes 0.9 s after row 1: too soon to tell.
+  EXPECT_NE(out.find("\r" + Bar(3) + "  10 sur  100   10 %\r"), std::string::npos) << out;
+  // Row 11 after 1 s for 10 rows: 89 rows left, 8.9 s.
+  EXPECT_NE(out.find("\r" + Bar(3) + "  11 sur  100   11 %  reste 0:08\r"), std::string::npos)
+      << out;
+  EXPECT_TRUE(out.ends_with("\r" + Bar(30) + "  100 sur  100  100 %  reste 0:00\n")) << out;
+}
+
+TEST_F(ConsoleUiTest, TerminalWipesWhatALongerLineLeft) {
+  ConsoleUi ui = MakeUi(true);
+  ui.SetLabel(Label::kStatus2, "Profil N° 1000");
+  now_ += 1s;
+  ui.SetLabel(Label::kStatus2, "Profil N° 2");
+  ui.Unload();
+
+  EXPECT_EQ(out_.str(), "\rProfil N° 1000\rProfil N° 2   \n");
 }
 
 TEST_F(ConsoleUiTest, CounterOfAnotherTableStartsItsOwnLine) {
@@ -86,7 +117,21 @@ TEST_F(ConsoleUiTest, CounterOfAnotherTableStartsItsOwnLine) {
   ui.SetLabel(Label::kStatus2, " 1 sur  2");  // another table: a new step
   ui.Unload();
 
-  EXPECT_EQ(out_.str(), "\r 100 sur  100\n\r 1 sur  2\n");
+  EXPECT_EQ(out_.str(), "\r" + Bar(30) + "  100 sur  100  100 %\n\r" + Bar(15) + "  1 sur  2   50 %\n");
+}
+
+TEST_F(ConsoleUiTest, ControlCharactersFromFilesReachNoStreamRaw) {
+  // A settings title that would rename the terminal, a path that would clear it.
+  ConsoleUi ui = MakeUi(false, "\x1b]0;pris\x07Mise à jour");
+  ui.ShowMessage("Impossible de trouver le fichier /srv/\x1b[2J\xc2\x9b" "31m.mdb", std::nullopt,
+                 MessageIcon::kNone);
+  ui.SetLabel(Label::kStatus1, "Étape \x1b[1A");
+  ui.WriteLine("ligne\rréécrite");
+
+  EXPECT_EQ(err_.str(),
+            "[\\x1b]0;pris\\x07Mise à jour]\n"
+            "Impossible de trouver le fichier /srv/\\x1b[2J\\u009b31m.mdb\n");
+  EXPECT_EQ(out_.str(), "Étape \\x1b[1A\nligne\\x0dréécrite\n");
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ struct Installation {
 
   MainFormOptions Options() const {
     MainFormOptions options;
-    options.tool_directory = sample.ToolDirectory();
+    options.release_path = sample.ToolDirectory() + "/KalimoUD.mdb";
     options.settings = ToolSettings{"", kDefaultApplicationTitle};
     options.env = &env;
     return options;

@@ -113,26 +113,35 @@ TEST_F(ProgramTest, FullRunPrintsEveryStageAndEndsWithStatus0) {
 }
 
 TEST_F(ProgramTest, StartQuestionIsAnsweredOnStandardInput) {
+  constexpr const char* kQuestion = "Démarrer la mise à jour ? [O/n]\n";
+  constexpr const char* kHint = "Répondez o (oui) pour démarrer ou n (non) pour annuler.\n";
   struct Case {
     const char* name;
     std::string input;
     int status;
+    std::string dialogue;  // what follows the header
   };
-  const Case cases[] = {{"n cancels", "n\n", 3},
-                        {"end of input cancels", "", 3},
-                        {"another word asks again", "peut-être\nnon\n", 3},
-                        {"Enter starts", "\n", 0}};
+  const Case cases[] = {
+      {"n cancels", "n\n", 3, std::string(kQuestion) + "Mise à jour annulée.\n"},
+      {"NON cancels", " NON \n", 3, std::string(kQuestion) + "Mise à jour annulée.\n"},
+      {"end of input cancels", "", 3, std::string(kQuestion) + "Mise à jour annulée.\n"},
+      {"another word asks again with a hint", "peut-être\nno\n", 3,
+       std::string(kQuestion) + kHint + kQuestion + "Mise à jour annulée.\n"},
+      {"Enter starts", "\n", 0, std::string(kQuestion) + "Veuillez patienter\n"},
+      {"oui starts", "oui\n", 0, std::string(kQuestion) + "Veuillez patienter\n"},
+      {"Y starts", "Y\n", 0, std::string(kQuestion) + "Veuillez patienter\n"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string before = ReadBytes(sample_.CataloguePath());
     ProcessResult result = Run(WithIni({"--console"}), c.input);
     EXPECT_EQ(result.status, c.status) << result.out << result.err;
-    EXPECT_TRUE(result.out.starts_with(
-        std::string(kHeader) +
-        "Cliquez ici pour démarrer : Entrée pour démarrer, n pour annuler ?\n"))
-        << result.out;
+    EXPECT_EQ(result.err, "");
     if (c.status == 3) {
+      EXPECT_EQ(result.out, kHeader + c.dialogue);
       EXPECT_EQ(ReadBytes(sample_.CataloguePath()), before);
+    } else {
+      EXPECT_TRUE(result.out.starts_with(kHeader + c.dialogue)) << result.out;
     }
   }
   EXPECT_EQ(LastUpdate(), "34\n");
@@ -171,9 +180,23 @@ TEST_F(ProgramTest, FailuresAndRefusalsEndWithStatus1) {
     const std::string before = ReadBytes(sample_.CataloguePath());
     ProcessResult result = Run(c.arguments);
     EXPECT_EQ(result.status, 1) << result.out << result.err;
-    EXPECT_TRUE(result.out.ends_with("\n" + c.expected_end)) << result.out;
+    // The boxes of a failure go to standard error, nothing else does.
+    EXPECT_EQ(result.err, c.expected_end);
     EXPECT_EQ(ReadBytes(sample_.CataloguePath()), before);
   }
+}
+
+TEST_F(ProgramTest, ControlCharactersFromTheSettingsNeverReachTheTerminal) {
+  // A title that would rename the terminal, then clear it.
+  WriteTextFile(sample_.ToolDirectory() + "/kalimo-update.ini",
+                std::string("[Settings]\nDatabasePassword=") + kPassword +
+                    "\nApplicationTitle=\x1b]0;pris\x07Titre\x1b[2J\n");
+
+  ProcessResult result = Run({"--yes"});
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(result.err.starts_with("[\\x1b]0;pris\\x07Titre\\x1b[2J]\n")) << result.err;
+  EXPECT_EQ((result.out + result.err).find('\x1b'), std::string::npos);
 }
 
 TEST_F(ProgramTest, RunningHostIsRefusedWithStatus1) {
@@ -189,24 +212,58 @@ TEST_F(ProgramTest, RunningHostIsRefusedWithStatus1) {
   ProcessResult result = Run(WithIni({"--yes"}));
 
   EXPECT_EQ(result.status, 1) << result.out << result.err;
-  EXPECT_TRUE(result.out.ends_with(
-      "\n[KALIMOWARE doit être fermé]\nKALIMOWARE est actuellement en cours d'exécution.\n"
-      "Vous devez fermer KALIMOWARE et relancer la mise à jour\n"))
-      << result.out;
+  EXPECT_EQ(result.err,
+            "[KALIMOWARE doit être fermé]\nKALIMOWARE est actuellement en cours d'exécution.\n"
+            "Vous devez fermer KALIMOWARE et relancer la mise à jour\n");
   EXPECT_EQ(ReadBytes(sample_.CataloguePath()), before);
 }
 
-TEST_F(ProgramTest, BadOptionsPrintTheUsageAndEndWithStatus2) {
-  const std::vector<std::string> cases[] = {
-      {"--bogus"}, {"--ini"}, {"--console", "Kalimo.ini"}, {"--yes", "--yes"}};
-  for (const auto& arguments : cases) {
-    SCOPED_TRACE(arguments.front());
-    ProcessResult result = Run(arguments);
+TEST_F(ProgramTest, BadOptionsAreNamedOnStandardErrorWithStatus2) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string named;
+  } cases[] = {{{"--bogus"}, "option inconnue : --bogus"},
+               {{"--ini"}, "l'option --ini attend une valeur"},
+               {{"--console", "Kalimo.ini"}, "argument inattendu : Kalimo.ini"},
+               {{"--yes", "--yes"}, "option donnée deux fois : --yes"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    ProcessResult result = Run(c.arguments);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_TRUE(result.err.starts_with("usage: kalimo-update [--console] [--yes] [--ini FILE]\n"))
-        << result.err;
+    EXPECT_EQ(result.err, "kalimo-update : " + c.named +
+                              "\nPour en savoir plus : kalimo-update --help\n");
   }
+}
+
+TEST_F(ProgramTest, HelpAndVersionGoToStandardOutputWithStatus0) {
+  ProcessResult help = Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_TRUE(help.out.starts_with("Utilisation : kalimo-update [OPTION]...\n")) << help.out;
+
+  // Whatever else is asked, --version alone is answered.
+  ProcessResult version = Run({"--console", "-V"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.err, "");
+  EXPECT_EQ(version.out, std::string("kalimo-update ") + KALIMO_VERSION + "\nDonnées N° 34\n");
+}
+
+TEST_F(ProgramTest, ReleaseOptionReadsTheReleaseFromElsewhere) {
+  TempDir elsewhere;
+  const std::string moved = elsewhere.File("release 34.mdb");
+  std::filesystem::rename(sample_.ToolDirectory() + "/KalimoUD.mdb", moved);
+
+  ProcessResult missing = Run(WithIni({"--yes"}));
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(missing.err.starts_with("[" + std::string(kTitle) +
+                                      "]\nImpossible de trouver le fichier " +
+                                      sample_.ToolDirectory() + "/KalimoUD.mdb\n"))
+      << missing.err;
+
+  ProcessResult result = Run(WithIni({"--yes", "--release=" + moved}));
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(LastUpdate(), "34\n");
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ bool DataUpdateTest::Run(const std::string& password) {
   if (release_) release_->Close();
   catalogue_.reset();
   release_.reset();
-  return RunDataUpdate({ui_, ini_path_, tool_directory_, password});
+  return RunDataUpdate({ui_, ini_path_, release_path_, password});
 }
 
 int DataUpdateTest::RunEndingError(const std::string& password) {

@@ -75,7 +75,7 @@ TEST(KilledRun, RunningAgainCompletesTheCatalogue) {
   SampleInstallation reference({.scale = 1});
   Upgrade(reference);
   RecordingUi ui;
-  ASSERT_TRUE(RunDataUpdate({ui, reference.IniPath(), reference.ToolDirectory(), ""}));
+  ASSERT_TRUE(RunDataUpdate({ui, reference.IniPath(), reference.ReleasePath(), ""}));
   const std::string expected = DumpCatalogue(reference.CataloguePath());
   const int counters = CountersShown(ui);
   ASSERT_GT(counters, 100);
@@ -89,7 +89,7 @@ TEST(KilledRun, RunningAgainCompletesTheCatalogue) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       KillingUi child_ui(kill_at);
-      const bool done = RunDataUpdate({child_ui, sample.IniPath(), sample.ToolDirectory(), ""});
+      const bool done = RunDataUpdate({child_ui, sample.IniPath(), sample.ReleasePath(), ""});
       _exit(done ? 0 : 1);
     }
     int status = 0;
@@ -98,7 +98,7 @@ TEST(KilledRun, RunningAgainCompletesTheCatalogue) {
     EXPECT_NE(DumpCatalogue(sample.CataloguePath()), expected);
 
     RecordingUi again;
-    ASSERT_TRUE(RunDataUpdate({again, sample.IniPath(), sample.ToolDirectory(), ""}));
+    ASSERT_TRUE(RunDataUpdate({again, sample.IniPath(), sample.ReleasePath(), ""}));
     EXPECT_EQ(DumpCatalogue(sample.CataloguePath()), expected);
   }
 }
@@ -109,12 +109,12 @@ TEST(CommitsWithinSections, LeaveTheCatalogueAsOneCommitPerSection) {
   SampleInstallation reference({.scale = 0});
   Upgrade(reference);
   RecordingUi ui;
-  ASSERT_TRUE(RunDataUpdate({ui, reference.IniPath(), reference.ToolDirectory(), ""}));
+  ASSERT_TRUE(RunDataUpdate({ui, reference.IniPath(), reference.ReleasePath(), ""}));
 
   SampleInstallation sample({.scale = 0});
   Upgrade(sample);
   RecordingUi often;
-  DataUpdateContext context{often, sample.IniPath(), sample.ToolDirectory(), ""};
+  DataUpdateContext context{often, sample.IniPath(), sample.ReleasePath(), ""};
   context.rows_per_commit = 2;
   ASSERT_TRUE(RunDataUpdate(context));
   EXPECT_EQ(DumpCatalogue(sample.CataloguePath()), DumpCatalogue(reference.CataloguePath()));

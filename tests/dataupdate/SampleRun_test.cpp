@@ -27,7 +27,7 @@ TEST(SampleRun, MergesEveryTableOfTheReleaseAndStampsTheRelease) {
   SampleInstallation sample;
   RecordingUi ui;
   ASSERT_TRUE(RunSchemaUpgrade(ui, sample.IniPath(), ""));
-  ASSERT_TRUE(RunDataUpdate({ui, sample.IniPath(), sample.ToolDirectory(), ""}));
+  ASSERT_TRUE(RunDataUpdate({ui, sample.IniPath(), sample.ReleasePath(), ""}));
   EXPECT_TRUE(ui.Lines({"message", "beep"}).empty());
 
   Database catalogue = Engine::OpenDatabase(sample.CataloguePath(), false, false, "; pwd=");

@@ -33,7 +33,7 @@ TEST(ReadToolSettingsTest, ReadsBothSettingsOrTheDefaults) {
   for (const auto& c : cases) {
     TempDir dir;
     if (c.content) WriteTextFile(dir.path() / "kalimo-update.ini", *c.content);
-    const ToolSettings settings = ReadToolSettings(dir.path().string());
+    const ToolSettings settings = ReadToolSettings((dir.path() / "kalimo-update.ini").string());
     EXPECT_TRUE(settings.database_password == c.password) << c.what;
     EXPECT_EQ(settings.application_title, c.title) << c.what;
   }

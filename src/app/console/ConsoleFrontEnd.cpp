@@ -1,5 +1,7 @@
 #include "app/console/ConsoleFrontEnd.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
 
@@ -8,7 +10,11 @@
 namespace kalimo {
 namespace {
 
-enum class Answer { kStart, kCancel };
+constexpr const char* kStartQuestion = "Démarrer la mise à jour ? [O/n]";
+constexpr const char* kAnswerHint = "Répondez o (oui) pour démarrer ou n (non) pour annuler.";
+constexpr const char* kCancelled = "Mise à jour annulée.";
+
+enum class Answer { kStart, kCancel, kUnknown };
 
 // The part of a line between its leading and trailing blanks.
 std::string Trimmed(const std::string& line) {
@@ -18,25 +24,51 @@ std::string Trimmed(const std::string& line) {
   return line.substr(first, line.find_last_not_of(blanks) - first + 1);
 }
 
-Answer AskToStart(ConsoleUi& ui, std::istream& in) {
+Answer ReadAnswer(const std::string& line) {
+  std::string word = Trimmed(line);
+  std::ranges::transform(word, word.begin(), [](unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
+  });
+  constexpr std::array kStart = {"", "o", "oui", "y", "yes"};
+  constexpr std::array kCancel = {"n", "non", "no"};
+  if (std::ranges::find(kStart, word) != kStart.end()) return Answer::kStart;
+  if (std::ranges::find(kCancel, word) != kCancel.end()) return Answer::kCancel;
+  return Answer::kUnknown;
+}
+
+bool AskToStart(ConsoleUi& ui, const ConsoleStreams& streams) {
   for (;;) {
-    // On a line of its own, so that a log reads the same as the terminal.
-    ui.WriteLine(std::string(MainForm::kBoutonOKText) +
-                 " : Entrée pour démarrer, n pour annuler ?");
+    // On a terminal the answer is typed after the question; in a log the
+    // question stands on a line of its own.
+    if (streams.input_is_terminal) {
+      ui.WritePrompt(std::string(kStartQuestion) + " ");
+    } else {
+      ui.WriteLine(kStartQuestion);
+    }
     std::string line;
-    if (!std::getline(in, line)) return Answer::kCancel;
-    const std::string answer = Trimmed(line);
-    if (answer.empty()) return Answer::kStart;
-    if (answer == "n" || answer == "N" || answer == "non" || answer == "Non")
-      return Answer::kCancel;
+    if (!std::getline(streams.in, line)) {
+      // End of input: the terminal echoed no line break.
+      if (streams.input_is_terminal) ui.WriteLine("");
+      return false;
+    }
+    switch (ReadAnswer(line)) {
+      case Answer::kStart:
+        return true;
+      case Answer::kCancel:
+        return false;
+      case Answer::kUnknown:
+        ui.WriteLine(kAnswerHint);
+        break;
+    }
   }
 }
 
 }  // namespace
 
-int RunConsoleFrontEnd(MainFormOptions options, bool start_without_asking, std::istream& in,
-                       std::ostream& out, bool terminal) {
-  ConsoleUi ui(out, terminal, options.settings.application_title);
+int RunConsoleFrontEnd(MainFormOptions options, bool start_without_asking,
+                       const ConsoleStreams& streams) {
+  ConsoleUi ui(streams.out, streams.err, streams.output_is_terminal,
+               options.settings.application_title);
   MainForm form(ui, std::move(options));
   form.Load();
   ui.WriteLine(MainForm::kCaption);
@@ -45,10 +77,11 @@ int RunConsoleFrontEnd(MainFormOptions options, bool start_without_asking, std::
 
   form.Activate();
   if (form.outcome() == Outcome::kWaiting) {
-    if (start_without_asking || AskToStart(ui, in) == Answer::kStart) {
+    if (start_without_asking || AskToStart(ui, streams)) {
       form.BoutonOK_Click();
     } else {
       form.BoutonAnnuler_Click();
+      ui.WriteLine(kCancelled);
     }
   }
   return ExitStatus(form.outcome());

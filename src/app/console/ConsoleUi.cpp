@@ -1,7 +1,11 @@
 #include "app/console/ConsoleUi.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <utility>
+
+#include "app/TerminalText.h"
 
 namespace kalimo {
 namespace {
@@ -9,6 +13,9 @@ namespace {
 constexpr auto kTerminalInterval = std::chrono::milliseconds(100);
 constexpr auto kLogInterval = std::chrono::seconds(1);
 constexpr std::string_view kCounterJoin = " sur ";
+constexpr int kBarWidth = 30;
+// Below this the rate of the step says too little to tell the time left.
+constexpr auto kEstimateAfter = std::chrono::seconds(1);
 
 // A box's text as the box lays it out: CR LF and a lone LF both break lines.
 std::string AsLines(const std::string& text) {
@@ -35,6 +42,15 @@ std::optional<Counter> ParseCounter(const std::string& text) {
   }
 }
 
+std::optional<long> TotalOf(const Counter& counter) {
+  try {
+    const long total = std::stol(counter.total);
+    if (total > 0) return total;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
 // A counter that counts another table, or starts again, begins a new step.
 bool StartsNewStep(const std::string& previous, const std::string& next) {
   std::optional<Counter> a = ParseCounter(previous);
@@ -43,11 +59,24 @@ bool StartsNewStep(const std::string& previous, const std::string& next) {
   return a->total != b->total || b->row <= a->row;
 }
 
+// 75 seconds read "1:15", an hour and more "1:02:03".
+std::string Duration(std::chrono::seconds time) {
+  const long total = time.count();
+  char text[32];
+  if (total >= 3600) {
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+  }
+  return text;
+}
+
 }  // namespace
 
-ConsoleUi::ConsoleUi(std::ostream& out, bool terminal, std::string application_title,
-                     std::function<Clock::time_point()> now)
+ConsoleUi::ConsoleUi(std::ostream& out, std::ostream& err, bool terminal,
+                     std::string application_title, std::function<Clock::time_point()> now)
     : out_(out),
+      err_(err),
       terminal_(terminal),
       application_title_(std::move(application_title)),
       now_(std::move(now)) {}
@@ -72,6 +101,11 @@ void ConsoleUi::SetLabel(Label label, const std::string& text) {
       if (step_open_ && StartsNewStep(previous, text)) FinishCounter();
       pending_counter_ = text;
       const auto now = now_();
+      if (!step_open_) {
+        step_start_ = now;
+        const std::optional<Counter> counter = ParseCounter(text);
+        step_first_row_ = counter ? counter->row : 0;
+      }
       const auto interval =
           terminal_ ? Clock::duration(kTerminalInterval) : Clock::duration(kLogInterval);
       if (!step_open_ || now - last_write_ >= interval) WriteCounter();
@@ -81,14 +115,40 @@ void ConsoleUi::SetLabel(Label label, const std::string& text) {
   }
 }
 
+std::string ConsoleUi::ProgressLine(const std::string& counter_text) const {
+  const std::string shown = VisibleText(counter_text);
+  const std::optional<Counter> counter = ParseCounter(counter_text);
+  const std::optional<long> total = counter ? TotalOf(*counter) : std::nullopt;
+  if (!total) return shown;
+  const long row = std::clamp(counter->row, 0L, *total);
+  const auto filled = static_cast<int>(row * kBarWidth / *total);
+  std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                     std::string(static_cast<std::size_t>(kBarWidth - filled), '-') + "] " + shown;
+  char percent[32];
+  std::snprintf(percent, sizeof percent, "  %3ld %%", row * 100 / *total);
+  line += percent;
+  const auto elapsed = now_() - step_start_;
+  const long rows_done = row - step_first_row_;
+  if (elapsed >= kEstimateAfter && rows_done > 0) {
+    const auto left = elapsed * (*total - row) / rows_done;
+    line += "  reste " + Duration(std::chrono::duration_cast<std::chrono::seconds>(left));
+  }
+  return line;
+}
+
 void ConsoleUi::WriteCounter() {
   if (pending_counter_.empty()) return;
-  // Within a step the counter only grows, so it covers the one it replaces.
+  // Within a step the counter only grows; the blanks wipe what a longer line
+  // left behind.
   if (terminal_) {
-    out_ << '\r' << pending_counter_ << std::flush;
+    std::string line = ProgressLine(pending_counter_);
+    const std::size_t width = line.size();
+    if (width < line_width_) line.append(line_width_ - width, ' ');
+    line_width_ = width;
+    out_ << '\r' << line << std::flush;
     line_open_ = true;
   } else {
-    out_ << pending_counter_ << '\n' << std::flush;
+    out_ << VisibleText(pending_counter_) << '\n' << std::flush;
   }
   written_counter_ = std::move(pending_counter_);
   pending_counter_.clear();
@@ -99,14 +159,26 @@ void ConsoleUi::FinishCounter() {
   WriteCounter();
   if (line_open_) out_ << '\n' << std::flush;
   line_open_ = false;
+  line_width_ = 0;
   step_open_ = false;
   written_counter_.clear();
 }
 
+void ConsoleUi::WriteBox(std::ostream& stream, const std::string& text,
+                         const std::optional<std::string>& title) {
+  FinishCounter();
+  stream << '[' << VisibleText(title.value_or(application_title_)) << "]\n"
+         << VisibleText(AsLines(text), LineBreaks::kKeep) << '\n'
+         << std::flush;
+}
+
 void ConsoleUi::ShowMessage(const std::string& text, const std::optional<std::string>& title,
                             MessageIcon) {
-  FinishCounter();
-  out_ << '[' << title.value_or(application_title_) << "]\n" << AsLines(text) << '\n' << std::flush;
+  WriteBox(err_, text, title);
+}
+
+void ConsoleUi::ShowInformation(const std::string& text, const std::optional<std::string>& title) {
+  WriteBox(out_, text, title);
 }
 
 void ConsoleUi::Beep() {
@@ -124,7 +196,12 @@ void ConsoleUi::Unload() {
 
 void ConsoleUi::WriteLine(const std::string& text) {
   FinishCounter();
-  out_ << text << '\n' << std::flush;
+  out_ << VisibleText(text, LineBreaks::kKeep) << '\n' << std::flush;
+}
+
+void ConsoleUi::WritePrompt(const std::string& text) {
+  FinishCounter();
+  out_ << VisibleText(text) << std::flush;
 }
 
 }  // namespace kalimo

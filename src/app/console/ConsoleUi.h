@@ -1,13 +1,17 @@
 // The console front-end's side of the Ui seam: what the window would show,
-// written to a text stream.
+// written to text streams.
 //
 // Each stage caption goes on a line of its own. The row counter is rewritten
-// in place on a terminal (carriage return, at most ten times a second); on any
-// other output it is written as a line at most once a second, and its last
-// value once at the end of each step (a new caption, an emptied counter, a
-// counter that starts again, a beep or a message, the unload). A message box is a block:
-// its title in brackets on one line, then its text. Repaints, pending events,
-// the pointer and the z-order have nothing to show here.
+// in place on a terminal (carriage return, at most ten times a second), as a
+// progress bar with the percentage and the time left when it counts rows of a
+// known total; on any other output it is written as a line at most once a
+// second, and its last value once at the end of each step (a new caption, an
+// emptied counter, a counter that starts again, a beep or a message, the
+// unload). A message box is a block: its title in brackets on one line, then
+// its text; a box that reports a fault goes to the error stream, the others
+// to the output. Text from files reaches the streams with its control
+// characters made visible (TerminalText). Repaints, pending events, the
+// pointer and the z-order have nothing to show here.
 #pragma once
 
 #include <chrono>
@@ -24,8 +28,9 @@ class ConsoleUi : public Ui {
   using Clock = std::chrono::steady_clock;
 
   // `terminal`: `out` is a terminal. `application_title` titles the boxes
-  // that have no title of their own. `now` is the clock of the throttling.
-  ConsoleUi(std::ostream& out, bool terminal, std::string application_title,
+  // that have no title of their own. `now` is the clock of the throttling and
+  // of the time left.
+  ConsoleUi(std::ostream& out, std::ostream& err, bool terminal, std::string application_title,
             std::function<Clock::time_point()> now = Clock::now);
 
   void SetLabel(Label label, const std::string& text) override;
@@ -34,6 +39,7 @@ class ConsoleUi : public Ui {
   void ProcessPendingEvents() override {}
   void ShowMessage(const std::string& text, const std::optional<std::string>& title,
                    MessageIcon icon) override;
+  void ShowInformation(const std::string& text, const std::optional<std::string>& title) override;
   void Beep() override;
   void SetPointer(Pointer) override {}
   void SetWindowPos(ZOrder, int, int, int, int) override {}
@@ -43,17 +49,24 @@ class ConsoleUi : public Ui {
   WindowTwips WindowGeometry() const override;
   void Unload() override;
 
-  // A line of text of the front-end itself (header, question).
+  // A line of text of the front-end itself (header, hint, outcome).
   void WriteLine(const std::string& text);
+  // A question; the answer is typed on the same line.
+  void WritePrompt(const std::string& text);
   bool Unloaded() const { return unloaded_; }
 
  private:
   // Writes the counter in `pending_counter_` now.
   void WriteCounter();
+  // The terminal's line for a counter: a progress bar when it has a total.
+  std::string ProgressLine(const std::string& counter) const;
   // The end of a step: the last counter value written, the line ended.
   void FinishCounter();
+  void WriteBox(std::ostream& stream, const std::string& text,
+                const std::optional<std::string>& title);
 
   std::ostream& out_;
+  std::ostream& err_;
   bool terminal_;
   std::string application_title_;
   std::function<Clock::time_point()> now_;
@@ -62,7 +75,10 @@ class ConsoleUi : public Ui {
   std::string written_counter_;  // the counter last written in this step
   bool step_open_ = false;       // a counter was seen since the last end of step
   bool line_open_ = false;       // terminal: the counter line is not ended yet
+  std::size_t line_width_ = 0;   // terminal: the length of the counter line
   Clock::time_point last_write_{};
+  Clock::time_point step_start_{};  // when the step's first counter came
+  long step_first_row_ = 0;
   bool unloaded_ = false;
 };
 

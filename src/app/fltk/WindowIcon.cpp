@@ -9,7 +9,7 @@
 namespace kalimo {
 namespace {
 
-constexpr int kSide = 32;
+constexpr int kSide = kWindowIconSide;
 constexpr int kCell = 3;  // each glyph cell is 3 × 3 pixels
 
 // The letter K, 7 cells wide and 9 high.
@@ -34,7 +34,7 @@ bool InGlyph(int x, int y) {
 
 }  // namespace
 
-void SetWindowIcon(Fl_Window& window) {
+std::vector<unsigned char> WindowIconPixels() {
   std::vector<unsigned char> pixels;
   pixels.reserve(kSide * kSide * 3);
   for (int y = 0; y < kSide; ++y) {
@@ -46,6 +46,11 @@ void SetWindowIcon(Fl_Window& window) {
       }
     }
   }
+  return pixels;
+}
+
+void SetWindowIcon(Fl_Window& window) {
+  const std::vector<unsigned char> pixels = WindowIconPixels();
   // The window keeps its own copy of the image.
   const Fl_RGB_Image icon(pixels.data(), kSide, kSide, 3);
   window.icon(&icon);
