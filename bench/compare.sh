@@ -1,0 +1,244 @@
+#!/usr/bin/env bash
+# The whole update against plain SQL, in the console and in the window.
+#
+#   bench/compare.sh [SCALE ...]          (default: 10 100 1000)
+#
+# For each scale: writes a sample installation (kalimo-sample --scale N), then,
+# each time on a fresh copy of its catalogue,
+#   - the whole update in the console (kalimo-update --yes), start to end;
+#   - the same in the window under Xvfb, from the click on the start button to
+#     the final box;
+#   - the plain-SQL floor: the schema upgrade alone (not timed), then
+#     bench/floor.sql through the sqlite3 shell with the release attached;
+# and prints one table (seconds, peak resident memory of the process in MB)
+# and the console's time by section, taken from the moments its captions
+# appear on its output.
+#
+# Environment:
+#   KALIMO_BENCH_BUILD  the Release build folder (default: build-rel beside
+#                       this script's folder; configured and built if needed)
+#   KALIMO_BENCH_TMP    where the installations go (default: /tmp); scale 1000
+#                       needs about 6 GB there
+#   KALIMO_BENCH_RUNS   runs of each measure, the median shown (default: 1)
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+build=${KALIMO_BENCH_BUILD:-$root/build-rel}
+tmp=${KALIMO_BENCH_TMP:-/tmp}
+runs=${KALIMO_BENCH_RUNS:-1}
+scales=("$@")
+[ ${#scales[@]} -gt 0 ] || scales=(10 100 1000)
+
+# The start button's centre in pixels: kBoutonOKRect at 15 twips a pixel.
+readonly ok_x=196 ok_y=208
+
+if [ ! -x "$build/src/app/kalimo-update" ] || [ ! -x "$build/tools/sample/kalimo-sample" ] ||
+   [ ! -x "$build/bench/kalimo_bench_upgrade" ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$build" -j2 --target kalimo-update kalimo-sample kalimo_bench_upgrade >/dev/null
+program=$build/src/app/kalimo-update
+sample_tool=$build/tools/sample/kalimo-sample
+upgrade_tool=$build/bench/kalimo_bench_upgrade
+
+work=""
+xvfb_pid=""
+cleanup() {
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  [ -z "$work" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+# --- the X server for the window --------------------------------------------------------
+
+window_available=false
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null &&
+   ldd "$program" | grep -q libfltk; then
+  # Xvfb picks a free display itself and writes its number.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$tmp/bench-kalimo-display.$$" \
+    >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 600); do
+    [ -s "$tmp/bench-kalimo-display.$$" ] && break
+    sleep 0.05
+  done
+  export DISPLAY=":$(cat "$tmp/bench-kalimo-display.$$")"
+  rm -f "$tmp/bench-kalimo-display.$$"
+  for _ in $(seq 600); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && { window_available=true; break; }
+    sleep 0.05
+  done
+fi
+
+# --- helpers ----------------------------------------------------------------------------
+
+seconds_between() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
+megabytes() { awk -v k="$1" 'BEGIN { printf "%.0f", k / 1024 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# Each line of standard input, preceded by the moment it arrived.
+stamp_lines() {
+  local line
+  while IFS= read -r line; do printf '%s\t%s\n' "$EPOCHREALTIME" "$line"; done
+}
+
+fresh_catalogue() {
+  cp "$work/pristine.mdb" "$sample/host/Kalimo.mdb"
+  sync
+}
+
+release_rows() {
+  local release=$1 total=0 table
+  while IFS= read -r table; do
+    total=$((total + $(sqlite3 "$release" "SELECT count(*) FROM \"$table\"")))
+  done < <(sqlite3 "$release" "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'")
+  echo "$total"
+}
+
+# Sets console_seconds and console_kb; keeps the stamped output in console.log.
+run_console() {
+  fresh_catalogue
+  local start end
+  start=$EPOCHREALTIME
+  /usr/bin/time -f '%M' -o "$work/console.mem" \
+    "$sample/tool/kalimo-update" --yes --ini "$ini" </dev/null 2>"$work/console.err" |
+    stamp_lines >"$work/console.log"
+  local status=${PIPESTATUS[0]}
+  end=$EPOCHREALTIME
+  if [ "$status" -ne 0 ]; then
+    echo "console run failed ($status):" >&2
+    cut -f2 "$work/console.log" | tail -5 >&2
+    cat "$work/console.err" >&2
+    exit 1
+  fi
+  printf '%s\tend\n' "$end" >>"$work/console.log"
+  console_seconds=$(seconds_between "$start" "$end")
+  console_kb=$(tail -1 "$work/console.mem")
+}
+
+# Sets window_seconds and window_kb.
+run_window() {
+  fresh_catalogue
+  /usr/bin/time -f '%M' -o "$work/window.mem" \
+    "$sample/tool/kalimo-update" --ini "$ini" </dev/null >/dev/null 2>"$work/window.err" &
+  local pid=$! main="" box="" start end
+  for _ in $(seq 400); do
+    main=$(xdotool search --onlyvisible --name KALIMOWARE 2>/dev/null | head -1 || true)
+    [ -n "$main" ] && break
+    sleep 0.05
+  done
+  [ -n "$main" ] || { echo "the window did not open" >&2; cat "$work/window.err" >&2; exit 1; }
+  sleep 0.5  # the start-up checks
+  xdotool mousemove --window "$main" "$ok_x" "$ok_y" click 1
+  start=$EPOCHREALTIME
+  while :; do
+    box=$(xdotool search --onlyvisible --name . 2>/dev/null | grep -vx "$main" | head -1 || true)
+    [ -n "$box" ] && break
+    kill -0 "$pid" 2>/dev/null || { echo "the window ended without a box" >&2; exit 1; }
+    sleep 0.02
+  done
+  end=$EPOCHREALTIME
+  local name
+  name=$(xdotool getwindowname "$box")
+  sleep 0.2  # the box takes the focus
+  xdotool key Return
+  local status=0
+  wait "$pid" || status=$?
+  if [ "$status" -ne 0 ] || [ "$name" != "KalimoWare, mise à jour" ]; then
+    echo "window run failed ($status), last box: $name" >&2
+    cat "$work/window.err" >&2
+    exit 1
+  fi
+  window_seconds=$(seconds_between "$start" "$end")
+  window_kb=$(tail -1 "$work/window.mem")
+}
+
+# Sets floor_seconds and floor_kb.
+run_floor() {
+  fresh_catalogue
+  "$upgrade_tool" "$ini"
+  sync
+  local start end
+  start=$EPOCHREALTIME
+  /usr/bin/time -f '%M' -o "$work/floor.mem" \
+    sqlite3 -bail "$sample/host/Kalimo.mdb" -cmd "ATTACH DATABASE '$sample/tool/KalimoUD.mdb' AS r" \
+    <"$here/floor.sql"
+  end=$EPOCHREALTIME
+  floor_seconds=$(seconds_between "$start" "$end")
+  floor_kb=$(tail -1 "$work/floor.mem")
+}
+
+# The console's sections: each caption line to the next caption; the first
+# stretch (from the wait text to the first caption) is the schema upgrade, the
+# last ends with the final box. Counter lines (" 3 sur  57", "Profil N° 3")
+# are not captions.
+section_times() {
+  awk -F'\t' '
+    !started { if ($2 == "Installation en cours") { started = 1; name = "(schema upgrade)"; at = $1 }
+               next }
+    $2 ~ /^ *-?[0-9]+ sur +-?[0-9]+$/ || $2 ~ /^Profil N° / { next }
+    { printf "%s\t%.2f\n", name, $1 - at; name = $2; at = $1 }
+    $2 ~ /^\[/ { exit }
+  ' "$work/console.log"
+}
+
+# --- the measures -----------------------------------------------------------------------
+
+declare -a table_lines
+declare -A section_seconds
+declare -a section_order
+
+for scale in "${scales[@]}"; do
+  work=$(mktemp -d "$tmp/bench-kalimo-$scale-XXXXXX")
+  sample=$work/sample
+  "$sample_tool" "$sample" --scale "$scale" >/dev/null
+  ini=$sample/config/Kalimoware/Kalimo.ini
+  mv "$sample/host/Kalimo.mdb" "$work/pristine.mdb"
+  cp "$program" "$sample/tool/kalimo-update"
+  rows=$(release_rows "$sample/tool/KalimoUD.mdb")
+
+  consoles=() windows=() floors=() console_kbs=() window_kbs=() floor_kbs=()
+  for ((run = 1; run <= runs; ++run)); do
+    run_console
+    consoles+=("$console_seconds") console_kbs+=("$console_kb")
+    if [ "$run" -eq 1 ]; then
+      while IFS=$'\t' read -r name seconds; do
+        [ -n "${section_seconds[$name]+x}" ] || section_order+=("$name")
+        section_seconds[$name]+="$(printf '%10s' "$seconds")"
+      done < <(section_times)
+    fi
+    if $window_available; then
+      run_window
+      windows+=("$window_seconds") window_kbs+=("$window_kb")
+    fi
+    run_floor
+    floors+=("$floor_seconds") floor_kbs+=("$floor_kb")
+  done
+
+  console=$(median "${consoles[@]}")
+  floor=$(median "${floors[@]}")
+  window=- window_peak=-
+  if $window_available; then
+    window=$(median "${windows[@]}")
+    window_peak=$(megabytes "$(median "${window_kbs[@]}")")
+  fi
+  table_lines+=("$(printf '%6s %13s %10s %10s %9s %14s %15s %13s %12s %11s' \
+    "$scale" "$rows" "$console" "$window" "$floor" "$(ratio "$console" "$floor")" \
+    "$(ratio "$window" "$console")" "$(megabytes "$(median "${console_kbs[@]}")")" \
+    "$window_peak" "$(megabytes "$(median "${floor_kbs[@]}")")")")
+  rm -rf "$work"
+  work=""
+done
+
+echo "Whole update (seconds; median of $runs run(s)); peak resident memory in MB"
+printf '%6s %13s %10s %10s %9s %14s %15s %13s %12s %11s\n' scale "release rows" console window \
+  floor console/floor window/console "peak console" "peak window" "peak floor"
+printf '%s\n' "${table_lines[@]}"
+echo
+echo "Console time by section (seconds)"
+printf '%-52s' section
+for scale in "${scales[@]}"; do printf '%10s' "$scale"; done
+echo
+for name in "${section_order[@]}"; do printf '%-52s%s\n' "$name" "${section_seconds[$name]}"; done
