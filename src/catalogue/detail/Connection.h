@@ -21,6 +21,7 @@ namespace kalimo::detail {
 
 class Statement;
 struct TableInfo;
+struct DynasetShape;
 
 class Connection {
  public:
@@ -48,9 +49,10 @@ class Connection {
   // Transaction nesting: depth 0 means no transaction of ours.
   int transaction_depth = 0;
 
-  // Table descriptions by folded table name, valid for `described_schema_version`
-  // (see DescribeTable in Schema.h).
+  // Table descriptions by folded table name and dynaset shapes by query text,
+  // valid for `described_schema_version` (see SyncSchemaVersion in Schema.h).
   std::unordered_map<std::string, std::shared_ptr<const TableInfo>> described_tables;
+  std::unordered_map<std::string, std::shared_ptr<DynasetShape>> dynaset_shapes;
   std::int64_t described_schema_version = -1;
 
  private:

@@ -53,56 +53,117 @@ std::vector<std::string> KeysetCandidates(const std::string& sql, const std::str
   return out;
 }
 
+}  // namespace
+
+// What every dynaset of one query text shares, built once per schema version:
+// its fields, its base table and the texts of the statements it runs.
+struct DynasetShape {
+  std::vector<std::string> names;  // the recordset's field names
+  BaseTable table;
+  std::vector<size_t> columns;  // per field: its column in table.columns
+  std::string keyset_sql;
+  std::string row_sql;
+  std::optional<size_t> rowid_alias;  // the INTEGER PRIMARY KEY column, if any
+  bool rowid_alias_required = false;
+  // Write and search statements by the columns they name, made on first use.
+  std::vector<std::pair<std::vector<size_t>, std::string>> insert_sql;
+  std::vector<std::pair<std::vector<size_t>, std::string>> update_sql;
+  std::vector<std::pair<std::vector<std::pair<size_t, bool>>, std::string>> find_sql;
+};
+
+namespace {
+
+// Query texts that vary (numbers pasted in) must not grow the shapes for ever.
+constexpr size_t kMaxDynasetShapes = 256;
+
+std::shared_ptr<DynasetShape> BuildShape(Connection& connection, const std::string& sql) {
+  auto shape = std::make_shared<DynasetShape>();
+  std::string base;
+  std::vector<std::string> origins;
+  {
+    Statement query = connection.Prepare(sql);
+    int count = query.ColumnCount();
+    for (int i = 0; i < count; ++i) {
+      const char* table = sqlite3_column_table_name(query.Handle(), i);
+      const char* origin = sqlite3_column_origin_name(query.Handle(), i);
+      if (table == nullptr || origin == nullptr) throw EngineError(errors::kNotUpdatable);
+      if (i == 0) base = table;
+      if (!EqualsNoCase(base, table)) throw EngineError(errors::kNotUpdatable);
+      shape->names.push_back(query.ColumnName(i));
+      origins.push_back(origin);
+    }
+    if (count == 0) throw EngineError(errors::kNotUpdatable);
+  }
+  std::shared_ptr<const TableInfo> info = DescribeTable(connection, base);
+  if (!info) throw EngineError(errors::kNotUpdatable);
+  shape->table.name = info->name;
+  for (const kalimo::Field& f : info->fields) {
+    shape->table.columns.push_back({f.Name(), {f.Type(), f.Size()}, f.DefaultValue()});
+  }
+  if (!info->rowid_alias.empty()) {
+    const Column* alias = shape->table.Find(info->rowid_alias);
+    if (alias) shape->rowid_alias = static_cast<size_t>(alias - shape->table.columns.data());
+  }
+  shape->rowid_alias_required = info->rowid_alias_required;
+  for (const std::string& origin : origins) {
+    const Column* column = shape->table.Find(origin);
+    if (!column) throw EngineError(errors::kNotUpdatable);
+    shape->columns.push_back(static_cast<size_t>(column - shape->table.columns.data()));
+  }
+
+  for (const std::string& candidate : KeysetCandidates(sql, shape->table.name)) {
+    try {
+      Statement probe = connection.Prepare(candidate);
+      shape->keyset_sql = candidate;
+      break;
+    } catch (const EngineError&) {
+    }
+  }
+  if (shape->keyset_sql.empty()) throw EngineError(errors::kNotUpdatable);  // no rowid: WITHOUT ROWID table
+
+  shape->row_sql = "SELECT ";
+  for (size_t i = 0; i < shape->columns.size(); ++i) {
+    if (i > 0) shape->row_sql += ", ";
+    shape->row_sql += QuoteIdentifier(shape->table.columns[shape->columns[i]].name);
+  }
+  shape->row_sql += " FROM " + QuoteIdentifier(shape->table.name) + " WHERE rowid = ?";
+  return shape;
+}
+
+// The shape of `sql`, from the connection's cache when the schema is unchanged.
+std::shared_ptr<DynasetShape> ShapeOf(Connection& connection, const std::string& sql) {
+  SyncSchemaVersion(connection);
+  auto found = connection.dynaset_shapes.find(sql);
+  if (found != connection.dynaset_shapes.end()) return found->second;
+  std::shared_ptr<DynasetShape> shape = BuildShape(connection, sql);
+  if (connection.dynaset_shapes.size() >= kMaxDynasetShapes) connection.dynaset_shapes.clear();
+  connection.dynaset_shapes.emplace(sql, shape);
+  return shape;
+}
+
+// The text made by `make` for the columns of `pending`, kept in `made` by
+// those columns (in order).
+template <typename Key, typename Pending, typename KeyOfEntry, typename Make>
+const std::string& TextFor(std::vector<std::pair<Key, std::string>>& made, const Pending& pending,
+                           KeyOfEntry key_of, Make make) {
+  for (const auto& entry : made) {
+    if (entry.first.size() != pending.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < pending.size() && same; ++i) same = entry.first[i] == key_of(pending[i]);
+    if (same) return entry.second;
+  }
+  Key key;
+  for (const auto& item : pending) key.push_back(key_of(item));
+  made.emplace_back(std::move(key), make());
+  return made.back().second;
+}
+
 class Dynaset : public RecordsetImpl {
  public:
   Dynaset(std::shared_ptr<Connection> connection, const std::string& sql, const std::vector<Value>& parameters)
-      : connection_(std::move(connection)), parameters_(parameters) {
-    std::string base;
-    {
-      Statement query = connection_->Prepare(sql);
-      int count = query.ColumnCount();
-      for (int i = 0; i < count; ++i) {
-        const char* table = sqlite3_column_table_name(query.Handle(), i);
-        const char* origin = sqlite3_column_origin_name(query.Handle(), i);
-        if (table == nullptr || origin == nullptr) throw EngineError(errors::kNotUpdatable);
-        if (i == 0) base = table;
-        if (!EqualsNoCase(base, table)) throw EngineError(errors::kNotUpdatable);
-        names_.push_back(query.ColumnName(i));
-        origins_.push_back(origin);
-      }
-      if (count == 0) throw EngineError(errors::kNotUpdatable);
-    }
-    std::shared_ptr<const TableInfo> info = DescribeTable(*connection_, base);
-    if (!info) throw EngineError(errors::kNotUpdatable);
-    table_.name = info->name;
-    for (const kalimo::Field& f : info->fields) {
-      table_.columns.push_back({f.Name(), {f.Type(), f.Size()}, f.DefaultValue()});
-    }
-    rowid_alias_ = info->rowid_alias;
-    rowid_alias_required_ = info->rowid_alias_required;
-    for (const std::string& origin : origins_) {
-      const Column* column = table_.Find(origin);
-      if (!column) throw EngineError(errors::kNotUpdatable);
-      columns_.push_back(column);
-    }
+      : connection_(std::move(connection)), parameters_(parameters), shape_(ShapeOf(*connection_, sql)) {}
 
-    for (const std::string& candidate : KeysetCandidates(sql, table_.name)) {
-      try {
-        Statement probe = connection_->Prepare(candidate);
-        keyset_sql_ = candidate;
-        break;
-      } catch (const EngineError&) {
-      }
-    }
-    if (keyset_sql_.empty()) throw EngineError(errors::kNotUpdatable);  // no rowid: WITHOUT ROWID table
-
-    row_sql_ = "SELECT ";
-    for (size_t i = 0; i < columns_.size(); ++i) {
-      if (i > 0) row_sql_ += ", ";
-      row_sql_ += QuoteIdentifier(columns_[i]->name);
-    }
-    row_sql_ += " FROM " + QuoteIdentifier(table_.name) + " WHERE rowid = ?";
-  }
+  const std::vector<std::string>& FieldNames() const override { return shape_->names; }
 
   bool Eof() override {
     Load();
@@ -127,16 +188,25 @@ class Dynaset : public RecordsetImpl {
     std::vector<CriterionTerm> terms = ParseCriterion(criterion);
     DropPending();
     // One statement per criterion shape: SQLite finds the rows through an index where there is one.
-    std::string sql = "SELECT rowid FROM " + QuoteIdentifier(table_.name) + " WHERE ";
-    for (size_t i = 0; i < terms.size(); ++i) {
-      const Column* column = table_.Find(terms[i].field);
+    std::vector<std::pair<size_t, bool>> shape;  // column, compared as text
+    shape.reserve(terms.size());
+    for (const CriterionTerm& term : terms) {
+      const Column* column = shape_->table.Find(term.field);
       if (!column) throw EngineError(errors::kFieldNotRecognized);
-      if (i > 0) sql += " AND ";
-      sql += QuoteIdentifier(column->name) + " = ?" + std::to_string(i + 1);
       bool text_column = column->type.type == FieldType::kText || column->type.type == FieldType::kMemo ||
                          column->type.type == FieldType::kUnknown;
-      if (terms[i].value.IsText() && text_column) sql += " COLLATE NOCASE";
+      shape.emplace_back(static_cast<size_t>(column - shape_->table.columns.data()),
+                         term.value.IsText() && text_column);
     }
+    const std::string& sql = TextFor(shape_->find_sql, shape, [](const auto& term) { return term; }, [&] {
+      std::string text = "SELECT rowid FROM " + QuoteIdentifier(shape_->table.name) + " WHERE ";
+      for (size_t i = 0; i < shape.size(); ++i) {
+        if (i > 0) text += " AND ";
+        text += QuoteIdentifier(shape_->table.columns[shape[i].first].name) + " = ?" + std::to_string(i + 1);
+        if (shape[i].second) text += " COLLATE NOCASE";
+      }
+      return text;
+    });
     Load();
     Statement find = connection_->Prepare(sql);
     for (size_t i = 0; i < terms.size(); ++i) find.Bind(static_cast<int>(i + 1), terms[i].value);
@@ -152,8 +222,9 @@ class Dynaset : public RecordsetImpl {
   Value Field(const std::string& name) override {
     size_t index = FieldIndex(name);
     if (mode_ != Mode::kNone) {
-      if (std::optional<Value> value = PendingValue(columns_[index]->name)) return *value;
-      if (mode_ == Mode::kAdd) return columns_[index]->default_value.value_or(Value());
+      const size_t column = shape_->columns[index];
+      if (const Value* value = PendingValue(column)) return *value;
+      if (mode_ == Mode::kAdd) return shape_->table.columns[column].default_value.value_or(Value());
     }
     return CurrentRow()[index];
   }
@@ -173,15 +244,15 @@ class Dynaset : public RecordsetImpl {
 
   void SetField(const std::string& name, const Value& value) override {
     if (mode_ == Mode::kNone) throw EngineError(errors::kUpdateWithoutEdit);
-    const Column* column = columns_[FieldIndex(name)];
-    Value stored = ConformValue(column->type, value);
+    const size_t column = shape_->columns[FieldIndex(name)];
+    Value stored = ConformValue(shape_->table.columns[column].type, value);
     for (auto& entry : pending_) {
-      if (entry.first == column->name) {
+      if (entry.first == column) {
         entry.second = std::move(stored);
         return;
       }
     }
-    pending_.emplace_back(column->name, std::move(stored));
+    pending_.emplace_back(column, std::move(stored));
   }
 
   void Update() override {
@@ -203,11 +274,11 @@ class Dynaset : public RecordsetImpl {
     pending_.clear();
   }
 
-  std::optional<Value> PendingValue(const std::string& column) const {
+  const Value* PendingValue(size_t column) const {
     for (const auto& entry : pending_) {
-      if (entry.first == column) return entry.second;
+      if (entry.first == column) return &entry.second;
     }
-    return std::nullopt;
+    return nullptr;
   }
 
   void MoveTo(std::optional<size_t> position) {
@@ -218,7 +289,7 @@ class Dynaset : public RecordsetImpl {
   // Reads the keyset the first time it is needed.
   void Load() {
     if (loaded_) return;
-    Statement keyset = connection_->Prepare(keyset_sql_);
+    Statement keyset = connection_->Prepare(shape_->keyset_sql);
     keyset.BindAll(parameters_);
     std::unordered_set<std::int64_t> added(added_before_load_.begin(), added_before_load_.end());
     std::vector<std::int64_t> keys;
@@ -260,11 +331,12 @@ class Dynaset : public RecordsetImpl {
     Load();
     if (!current_) throw EngineError(errors::kNoCurrentRecord);
     if (!row_) {
-      Statement read = connection_->Prepare(row_sql_);
+      Statement read = connection_->Prepare(shape_->row_sql);
       read.Bind(1, Value(keys_[*current_]));
       if (!read.Step()) throw EngineError(errors::kRecordDeleted);
       std::vector<Value> row;
-      for (size_t i = 0; i < columns_.size(); ++i) row.push_back(read.Column(static_cast<int>(i)));
+      row.reserve(shape_->columns.size());
+      for (size_t i = 0; i < shape_->columns.size(); ++i) row.push_back(read.Column(static_cast<int>(i)));
       row_ = std::move(row);
     }
     return *row_;
@@ -273,9 +345,9 @@ class Dynaset : public RecordsetImpl {
   // SQLite fills a Null INTEGER PRIMARY KEY with a fresh number; a key
   // declared NOT NULL must refuse a Null instead, as any required field does.
   std::optional<EngineError> CheckRequiredRowidAlias(bool adding) const {
-    if (!rowid_alias_required_) return std::nullopt;
+    if (!shape_->rowid_alias_required) return std::nullopt;
     for (const auto& entry : pending_) {
-      if (EqualsNoCase(entry.first, rowid_alias_)) {
+      if (entry.first == shape_->rowid_alias) {
         if (entry.second.IsNull()) return EngineError(errors::kValueRequired);
         return std::nullopt;
       }
@@ -311,20 +383,18 @@ class Dynaset : public RecordsetImpl {
 
   std::optional<EngineError> Insert() {
     if (std::optional<EngineError> error = CheckRequiredRowidAlias(true)) return error;
-    std::string table = QuoteIdentifier(table_.name);
-    std::string sql;
-    if (pending_.empty()) {
-      sql = "INSERT INTO " + table + " DEFAULT VALUES";
-    } else {
+    const std::string& sql = TextFor(shape_->insert_sql, pending_, [](const auto& entry) { return entry.first; }, [&] {
+      const std::string table = QuoteIdentifier(shape_->table.name);
+      if (pending_.empty()) return "INSERT INTO " + table + " DEFAULT VALUES";
       std::string names;
       std::string marks;
       for (size_t i = 0; i < pending_.size(); ++i) {
         if (i > 0) names += ", ", marks += ", ";
-        names += QuoteIdentifier(pending_[i].first);
+        names += QuoteIdentifier(shape_->table.columns[pending_[i].first].name);
         marks += "?";
       }
-      sql = "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
-    }
+      return "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
+    });
     Statement insert = connection_->Prepare(sql);
     for (size_t i = 0; i < pending_.size(); ++i) insert.Bind(static_cast<int>(i + 1), pending_[i].second);
     if (std::optional<EngineError> error = insert.TryRun()) return error;
@@ -340,21 +410,23 @@ class Dynaset : public RecordsetImpl {
   std::optional<EngineError> Rewrite() {
     if (pending_.empty()) return std::nullopt;
     if (std::optional<EngineError> error = CheckRequiredRowidAlias(false)) return error;
-    std::string sql = "UPDATE " + QuoteIdentifier(table_.name) + " SET ";
-    for (size_t i = 0; i < pending_.size(); ++i) {
-      if (i > 0) sql += ", ";
-      sql += QuoteIdentifier(pending_[i].first) + " = ?";
-    }
-    sql += " WHERE rowid = ?";
+    const std::string& sql = TextFor(shape_->update_sql, pending_, [](const auto& entry) { return entry.first; }, [&] {
+      std::string text = "UPDATE " + QuoteIdentifier(shape_->table.name) + " SET ";
+      for (size_t i = 0; i < pending_.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += QuoteIdentifier(shape_->table.columns[pending_[i].first].name) + " = ?";
+      }
+      return text + " WHERE rowid = ?";
+    });
     Statement update = connection_->Prepare(sql);
     for (size_t i = 0; i < pending_.size(); ++i) update.Bind(static_cast<int>(i + 1), pending_[i].second);
     update.Bind(static_cast<int>(pending_.size() + 1), Value(edit_key_));
     if (std::optional<EngineError> error = update.TryRun()) return error;
     if (sqlite3_changes(connection_->Handle()) == 0) return EngineError(errors::kRecordDeleted);
     // A new INTEGER PRIMARY KEY value is a new rowid: the keyset follows the row.
-    if (!rowid_alias_.empty()) {
+    if (shape_->rowid_alias) {
       for (const auto& entry : pending_) {
-        if (EqualsNoCase(entry.first, rowid_alias_) && entry.second.AsInteger() != edit_key_) {
+        if (entry.first == *shape_->rowid_alias && entry.second.AsInteger() != edit_key_) {
           Rekey(*current_, entry.second.AsInteger());
         }
       }
@@ -374,13 +446,8 @@ class Dynaset : public RecordsetImpl {
 
   std::shared_ptr<Connection> connection_;
   std::vector<Value> parameters_;
-  BaseTable table_;
-  std::vector<std::string> origins_;
-  std::vector<const Column*> columns_;  // per recordset field, into table_.columns
-  std::string keyset_sql_;
-  std::string row_sql_;
-  std::string rowid_alias_;  // the INTEGER PRIMARY KEY column, if any
-  bool rowid_alias_required_ = false;
+  // Shared with every dynaset of the same text; the write texts it keeps grow.
+  std::shared_ptr<DynasetShape> shape_;
 
   bool loaded_ = false;
   std::vector<std::int64_t> keys_;
@@ -392,7 +459,7 @@ class Dynaset : public RecordsetImpl {
 
   Mode mode_ = Mode::kNone;
   std::int64_t edit_key_ = 0;
-  std::vector<std::pair<std::string, Value>> pending_;  // column, value, in the order set
+  std::vector<std::pair<size_t, Value>> pending_;  // column of the table, value, in the order set
 };
 
 }  // namespace

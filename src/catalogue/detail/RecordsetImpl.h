@@ -29,7 +29,7 @@ class RecordsetImpl {
   virtual void MoveNext() = 0;
   virtual void FindFirst(const std::string& criterion) = 0;
   virtual Value Field(const std::string& name) = 0;
-  const std::vector<std::string>& FieldNames() const { return names_; }
+  virtual const std::vector<std::string>& FieldNames() const = 0;
 
   virtual void AddNew() = 0;
   virtual void Edit() = 0;
@@ -40,9 +40,8 @@ class RecordsetImpl {
 
  protected:
   // The position of field `name` (any letter case); 3265 when absent.
-  size_t FieldIndex(const std::string& name) const;
+  virtual size_t FieldIndex(const std::string& name) const;
 
-  std::vector<std::string> names_;
   bool no_match_ = false;
 };
 

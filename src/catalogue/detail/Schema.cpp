@@ -285,7 +285,7 @@ std::optional<std::string> FindTable(Connection& connection, std::string_view na
   return statement.Column(0).AsText();
 }
 
-std::shared_ptr<const TableInfo> DescribeTable(Connection& connection, std::string_view name) {
+void SyncSchemaVersion(Connection& connection) {
   std::int64_t version;
   {
     Statement pragma = connection.Prepare("PRAGMA schema_version");
@@ -294,8 +294,13 @@ std::shared_ptr<const TableInfo> DescribeTable(Connection& connection, std::stri
   }
   if (version != connection.described_schema_version) {
     connection.described_tables.clear();
+    connection.dynaset_shapes.clear();
     connection.described_schema_version = version;
   }
+}
+
+std::shared_ptr<const TableInfo> DescribeTable(Connection& connection, std::string_view name) {
+  SyncSchemaVersion(connection);
   std::string key = FoldCase(name);
   auto found = connection.described_tables.find(key);
   if (found != connection.described_tables.end()) return found->second;

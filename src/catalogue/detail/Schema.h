@@ -54,6 +54,10 @@ struct TableInfo {
   bool rowid_alias_required = false;
 };
 
+// Forgets what the connection keeps of the schema (table descriptions,
+// dynaset shapes) when the schema changed since it was read.
+void SyncSchemaVersion(Connection& connection);
+
 // The description of user table `name` (any letter case), null when absent.
 // Cached on the connection until the schema changes.
 std::shared_ptr<const TableInfo> DescribeTable(Connection& connection, std::string_view name);

@@ -1,3 +1,4 @@
+#include <optional>
 #include <utility>
 
 #include "catalogue/EngineError.h"
@@ -9,8 +10,9 @@
 namespace kalimo::detail {
 
 size_t RecordsetImpl::FieldIndex(const std::string& name) const {
-  for (size_t i = 0; i < names_.size(); ++i) {
-    if (EqualsNoCase(names_[i], name)) return i;
+  const std::vector<std::string>& names = FieldNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (EqualsNoCase(names[i], name)) return i;
   }
   throw EngineError(errors::kItemNotFound);
 }
@@ -31,7 +33,6 @@ class Snapshot : public RecordsetImpl {
   Snapshot(std::shared_ptr<Connection> connection, const std::string& sql, const std::vector<Value>& parameters)
       : connection_(std::move(connection)), statement_(connection_->Prepare(sql)) {
     statement_.BindAll(parameters);
-    for (int i = 0; i < statement_.ColumnCount(); ++i) names_.push_back(statement_.ColumnName(i));
     on_row_ = statement_.Step();
   }
   ~Snapshot() override { statement_.Release(); }
@@ -50,6 +51,15 @@ class Snapshot : public RecordsetImpl {
 
   void FindFirst(const std::string&) override { throw EngineError(errors::kNotSupported); }
 
+  // Read only when asked for: most snapshots are read by field name alone.
+  const std::vector<std::string>& FieldNames() const override {
+    if (!names_) {
+      names_.emplace();
+      for (int i = 0; i < statement_.ColumnCount(); ++i) names_->push_back(statement_.ColumnName(i));
+    }
+    return *names_;
+  }
+
   Value Field(const std::string& name) override {
     size_t index = FieldIndex(name);
     if (!on_row_) throw EngineError(errors::kNoCurrentRecord);
@@ -62,10 +72,20 @@ class Snapshot : public RecordsetImpl {
   void Update() override { throw EngineError(errors::kUpdateWithoutEdit); }
   void CancelUpdate() override { throw EngineError(errors::kUpdateWithoutEdit); }
 
+ protected:
+  size_t FieldIndex(const std::string& name) const override {
+    const int count = statement_.ColumnCount();
+    for (int i = 0; i < count; ++i) {
+      if (EqualsNoCase(statement_.ColumnNameView(i), name)) return static_cast<size_t>(i);
+    }
+    throw EngineError(errors::kItemNotFound);
+  }
+
  private:
   std::shared_ptr<Connection> connection_;  // declared first: outlives the statement
   Statement statement_;
   bool on_row_ = false;
+  mutable std::optional<std::vector<std::string>> names_;
 };
 
 }  // namespace

@@ -100,6 +100,11 @@ std::string Statement::ColumnName(int i) const {
   return name ? name : "";
 }
 
+std::string_view Statement::ColumnNameView(int i) const {
+  const char* name = sqlite3_column_name(stmt_, i);
+  return name ? std::string_view(name) : std::string_view();
+}
+
 Value Statement::Column(int i) const {
   switch (sqlite3_column_type(stmt_, i)) {
     case SQLITE_INTEGER:

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/EngineError.h"
@@ -48,6 +49,8 @@ class Statement {
 
   int ColumnCount() const;
   std::string ColumnName(int i) const;
+  // The same without a copy; valid until the statement is prepared again.
+  std::string_view ColumnNameView(int i) const;
   Value Column(int i) const;
   std::int64_t ColumnInteger(int i) const;
 
