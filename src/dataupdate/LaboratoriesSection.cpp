@@ -45,8 +45,7 @@ MergeStep RootsStep() {
   step.outer_mode = ErrorMode::kStepTolerant;
   step.key_field = "IndexRoot";
   step.keyed_query = [](const Recordset& root) {
-    return Query{"SELECT * FROM Root WHERE IndexRoot = " +
-                 KeyDigits(root, "IndexRoot") + " ;"};
+    return Query{"SELECT * FROM Root WHERE IndexRoot = ? ;", {KeyValue(root, "IndexRoot")}};
   };
   step.copied_fields = {{"IndexRoot"}, {"NomRoot"}, {"Type"}};
   return step;

@@ -31,8 +31,7 @@ SectionEnd RunNutritionProfilesSection(DataUpdateRun& run) {
   step.outer_mode = ErrorMode::kUnguarded;
   step.key_field = "Index";
   step.keyed_query = [](const Recordset& profile) {
-    return Query{"SELECT * From ProfilNutri WHERE [Index] = " +
-                 KeyText(profile, "Index") + " ;"};
+    return Query{"SELECT * From ProfilNutri WHERE [Index] = ? ;", {KeyValue(profile, "Index")}};
   };
   step.copied_fields = {{"Index"},
                         {"NomProfil", EmptyValue::kEmptyText},

@@ -25,17 +25,17 @@ bool ReleaseHasTable(DataUpdateRun& run, const char* name) {
 // Copies a re-filed group's root from the release when the catalogue lacks it.
 Prerequisite CopyMissingRoot(DataUpdateRun& run, const Recordset& group) {
   ErrorModes& modes = run.modes;
-  std::string root_sql;
+  constexpr const char* kRootByIndex = "SELECT * FROM Root WHERE IndexRoot = ? ;";
+  std::vector<Value> root;
   std::optional<Recordset> catalogue_root;
   std::optional<Recordset> release_root;
   modes.Step([&] {
-    root_sql = "SELECT * FROM Root WHERE IndexRoot = " + KeyText(group, "IndexRoot") +
-               " ;";
-    catalogue_root.emplace(run.catalogue.OpenRecordset(root_sql, RecordsetType::kDynaset));
+    root = {KeyValue(group, "IndexRoot")};
+    catalogue_root.emplace(run.catalogue.OpenRecordset(kRootByIndex, RecordsetType::kDynaset, root));
   });
   if (catalogue_root && catalogue_root->Eof()) {
     modes.Step([&] {
-      release_root.emplace(run.release.OpenRecordset(root_sql, RecordsetType::kSnapshot));
+      release_root.emplace(run.release.OpenRecordset(kRootByIndex, RecordsetType::kSnapshot, root));
     });
     if (release_root && !release_root->Eof()) {
       modes.Step([&] { catalogue_root->AddNew(); });
@@ -54,7 +54,7 @@ Prerequisite CopyMissingRoot(DataUpdateRun& run, const Recordset& group) {
 struct RefilingStep {
   const char* release_table;  // the step runs only when the release holds it; null: always
   const char* source_sql;
-  const char* keyed_sql;      // completed by the row's key, unless key_field is null
+  const char* keyed_sql;      // the row's key bound to its `?`, unless key_field is null
   const char* key_field;
   std::vector<CopiedField> copied_fields;
   Progress progress;
@@ -64,28 +64,28 @@ struct RefilingStep {
 
 const RefilingStep kRefilingSteps[] = {
     {tables::kTriageRem, "SELECT * From TriageRem ;",
-     "SELECT [Index Remede], [Index GroupeRem] From Remedes WHERE [Index Remede] = ",
+     "SELECT [Index Remede], [Index GroupeRem] From Remedes WHERE [Index Remede] = ? ;",
      "Index Remede", {{"Index GroupeRem"}}, Progress::kRowCounter,
      CountQuery{"SELECT Count([Index Remede]) AS [CompteDeRemedes] FROM TriageRem ;",
                 "CompteDeRemedes"},
      nullptr},
     {tables::kTriageGrSymp, "SELECT * From TriageGrSymp ;",
-     "SELECT * From [Groupe de symptomes] WHERE [Index GroupeSymp] = ", "Index GroupeSymp",
+     "SELECT * From [Groupe de symptomes] WHERE [Index GroupeSymp] = ? ;", "Index GroupeSymp",
      {{"IndexRoot"}, {"Nom GroupeSymp"}}, Progress::kRowCounter,
      CountQuery{"SELECT Count([Index GroupeSymp]) AS [CompteDeGrSymp] FROM TriageGrSymp;",
                 "CompteDeGrSymp"},
      CopyMissingRoot},
     {nullptr, "SELECT [Index GroupeSymp], [Nom GroupeSymp] FROM [Groupe de symptomes] ;",
-     "SELECT [Nom GroupeSymp] FROM [Groupe de symptomes] WHERE [Index GroupeSymp]=",
+     "SELECT [Nom GroupeSymp] FROM [Groupe de symptomes] WHERE [Index GroupeSymp]=? ;",
      "Index GroupeSymp", {{"Nom GroupeSymp"}}, Progress::kNone, std::nullopt, nullptr},
     {nullptr, "SELECT * FROM [Sous-groupe de symptomes] ;",
      "SELECT [Nom SousGroupeSymp], [Index GroupeSymp] FROM [Sous-groupe de symptomes] WHERE "
-     "[Index SousGroupeSymp]=",
+     "[Index SousGroupeSymp]=? ;",
      "Index SousGroupeSymp", {{"Nom SousGroupeSymp"}, {"Index GroupeSymp"}}, Progress::kNone,
      std::nullopt, nullptr},
     {nullptr, "SELECT * FROM [Symptomes] ;",
      "SELECT [Nom Symptome], [Index SousGroupeSymp], DetailSymptome FROM [Symptomes] WHERE "
-     "[Index Symptome]=",
+     "[Index Symptome]=? ;",
      "Index Symptome", {{"Nom Symptome"}, {"Index SousGroupeSymp"}, {"DetailSymptome"}},
      Progress::kNone, std::nullopt, nullptr},
     {nullptr, "SELECT LastRemede FROM [Systeme] ;", "SELECT LastRemede FROM [Systeme] ;", nullptr,
@@ -104,9 +104,8 @@ MergeStep Describe(const RefilingStep& refiling) {
   step.count = refiling.count;
   if (refiling.key_field != nullptr) step.key_field = refiling.key_field;
   step.keyed_query = [&refiling](const Recordset& row) {
-    std::string sql = refiling.keyed_sql;
-    if (refiling.key_field != nullptr) sql += KeyText(row, refiling.key_field) + " ;";
-    return Query{sql};
+    if (refiling.key_field == nullptr) return Query{refiling.keyed_sql};
+    return Query{refiling.keyed_sql, {KeyValue(row, refiling.key_field)}};
   };
   if (refiling.prerequisite != nullptr) step.prerequisite = refiling.prerequisite;
   step.copied_fields = refiling.copied_fields;

@@ -14,6 +14,9 @@ namespace kalimo {
 namespace {
 
 constexpr const char* kLaboratoryByName = "SELECT * FROM Labos WHERE [Nom Labo] = ?";
+constexpr const char* kGroupByIndex =
+    "SELECT [Index GroupeRem], [Nom GroupeRem], IndexRoot, IndexParent "
+    "From [Groupe de remedes] WHERE ([Index GroupeRem]=?);";
 
 bool IsHeldBackRoot(const Value& root) {
   if (root.IsNull()) return false;
@@ -22,12 +25,9 @@ bool IsHeldBackRoot(const Value& root) {
 }
 
 Prerequisite WriteGroupAndLaboratory(DataUpdateRun& run, const Recordset& remedy) {
-  const std::string group_sql =
-      std::string("SELECT [Index GroupeRem], [Nom GroupeRem], IndexRoot, IndexParent ") +
-      "From [Groupe de remedes] WHERE ([Index GroupeRem]=" +
-      KeyText(remedy, "Index GroupeRem") + ");";
-  Recordset catalogue_group = run.catalogue.OpenRecordset(group_sql, RecordsetType::kDynaset);
-  Recordset release_group = run.release.OpenRecordset(group_sql, RecordsetType::kSnapshot);
+  const std::vector<Value> group = {KeyValue(remedy, "Index GroupeRem")};
+  Recordset catalogue_group = run.catalogue.OpenRecordset(kGroupByIndex, RecordsetType::kDynaset, group);
+  Recordset release_group = run.release.OpenRecordset(kGroupByIndex, RecordsetType::kSnapshot, group);
   if (!run.root2 && IsHeldBackRoot(release_group.Field("IndexRoot"))) {
     release_group.Close();
     catalogue_group.Close();

@@ -13,18 +13,19 @@ namespace {
 constexpr const char* kSubGroupFields[] = {"Index SousGroupeSymp", "Index GroupeSymp",
                                            "Nom SousGroupeSymp", "IndexParent"};
 
-void AddRootOfSymptom(DataUpdateRun& run, const std::string& sub_group) {
+constexpr const char* kRootByIndex = "SELECT * FROM Root WHERE IndexRoot = ? ;";
+
+void AddRootOfSymptom(DataUpdateRun& run, const Value& sub_group) {
   Recordset join = run.release.OpenRecordset(
-      std::string("SELECT [Groupe de symptomes].IndexRoot FROM [Groupe de symptomes] ") +
-          "INNER JOIN [Sous-groupe de symptomes] ON [Groupe de symptomes].[Index GroupeSymp] = "
-          "[Sous-groupe de symptomes].[Index GroupeSymp] " +
-          "WHERE [Sous-groupe de symptomes].[Index SousGroupeSymp] =" + sub_group + " ;",
-      RecordsetType::kSnapshot);
+      "SELECT [Groupe de symptomes].IndexRoot FROM [Groupe de symptomes] "
+      "INNER JOIN [Sous-groupe de symptomes] ON [Groupe de symptomes].[Index GroupeSymp] = "
+      "[Sous-groupe de symptomes].[Index GroupeSymp] "
+      "WHERE [Sous-groupe de symptomes].[Index SousGroupeSymp] = ? ;",
+      RecordsetType::kSnapshot, {sub_group});
   if (!join.Eof()) {
-    const std::string root_sql =
-        "SELECT * FROM Root WHERE IndexRoot = " + KeyText(join, "IndexRoot") + " ;";
-    Recordset release_root = run.release.OpenRecordset(root_sql, RecordsetType::kSnapshot);
-    Recordset catalogue_root = run.catalogue.OpenRecordset(root_sql, RecordsetType::kDynaset);
+    const std::vector<Value> root = {KeyValue(join, "IndexRoot")};
+    Recordset release_root = run.release.OpenRecordset(kRootByIndex, RecordsetType::kSnapshot, root);
+    Recordset catalogue_root = run.catalogue.OpenRecordset(kRootByIndex, RecordsetType::kDynaset, root);
     if (catalogue_root.Eof()) {
       catalogue_root.AddNew();
       catalogue_root.SetField("IndexRoot", join.Field("IndexRoot"));
@@ -42,18 +43,18 @@ void AddRootOfSymptom(DataUpdateRun& run, const std::string& sub_group) {
 // catalogue holds it: a present group is rejected and the failure ignored.
 void AddGroupOfSubGroup(DataUpdateRun& run, const Recordset& release_sub_group) {
   ErrorModes& modes = run.modes;
-  std::string group_sql;
+  constexpr const char* kGroupByIndex = "SELECT * FROM [Groupe de symptomes] WHERE [Index GroupeSymp]=?;";
+  std::optional<std::vector<Value>> group;
   std::optional<Recordset> catalogue_group;
   std::optional<Recordset> release_group;
+  modes.Step([&] { group.emplace(1, KeyValue(release_sub_group, "Index GroupeSymp")); });
   modes.Step([&] {
-    group_sql = "SELECT * FROM [Groupe de symptomes] WHERE [Index GroupeSymp]=" +
-                KeyText(release_sub_group, "Index GroupeSymp") + ";";
+    catalogue_group.emplace(
+        run.catalogue.OpenRecordset(kGroupByIndex, RecordsetType::kDynaset, Require(group)));
   });
   modes.Step([&] {
-    catalogue_group.emplace(run.catalogue.OpenRecordset(group_sql, RecordsetType::kDynaset));
-  });
-  modes.Step([&] {
-    release_group.emplace(run.release.OpenRecordset(group_sql, RecordsetType::kSnapshot));
+    release_group.emplace(
+        run.release.OpenRecordset(kGroupByIndex, RecordsetType::kSnapshot, Require(group)));
   });
   modes.Step([&] { Require(catalogue_group).AddNew(); });
   modes.Step([&] {
@@ -72,20 +73,18 @@ void AddGroupOfSubGroup(DataUpdateRun& run, const Recordset& release_sub_group) 
   modes.Step([&] { Require(release_group).Close(); });
 }
 
-void AddSubGroupOfSymptom(DataUpdateRun& run, const std::string& sub_group) {
+void AddSubGroupOfSymptom(DataUpdateRun& run, const Value& sub_group) {
   ErrorModes& modes = run.modes;
   Recordset catalogue_sub_group = run.catalogue.OpenRecordset(
-      std::string("SELECT * From [Sous-groupe de symptomes] ") +
-          "WHERE [Index SousGroupeSymp]=" + sub_group + ";",
-      RecordsetType::kDynaset);
+      "SELECT * From [Sous-groupe de symptomes] WHERE [Index SousGroupeSymp]=?;",
+      RecordsetType::kDynaset, {sub_group});
   if (!catalogue_sub_group.Eof()) {
     catalogue_sub_group.Close();
     return;
   }
   Recordset release_sub_group = run.release.OpenRecordset(
-      std::string("SELECT * FROM [Sous-groupe de symptomes] ") +
-          "WHERE [Index SousGroupeSymp]=" + sub_group + " ;",
-      RecordsetType::kSnapshot);
+      "SELECT * FROM [Sous-groupe de symptomes] WHERE [Index SousGroupeSymp]=? ;",
+      RecordsetType::kSnapshot, {sub_group});
   catalogue_sub_group.AddNew();
   for (const char* field : kSubGroupFields) {
     catalogue_sub_group.SetField(field, release_sub_group.Field(field));
@@ -113,7 +112,7 @@ void AddSubGroupOfSymptom(DataUpdateRun& run, const std::string& sub_group) {
 }
 
 Prerequisite WriteLevelsAbove(DataUpdateRun& run, const Recordset& symptom) {
-  const std::string sub_group = KeyText(symptom, "Index SousGroupeSymp");
+  const Value sub_group = KeyValue(symptom, "Index SousGroupeSymp");
   AddRootOfSymptom(run, sub_group);
   AddSubGroupOfSymptom(run, sub_group);
   return Prerequisite::kWriteRow;

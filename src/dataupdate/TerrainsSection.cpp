@@ -20,13 +20,13 @@ constexpr const char* kGroupFields[] = {"Index GroupeLoc", "Nom GroupeLoc", "Ind
 Prerequisite AddGroupOfTerrain(DataUpdateRun& run, const Recordset& terrain) {
   const Value group = terrain.Field("Index GroupeLoc");
   if (group.IsNull()) return Prerequisite::kWriteRow;
-  const std::string group_sql =
-      std::string("SELECT [Index GroupeLoc], [Nom GroupeLoc], IndexRoot, IndexParent ") +
-      "From [GroupeLocalisations] WHERE ([Index GroupeLoc]=" + NumberTextWithBlank(group) +
-      ");";
-  Recordset catalogue_group = run.catalogue.OpenRecordset(group_sql, RecordsetType::kDynaset);
+  constexpr const char* kGroupByIndex =
+      "SELECT [Index GroupeLoc], [Nom GroupeLoc], IndexRoot, IndexParent "
+      "From [GroupeLocalisations] WHERE ([Index GroupeLoc]=?);";
+  const std::vector<Value> key = {NumberValue(group)};
+  Recordset catalogue_group = run.catalogue.OpenRecordset(kGroupByIndex, RecordsetType::kDynaset, key);
   if (catalogue_group.Eof()) {
-    Recordset release_group = run.release.OpenRecordset(group_sql, RecordsetType::kSnapshot);
+    Recordset release_group = run.release.OpenRecordset(kGroupByIndex, RecordsetType::kSnapshot, key);
     if (!release_group.Eof()) {
       catalogue_group.AddNew();
       for (const char* field : kGroupFields) {

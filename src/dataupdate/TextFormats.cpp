@@ -29,6 +29,13 @@ std::string NumberText(const Value& key) {
   return std::string(buffer, result.ptr);
 }
 
+Value NumberValue(const Value& key) {
+  if (key.IsInteger()) return key;
+  const double number = key.AsDouble();
+  if (!std::isfinite(number)) throw EngineError(errors::kNumericOverflow);
+  return Value(number);
+}
+
 std::string NumberTextWithBlank(const Value& key) {
   std::string text = NumberText(key);
   return text.front() == '-' ? text : " " + text;
@@ -40,6 +47,10 @@ std::string KeyText(const Recordset& source, const std::string& field) {
 
 std::string KeyDigits(const Recordset& source, const std::string& field) {
   return NumberText(source.Field(field));
+}
+
+Value KeyValue(const Recordset& source, const std::string& field) {
+  return NumberValue(source.Field(field));
 }
 
 }  // namespace kalimo

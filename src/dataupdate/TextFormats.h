@@ -19,8 +19,13 @@ std::string NumberText(const Value& key);
 // The same after one blank where a plus sign would stand (" 12", "-3").
 std::string NumberTextWithBlank(const Value& key);
 
-// The source row's key `field`, as NumberTextWithBlank and NumberText give it.
+// A number key to bind to a keyed query's `?`, as it stands: the same number
+// NumberText writes, with the same errors.
+Value NumberValue(const Value& key);
+
+// The source row's key `field`, as NumberTextWithBlank, NumberText and NumberValue give it.
 std::string KeyText(const Recordset& source, const std::string& field);
 std::string KeyDigits(const Recordset& source, const std::string& field);
+Value KeyValue(const Recordset& source, const std::string& field);
 
 }  // namespace kalimo

@@ -30,8 +30,8 @@ SectionEnd RunWithdrawalSection(DataUpdateRun& run) {
   }
   while (!withdrawn->Eof()) {
     modes.Step([&] {
-      run.catalogue.Execute("DELETE [Index Remede] FROM Remedes WHERE [Index Remede]=" +
-                            KeyText(*withdrawn, "Index Remede") + " ;");
+      run.catalogue.Execute("DELETE [Index Remede] FROM Remedes WHERE [Index Remede]=? ;",
+                            {KeyValue(*withdrawn, "Index Remede")});
     });
     run.RowDone();
     // A failed move would repeat the same row for ever: it ends the data update.
