@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "app/TerminalText.h"
+#include "ui/DisplayText.h"
 
 namespace kalimo {
 namespace {
 
 constexpr auto kTerminalInterval = std::chrono::milliseconds(100);
 constexpr auto kLogInterval = std::chrono::seconds(1);
-constexpr std::string_view kCounterJoin = " sur ";
 constexpr int kBarWidth = 30;
 // Below this the rate of the step says too little to tell the time left.
 constexpr auto kEstimateAfter = std::chrono::seconds(1);
@@ -25,38 +25,6 @@ std::string AsLines(const std::string& text) {
     out += text[i] == '\r' ? '\n' : text[i];
   }
   return out;
-}
-
-struct Counter {
-  long row = 0;
-  std::string total;
-};
-
-std::optional<Counter> ParseCounter(const std::string& text) {
-  std::size_t join = text.find(kCounterJoin);
-  if (join == std::string::npos) return std::nullopt;
-  try {
-    return Counter{std::stol(text.substr(0, join)), text.substr(join + kCounterJoin.size())};
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
-std::optional<long> TotalOf(const Counter& counter) {
-  try {
-    const long total = std::stol(counter.total);
-    if (total > 0) return total;
-  } catch (const std::exception&) {
-  }
-  return std::nullopt;
-}
-
-// A counter that counts another table, or starts again, begins a new step.
-bool StartsNewStep(const std::string& previous, const std::string& next) {
-  std::optional<Counter> a = ParseCounter(previous);
-  std::optional<Counter> b = ParseCounter(next);
-  if (!a || !b) return false;
-  return a->total != b->total || b->row <= a->row;
 }
 
 // 75 seconds read "1:15", an hour and more "1:02:03".
@@ -98,12 +66,12 @@ void ConsoleUi::SetLabel(Label label, const std::string& text) {
         return;
       }
       const std::string& previous = pending_counter_.empty() ? written_counter_ : pending_counter_;
-      if (step_open_ && StartsNewStep(previous, text)) FinishCounter();
+      if (step_open_ && CounterStartsNewStep(previous, text)) FinishCounter();
       pending_counter_ = text;
       const auto now = now_();
       if (!step_open_) {
         step_start_ = now;
-        const std::optional<Counter> counter = ParseCounter(text);
+        const std::optional<RowCounter> counter = ParseRowCounter(text);
         step_first_row_ = counter ? counter->row : 0;
       }
       const auto interval =
@@ -117,8 +85,9 @@ void ConsoleUi::SetLabel(Label label, const std::string& text) {
 
 std::string ConsoleUi::ProgressLine(const std::string& counter_text) const {
   const std::string shown = VisibleText(counter_text);
-  const std::optional<Counter> counter = ParseCounter(counter_text);
-  const std::optional<long> total = counter ? TotalOf(*counter) : std::nullopt;
+  const std::optional<RowCounter> counter = ParseRowCounter(counter_text);
+  const std::optional<long> total =
+      counter && counter->total > 0 ? std::optional<long>(counter->total) : std::nullopt;
   if (!total) return shown;
   const long row = std::clamp(counter->row, 0L, *total);
   const auto filled = static_cast<int>(row * kBarWidth / *total);

@@ -6,21 +6,53 @@
 #include "app/fltk/MainWindow.h"
 #include "app/fltk/MessageBox.h"
 #include "app/fltk/WindowManager.h"
+#include "ui/DisplayText.h"
 
 namespace kalimo {
 
 FltkUi::FltkUi(MainWindow& window, std::string application_title)
     : window_(window), application_title_(std::move(application_title)) {}
 
-void FltkUi::SetLabel(Label label, const std::string& text) { window_.label(label).SetText(text); }
+void FltkUi::SetLabel(Label label, const std::string& text) {
+  if (label != Label::kStatus2) {
+    PaintWaiting();
+    window_.label(label).SetText(text);
+    return;
+  }
+  const std::optional<RowCounter> next = ParseRowCounter(text);
+  // A counter short of its total is followed soon by the next one; a profile
+  // number has no total. The empty text ends a step.
+  const bool paced = !text.empty() && (!next || next->row < next->total);
+  // The last value of a step shows before an emptied counter, a counter at
+  // its end or a counter of the next step replaces it.
+  if (!paced || (counter_ && next && CounterStartsNewStep(*counter_, *next))) PaintWaiting();
+  counter_ = next;
+  counter_paced_ = paced;
+  window_.label(label).SetText(text);
+}
 
 void FltkUi::RepaintLabel(Label label) {
+  if (label == Label::kStatus2 && counter_paced_) {
+    Paint(pacer_.Ask({.counter = true}, FramePacer::Clock::now()));
+    return;
+  }
+  PaintWaiting();
   window_.label(label).redraw();
   Fl::flush();
 }
 
-void FltkUi::RepaintWindow() {
-  window_.redraw();
+void FltkUi::RepaintWindow() { Paint(pacer_.Ask({.window = true}, FramePacer::Clock::now())); }
+
+void FltkUi::PaintWaiting() { Paint(pacer_.TakeWaiting(FramePacer::Clock::now())); }
+
+void FltkUi::Paint(RepaintParts parts) {
+  if (parts.window) {
+    window_.redraw();
+  } else if (parts.counter) {
+    window_.label(Label::kStatus2).redraw();
+  } else {
+    return;
+  }
   Fl::flush();
 }
 
@@ -28,12 +60,17 @@ void FltkUi::ProcessPendingEvents() { Fl::check(); }
 
 void FltkUi::ShowMessage(const std::string& text, const std::optional<std::string>& title,
                          MessageIcon icon) {
+  PaintWaiting();
   ShowMessageBox(text, title.value_or(application_title_), icon, unloaded_ ? nullptr : &window_);
 }
 
-void FltkUi::Beep() { fl_beep(FL_BEEP_DEFAULT); }
+void FltkUi::Beep() {
+  PaintWaiting();
+  fl_beep(FL_BEEP_DEFAULT);
+}
 
 void FltkUi::SetPointer(Pointer pointer) {
+  PaintWaiting();
   switch (pointer) {
     case Pointer::kDefault:
       window_.cursor(FL_CURSOR_DEFAULT);
@@ -49,6 +86,7 @@ void FltkUi::SetWindowPos(ZOrder placement, int, int, int, int) {
   // The place and size handed in are the window's own: only the z-order
   // changes, and the window is shown.
   if (unloaded_) return;
+  PaintWaiting();
   if (!window_.shown()) window_.show();
   SetAbove(window_, placement == ZOrder::kTopmost);
   Fl::flush();
@@ -68,6 +106,7 @@ WindowTwips FltkUi::WindowGeometry() const {
 }
 
 void FltkUi::Unload() {
+  PaintWaiting();
   unloaded_ = true;
   window_.hide();
   Fl::flush();

@@ -1,9 +1,16 @@
 // The Ui seam over the FLTK window: label captions and repaints that show at
 // once although the thread is busy, message boxes, beep, pointer, z-order.
+//
+// The row counter and the whole window are repainted at most once a frame of
+// the screen (FramePacer); a counter that reaches its total, and the last
+// counter of a step, show before anything else changes on the screen.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "app/fltk/FramePacer.h"
+#include "ui/DisplayText.h"
 #include "ui/Ui.h"
 
 namespace kalimo {
@@ -32,9 +39,16 @@ class FltkUi : public Ui {
   bool Unloaded() const { return unloaded_; }
 
  private:
+  // Paints what the pacer holds back, before another change shows.
+  void PaintWaiting();
+  void Paint(RepaintParts parts);
+
   MainWindow& window_;
   std::string application_title_;
   bool unloaded_ = false;
+  FramePacer pacer_;
+  std::optional<RowCounter> counter_;  // LabelStatus2's, when it shows one
+  bool counter_paced_ = false;         // a counter or profile number short of its end
 };
 
 }  // namespace kalimo

@@ -25,6 +25,7 @@
 #include "app/fltk/FltkUi.h"
 #include "app/fltk/WindowLayout.h"
 #include "app/fltk/WindowManager.h"
+#include "ui/DisplayText.h"
 
 namespace kalimo {
 namespace {
@@ -237,6 +238,34 @@ TEST_F(MainWindowTest, LabelsShowAtOnceAndLeaveNothingBehind) {
   const Screenshot cleared = Screenshot::Take(id_);
   EXPECT_TRUE(cleared.SameArea(rest, wait.x, wait.y, wait.w, wait.h));
   EXPECT_TRUE(cleared.SameArea(rest, status2.x, status2.y, status2.w, status2.h));
+}
+
+TEST_F(MainWindowTest, ARunsLastCounterShowsBeforeTheNextCaption) {
+  const PixelRect status2 = ToPixels(kLabelStatus2Rect, 15, 15);
+  // What the counter looks like painted alone.
+  const auto painted_alone = [&](const std::string& counter) {
+    FltkUi ui(*window_, "Titre");
+    ui.SetLabel(Label::kStatus2, counter);
+    ui.RepaintLabel(Label::kStatus2);
+    XSync(fl_display, False);
+    return Screenshot::Take(id_);
+  };
+  const Screenshot first = painted_alone(" 1 sur  5000");
+  const Screenshot last = painted_alone(" 4999 sur  5000");
+  ASSERT_FALSE(first.SameArea(last, status2.x, status2.y, status2.w, status2.h));
+
+  // A busy step: far more counters than frames, then the next caption.
+  FltkUi ui(*window_, "Titre");
+  for (int row = 1; row < 5000; ++row) {
+    ui.SetLabel(Label::kStatus2, RowCounterText(row, 5000));
+    ui.RepaintLabel(Label::kStatus2);
+    ui.RepaintWindow();
+    ui.ProcessPendingEvents();
+  }
+  ui.SetLabel(Label::kStatus1, "Mise à jour des remèdes");
+  XSync(fl_display, False);
+  const Screenshot shown = Screenshot::Take(id_);
+  EXPECT_TRUE(shown.SameArea(last, status2.x, status2.y, status2.w, status2.h));
 }
 
 TEST_F(MainWindowTest, KeepsItsPaintingWhenCovered) {
