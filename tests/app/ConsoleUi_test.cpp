@@ -95,8 +95,8 @@ TEST_F(ConsoleUiTest, TerminalTellsTheTimeLeftOnceTheStepHasRunASecond) {
   const std::string out = out_.str();
   // Row 10 comes 0.9 s after row 1: too soon to tell.
   EXPECT_NE(out.find("\r" + Bar(3) + "  10 sur  100   10 %\r"), std::string::npos) << out;
-  // Row 11 after 1 s for 10 rows: 89 rows left, 8.9 s.
-  EXPECT_NE(out.find("\r" + Bar(3) + "  11 sur  100   11 %  reste 0:08\r"), std::string::npos)
+  // Row 11 after 1 s for 10 rows: 89 rows left, 8.9 s, rounded up.
+  EXPECT_NE(out.find("\r" + Bar(3) + "  11 sur  100   11 %  reste 0:09\r"), std::string::npos)
       << out;
   EXPECT_TRUE(out.ends_with("\r" + Bar(30) + "  100 sur  100  100 %  reste 0:00\n")) << out;
 }

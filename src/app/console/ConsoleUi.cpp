@@ -100,7 +100,7 @@ std::string ConsoleUi::ProgressLine(const std::string& counter_text) const {
   const long rows_done = row - step_first_row_;
   if (elapsed >= kEstimateAfter && rows_done > 0) {
     const auto left = elapsed * (*total - row) / rows_done;
-    line += "  reste " + Duration(std::chrono::duration_cast<std::chrono::seconds>(left));
+    line += "  reste " + Duration(std::chrono::ceil<std::chrono::seconds>(left));
   }
   return line;
 }
