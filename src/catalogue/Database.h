@@ -16,7 +16,7 @@
 namespace kalimo {
 
 namespace detail {
-struct Connection;
+class Connection;
 }
 
 class Database {

@@ -17,7 +17,7 @@
 namespace kalimo {
 
 namespace detail {
-struct Connection;
+class Connection;
 }
 
 // Field types by their classic type numbers.

@@ -6,43 +6,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "SampleInstallationFixture.h"
 #include "TableDump.h"
-#include "catalogue/Engine.h"
-#include "catalogue/EngineError.h"
-#include "catalogue/ReferenceLayout.h"
 #include "dataupdate/DataUpdate.h"
 #include "schema/SchemaUpgrade.h"
 #include "ui/RecordingUi.h"
 
 namespace kalimo::testing {
 namespace {
-
-// Every table of the catalogue, each row on a line, lines sorted.
-std::string DumpCatalogue(const std::string& path) {
-  Database catalogue = Engine::OpenDatabase(path, false, false, "; pwd=");
-  std::string all;
-  for (const std::string& table : layout::LayoutTables(layout::Layout::kCatalogue34)) {
-    std::string dump;
-    try {
-      dump = DumpTable(catalogue, "SELECT * FROM [" + table + "]");
-    } catch (const EngineError& error) {
-      all += table + ": " + error.what() + "\n";  // PHOTOS before the photos section
-      continue;
-    }
-    std::istringstream rows(dump);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(rows, line);) lines.push_back(line);
-    std::sort(lines.begin(), lines.end());
-    all += table + ":\n";
-    for (const std::string& line : lines) all += "  " + line + "\n";
-  }
-  return all;
-}
 
 // Stands in for the person and dies, as a killed process, when the row
 // counter has been shown `kill_at` times.

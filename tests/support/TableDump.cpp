@@ -1,6 +1,13 @@
 #include "TableDump.h"
 
+#include <algorithm>
+#include <sstream>
+#include <vector>
+
+#include "catalogue/Engine.h"
+#include "catalogue/EngineError.h"
 #include "catalogue/Recordset.h"
+#include "catalogue/ReferenceLayout.h"
 
 namespace kalimo::testing {
 
@@ -18,6 +25,27 @@ std::string DumpTable(Database& database, const std::string& sql) {
   }
   rows.Close();
   return dump;
+}
+
+std::string DumpCatalogue(const std::string& path, const std::string& password) {
+  Database catalogue = Engine::OpenDatabase(path, false, false, Engine::ConnectString(password));
+  std::string all;
+  for (const std::string& table : layout::LayoutTables(layout::Layout::kCatalogue34)) {
+    std::string dump;
+    try {
+      dump = DumpTable(catalogue, "SELECT * FROM [" + table + "]");
+    } catch (const EngineError& error) {
+      all += table + ": " + error.what() + "\n";  // PHOTOS before the photos section
+      continue;
+    }
+    std::istringstream rows(dump);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(rows, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    all += table + ":\n";
+    for (const std::string& line : lines) all += "  " + line + "\n";
+  }
+  return all;
 }
 
 }  // namespace kalimo::testing

@@ -18,4 +18,9 @@ namespace kalimo::testing {
 
 std::string DumpTable(Database& database, const std::string& sql);
 
+// Every table of an upgraded catalogue (the release-34 layout), each row on a
+// line, lines sorted: two catalogues compare equal when they hold the same
+// rows. A table that cannot be read is written with its error.
+std::string DumpCatalogue(const std::string& path, const std::string& password = "");
+
 }  // namespace kalimo::testing

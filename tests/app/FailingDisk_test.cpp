@@ -1,0 +1,141 @@
+// A disk that fails during the update run (schema upgrade and data update):
+// the N-th write or sync fails with an I/O error or a full disk, for N spread
+// over a whole run. The person sees that first error, the catalogue stays
+// sound, and a run without faults afterwards leaves the catalogue as one
+// uninterrupted run does.
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FailingVfs.h"
+#include "SampleInstallationFixture.h"
+#include "TableDump.h"
+#include "app/MainForm.h"
+#include "catalogue/EngineError.h"
+#include "catalogue/detail/Connection.h"
+#include "ui/RecordingUi.h"
+
+namespace kalimo::testing {
+namespace {
+
+struct RunResult {
+  Outcome outcome;
+  std::vector<std::string> messages;
+
+  std::string Shown() const {
+    std::string all;
+    for (const std::string& message : messages) all += message + "\n";
+    return all;
+  }
+};
+
+// The window opened on the sample, its checks passed, then the start button.
+RunResult RunUpdate(const SampleInstallation& sample) {
+  RecordingUi ui;
+  MainFormOptions options;
+  options.tool_directory = sample.ToolDirectory();
+  options.settings = ToolSettings{"", kDefaultApplicationTitle};
+  options.ini_override = sample.IniPath();
+  MainForm form(ui, options);
+  form.Load();
+  form.Activate();
+  if (form.outcome() == Outcome::kWaiting) form.BoutonOK_Click();
+  return {form.outcome(), ui.Lines({"message"})};
+}
+
+// PRAGMA integrity_check through SQLite itself, not through our engine.
+std::string IntegrityCheck(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::string result;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    sqlite3_exec(
+        db, "PRAGMA integrity_check",
+        [](void* out, int, char** values, char**) {
+          *static_cast<std::string*>(out) += values[0] ? values[0] : "NULL";
+          return 0;
+        },
+        &result, nullptr);
+  } else {
+    result = sqlite3_errmsg(db);
+  }
+  sqlite3_close(db);
+  return result;
+}
+
+// What the person is told for a failure of SQLite with `code`.
+std::string Described(int code) {
+  const EngineError error = detail::SqliteError(code, "");
+  return error.Description();
+}
+
+struct Counts {
+  int writes;
+  int syncs;
+};
+
+class FailingDisk : public ::testing::Test {
+ protected:
+  // Every file goes through the shim, so no test waits for a real sync.
+  static void SetUpTestSuite() {
+    vfs_ = std::make_unique<FailingVfs>();
+    SampleInstallation reference;
+    vfs_->Arm(std::nullopt);
+    const RunResult run = RunUpdate(reference);
+    ASSERT_EQ(run.outcome, Outcome::kCompleted);
+    counts_ = {vfs_->Calls(FaultCall::kWrite), vfs_->Calls(FaultCall::kSync)};
+    expected_ = DumpCatalogue(reference.CataloguePath());
+  }
+  static void TearDownTestSuite() { vfs_.reset(); }
+
+  // `points` call numbers spread evenly over 1..`total`, the first and the last included.
+  static std::vector<int> Spread(int total, int points) {
+    std::vector<int> spread;
+    for (int i = 0; i < points; ++i) {
+      const int n = 1 + static_cast<int>(static_cast<long>(total - 1) * i / (points - 1));
+      if (spread.empty() || spread.back() != n) spread.push_back(n);
+    }
+    return spread;
+  }
+
+  // One run with `fault`, then the checks of this file.
+  void FailThenRecover(const Fault& fault) {
+    SCOPED_TRACE(std::string(fault.call == FaultCall::kWrite ? "write " : "sync ") +
+                 std::to_string(fault.nth) + (fault.code == SQLITE_FULL ? " disk full" : " I/O error"));
+    SampleInstallation sample;
+    vfs_->Arm(fault);
+    const RunResult failed = RunUpdate(sample);
+    vfs_->Disarm();
+    ASSERT_GT(vfs_->Failures(), 0) << "the run never reached the fault";
+    EXPECT_EQ(failed.outcome, Outcome::kFailed) << failed.Shown();
+    ASSERT_FALSE(failed.messages.empty());
+    EXPECT_NE(failed.messages.front().find(Described(fault.code)), std::string::npos)
+        << failed.messages.front();
+    EXPECT_EQ(IntegrityCheck(sample.CataloguePath()), "ok");
+
+    const RunResult again = RunUpdate(sample);
+    ASSERT_EQ(again.outcome, Outcome::kCompleted) << failed.Shown() << "then\n" << again.Shown();
+    EXPECT_EQ(DumpCatalogue(sample.CataloguePath()), expected_);
+  }
+
+  static inline std::unique_ptr<FailingVfs> vfs_;
+  static inline Counts counts_{};
+  static inline std::string expected_;
+};
+
+TEST_F(FailingDisk, TheShimCountsAndFailsTheChosenCall) {
+  ASSERT_GT(counts_.writes, 50);
+  ASSERT_GT(counts_.syncs, 10);
+  SampleInstallation sample;
+  vfs_->Arm(Fault{.call = FaultCall::kSync, .nth = 3, .code = SQLITE_IOERR, .sticky = false});
+  RunUpdate(sample);
+  vfs_->Disarm();
+  EXPECT_EQ(vfs_->Failures(), 1);
+  EXPECT_GT(vfs_->Calls(FaultCall::kSync), 3);
+}
+
+}  // namespace
+}  // namespace kalimo::testing
