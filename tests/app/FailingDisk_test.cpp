@@ -13,39 +13,13 @@
 
 #include "FailingVfs.h"
 #include "SampleInstallationFixture.h"
+#include "SampleRun.h"
 #include "TableDump.h"
-#include "app/MainForm.h"
 #include "catalogue/EngineError.h"
 #include "catalogue/detail/Connection.h"
-#include "ui/RecordingUi.h"
 
 namespace kalimo::testing {
 namespace {
-
-struct RunResult {
-  Outcome outcome;
-  std::vector<std::string> messages;
-
-  std::string Shown() const {
-    std::string all;
-    for (const std::string& message : messages) all += message + "\n";
-    return all;
-  }
-};
-
-// The window opened on the sample, its checks passed, then the start button.
-RunResult RunUpdate(const SampleInstallation& sample) {
-  RecordingUi ui;
-  MainFormOptions options;
-  options.tool_directory = sample.ToolDirectory();
-  options.settings = ToolSettings{"", kDefaultApplicationTitle};
-  options.ini_override = sample.IniPath();
-  MainForm form(ui, options);
-  form.Load();
-  form.Activate();
-  if (form.outcome() == Outcome::kWaiting) form.BoutonOK_Click();
-  return {form.outcome(), ui.Lines({"message"})};
-}
 
 // PRAGMA integrity_check through SQLite itself, not through our engine.
 std::string IntegrityCheck(const std::string& path) {
@@ -84,7 +58,7 @@ class FailingDisk : public ::testing::Test {
     vfs_ = std::make_unique<FailingVfs>();
     SampleInstallation reference;
     vfs_->Arm(std::nullopt);
-    const RunResult run = RunUpdate(reference);
+    const SampleRun run = RunOnSample(reference);
     ASSERT_EQ(run.outcome, Outcome::kCompleted);
     counts_ = {vfs_->Calls(FaultCall::kWrite), vfs_->Calls(FaultCall::kSync)};
     expected_ = DumpCatalogue(reference.CataloguePath());
@@ -107,7 +81,7 @@ class FailingDisk : public ::testing::Test {
                  std::to_string(fault.nth) + (fault.code == SQLITE_FULL ? " disk full" : " I/O error"));
     SampleInstallation sample;
     vfs_->Arm(fault);
-    const RunResult failed = RunUpdate(sample);
+    const SampleRun failed = RunOnSample(sample);
     vfs_->Disarm();
     ASSERT_GT(vfs_->Failures(), 0) << "the run never reached the fault";
     EXPECT_EQ(failed.outcome, Outcome::kFailed) << failed.Shown();
@@ -116,7 +90,7 @@ class FailingDisk : public ::testing::Test {
         << failed.messages.front();
     EXPECT_EQ(IntegrityCheck(sample.CataloguePath()), "ok");
 
-    const RunResult again = RunUpdate(sample);
+    const SampleRun again = RunOnSample(sample);
     ASSERT_EQ(again.outcome, Outcome::kCompleted) << failed.Shown() << "then\n" << again.Shown();
     EXPECT_EQ(DumpCatalogue(sample.CataloguePath()), expected_);
   }
@@ -131,7 +105,7 @@ TEST_F(FailingDisk, TheShimCountsAndFailsTheChosenCall) {
   ASSERT_GT(counts_.syncs, 10);
   SampleInstallation sample;
   vfs_->Arm(Fault{.call = FaultCall::kSync, .nth = 3, .code = SQLITE_IOERR, .sticky = false});
-  RunUpdate(sample);
+  RunOnSample(sample);
   vfs_->Disarm();
   EXPECT_EQ(vfs_->Failures(), 1);
   EXPECT_GT(vfs_->Calls(FaultCall::kSync), 3);

@@ -128,9 +128,8 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
   return rc;
 }
 
-int Delete(sqlite3_vfs*, const char* name, int sync_dir) {
-  return active->real->xDelete(active->real, name, sync_dir);
-}
+// Nor is the folder synced after a journal is deleted.
+int Delete(sqlite3_vfs*, const char* name, int) { return active->real->xDelete(active->real, name, 0); }
 int Access(sqlite3_vfs*, const char* name, int flags, int* out) {
   return active->real->xAccess(active->real, name, flags, out);
 }

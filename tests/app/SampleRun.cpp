@@ -1,0 +1,26 @@
+#include "SampleRun.h"
+
+#include "ui/RecordingUi.h"
+
+namespace kalimo::testing {
+
+std::string SampleRun::Shown() const {
+  std::string all;
+  for (const std::string& message : messages) all += message + "\n";
+  return all;
+}
+
+SampleRun RunOnSample(const SampleInstallation& sample) {
+  RecordingUi ui;
+  MainFormOptions options;
+  options.release_path = sample.ReleasePath();
+  options.settings = ToolSettings{"", kDefaultApplicationTitle};
+  options.ini_override = sample.IniPath();
+  MainForm form(ui, options);
+  form.Load();
+  form.Activate();
+  if (form.outcome() == Outcome::kWaiting) form.BoutonOK_Click();
+  return {form.outcome(), ui.Lines({"message"})};
+}
+
+}  // namespace kalimo::testing
