@@ -69,7 +69,7 @@ int NextKey(int previous, int rows) { return static_cast<int>((previous * 7919LL
 // writes do; outside one SQLite takes and drops its file lock on every statement.
 void BM_FindFirstNumericKey(benchmark::State& state) {
   int rows = static_cast<int>(state.range(0));
-  Database db = Engine::OpenDatabase(RemediesDatabase(rows), false, false, "");
+  Database db = Engine::OpenDatabase(RemediesDatabase(rows), {}, "");
   Recordset rs = db.OpenRecordset("SELECT Remedes.* From Remedes WHERE (Remedes.[Index Remede]<>0);",
                                   RecordsetType::kDynaset);
   rs.FindFirst("[Index Remede]= 1");  // the keyset is read once, outside the timing
@@ -91,7 +91,7 @@ BENCHMARK(BM_FindFirstNumericKey)
 
 void BM_FindFirstTextKey(benchmark::State& state) {
   int rows = static_cast<int>(state.range(0));
-  Database db = Engine::OpenDatabase(RemediesDatabase(rows), false, false, "");
+  Database db = Engine::OpenDatabase(RemediesDatabase(rows), {}, "");
   Recordset rs = db.OpenRecordset("SELECT * From Remedes ;", RecordsetType::kDynaset);
   rs.FindFirst("[Nom Remede]='REMEDE 1'");
   int key = 1;
@@ -107,7 +107,7 @@ BENCHMARK(BM_FindFirstTextKey)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMi
 
 void BM_SnapshotRead(benchmark::State& state) {
   int rows = static_cast<int>(state.range(0));
-  Database db = Engine::OpenDatabase(RemediesDatabase(rows), false, false, "");
+  Database db = Engine::OpenDatabase(RemediesDatabase(rows), {}, "");
   for (auto _ : state) {
     Recordset rs = db.OpenRecordset("SELECT * FROM Remedes", RecordsetType::kSnapshot);
     std::int64_t sum = 0;

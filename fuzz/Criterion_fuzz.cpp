@@ -13,9 +13,9 @@
 #include "catalogue/Database.h"
 #include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
-#include "catalogue/ReferenceLayout.h"
 #include "catalogue/detail/Criterion.h"
 #include "catalogue/detail/SqlText.h"
+#include "sample/ReferenceLayout.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "catalogue/Database.h"
 #include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
-#include "catalogue/ReferenceLayout.h"
 #include "catalogue/detail/SqlText.h"
+#include "sample/ReferenceLayout.h"
 
 namespace {
 

@@ -17,8 +17,6 @@
 
 namespace kalimo {
 
-std::string IniFilePath;
-
 namespace {
 
 constexpr const char* kTitleInstallation = "KalimoWare, complément d'installation";

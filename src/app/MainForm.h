@@ -19,9 +19,6 @@
 
 namespace kalimo {
 
-// The full path of Kalimo.ini, set by the start-up checks, read by both stages.
-extern std::string IniFilePath;
-
 // How the tool ended; the front-ends map it to the exit status.
 enum class Outcome {
   kWaiting,    // checks passed, no button pressed yet
@@ -75,6 +72,8 @@ class MainForm {
   std::int16_t IntTwipsPerPixelX = 0;
   std::int16_t IntTwipsPerPixelY = 0;
   std::string HostDirectory;
+  // The full path of Kalimo.ini, set by the start-up checks, read by both stages.
+  std::string IniFilePath;
 
  private:
   // The start-up checks; a failure closes the window.

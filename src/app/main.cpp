@@ -12,6 +12,7 @@
 #include "app/ProgramFiles.h"
 #include "app/TerminalText.h"
 #include "app/console/ConsoleFrontEnd.h"
+#include "host/ExecutableDirectory.h"
 #include "host/ToolSettings.h"
 
 #ifdef KALIMO_WITH_FLTK

@@ -18,8 +18,6 @@ detail::Connection& Open(const std::shared_ptr<detail::Connection>& connection) 
   return *connection;
 }
 
-std::string SavepointName(int depth) { return "kalimo_trans_" + std::to_string(depth); }
-
 }  // namespace
 
 Database::Database(std::shared_ptr<detail::Connection> connection)
@@ -89,52 +87,16 @@ void Database::AppendTableDef(TableDef& table) {
   table.new_indexes_.clear();
 }
 
-void Database::BeginTrans() {
-  detail::Connection& connection = Open(connection_);
-  if (connection.transaction_depth == 0) {
-    connection.Run("BEGIN");
-  } else {
-    connection.Run("SAVEPOINT " + SavepointName(connection.transaction_depth));
-  }
-  ++connection.transaction_depth;
-}
-
-void Database::CommitTrans() {
-  detail::Connection& connection = Open(connection_);
-  if (connection.transaction_depth == 0) throw EngineError(errors::kNoTransaction);
-  if (connection.transaction_depth == 1) {
-    connection.Run("COMMIT");
-  } else {
-    connection.Run("RELEASE " + SavepointName(connection.transaction_depth - 1));
-  }
-  --connection.transaction_depth;
-}
-
-void Database::Rollback() {
-  detail::Connection& connection = Open(connection_);
-  if (connection.transaction_depth == 0) throw EngineError(errors::kNoTransaction);
-  if (connection.transaction_depth == 1) {
-    connection.Run("ROLLBACK");
-  } else {
-    std::string name = SavepointName(connection.transaction_depth - 1);
-    connection.Run("ROLLBACK TO " + name);
-    connection.Run("RELEASE " + name);
-  }
-  --connection.transaction_depth;
-}
-
-bool Database::InTransaction() const {
-  return connection_ && connection_->transaction_depth > 0;
-}
+void Database::BeginTrans() { Open(connection_).BeginTransaction(); }
+void Database::CommitTrans() { Open(connection_).CommitTransaction(); }
+void Database::Rollback() { Open(connection_).RollbackTransaction(); }
+bool Database::InTransaction() const { return connection_ && connection_->InTransaction(); }
 
 void Database::Close() {
   if (!connection_) return;
   std::shared_ptr<detail::Connection> connection = std::move(connection_);
   // A row written stays written: what the caller left open is committed.
-  if (connection->transaction_depth > 0) {
-    connection->transaction_depth = 0;
-    if (!sqlite3_get_autocommit(connection->Handle())) connection->Run("COMMIT");
-  }
+  connection->CommitAll();
 }
 
 bool Database::IsOpen() const { return connection_ != nullptr; }

@@ -10,6 +10,7 @@
 #include "catalogue/EngineError.h"
 #include "catalogue/detail/Connection.h"
 #include "catalogue/detail/Password.h"
+#include "catalogue/detail/SqliteError.h"
 #include "catalogue/detail/Statement.h"
 
 namespace kalimo {
@@ -80,14 +81,14 @@ std::shared_ptr<detail::Connection> OpenConnection(const std::string& path, int 
 
 }  // namespace
 
-Database Engine::OpenDatabase(const std::string& path, bool exclusive, bool read_only,
+Database Engine::OpenDatabase(const std::string& path, OpenOptions options,
                               const std::string& connect) {
   CheckDatabaseFile(path);
   // Never SQLITE_OPEN_CREATE: a missing file must stay missing.
-  int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+  int flags = (options.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
   std::shared_ptr<detail::Connection> connection = OpenConnection(path, flags);
   try {
-    if (exclusive) connection->Run("PRAGMA locking_mode = EXCLUSIVE");
+    if (options.exclusive) connection->Run("PRAGMA locking_mode = EXCLUSIVE");
     // Reading the schema proves the file is a database we can read.
     detail::Statement probe = connection->Prepare("SELECT count(*) FROM sqlite_master");
     probe.Step();

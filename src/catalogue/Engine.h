@@ -11,11 +11,17 @@
 
 namespace kalimo {
 
+// How a database is opened.
+struct OpenOptions {
+  bool exclusive = false;  // no other connection may read or write it while it is open
+  bool read_only = false;  // every write fails (3027)
+};
+
 class Engine {
  public:
   // `connect` is the connect string "; pwd=" followed by the password; only
   // the pwd item is read.
-  static Database OpenDatabase(const std::string& path, bool exclusive, bool read_only,
+  static Database OpenDatabase(const std::string& path, OpenOptions options,
                                const std::string& connect);
 
   // Makes a new, empty database file (fails with 3204 if one exists). Used by

@@ -112,7 +112,7 @@ std::optional<OpenedDatabases> OpenDatabases(const DataUpdateContext& context, E
   const std::string connect = Engine::ConnectString(context.database_password);
   modes.Switch(ErrorMode::kStepTolerant);
   std::optional<Database> catalogue =
-      modes.Try([&] { return Engine::OpenDatabase(catalogue_path, false, false, connect); });
+      modes.Try([&] { return Engine::OpenDatabase(catalogue_path, {}, connect); });
   if (modes.ErrorRecorded()) {
     const RecordedError& error = *modes.Recorded();
     ui.Beep();
@@ -120,7 +120,7 @@ std::optional<OpenedDatabases> OpenDatabases(const DataUpdateContext& context, E
     return std::nullopt;
   }
   std::optional<Database> release =
-      modes.Try([&] { return Engine::OpenDatabase(release_path, false, true, connect); });
+      modes.Try([&] { return Engine::OpenDatabase(release_path, {.read_only = true}, connect); });
   if (modes.ErrorRecorded()) {
     const RecordedError& error = *modes.Recorded();
     if (error.number == errors::kWrongPassword) {

@@ -67,11 +67,12 @@ SectionEnd RunPhotosSection(DataUpdateRun& run) {
   step.openings = Openings::kLeaveOutOnFailure;
   step.progress = Progress::kRowCounter;
   step.outer_mode = ErrorMode::kStepTolerant;
-  step.key_field = "PictureIndex";
+  step.key_field = fields::kPictureIndex;
   step.criterion = [](const Recordset& photo) {
-    return "[PictureIndex]=" + KeyDigits(photo, "PictureIndex");
+    return "[PictureIndex]=" + KeyDigits(photo, fields::kPictureIndex);
   };
-  step.copied_fields = {{"PictureIndex"}, {"PictureName"}, {"Extension"}, {"Picture"}};
+  step.copied_fields = {
+      {fields::kPictureIndex}, {fields::kPictureName}, {fields::kExtension}, {fields::kPicture}};
   RunMergeStep(run, step);
   modes.Switch(ErrorMode::kUnguarded);
   return SectionEnd::kNext;

@@ -20,8 +20,4 @@ inline constexpr const char* kDefaultApplicationTitle = "KalimoWare, mise à jou
 // password, a missing or empty title the default title.
 ToolSettings ReadToolSettings(const std::string& path);
 
-// The folder of the running executable, without a trailing '/' (except for
-// the root folder). Throws std::system_error when /proc/self/exe cannot be read.
-std::string ExecutableDirectory();
-
 }  // namespace kalimo

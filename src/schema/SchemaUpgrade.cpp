@@ -220,7 +220,7 @@ bool RunSchemaUpgrade(Ui& ui, const std::string& ini_file_path,
 
   ErrorModes error(ErrorMode::kStepTolerant);
   std::optional<Database> database = error.Try([&] {
-    return Engine::OpenDatabase(path, false, false, Engine::ConnectString(database_password));
+    return Engine::OpenDatabase(path, {}, Engine::ConnectString(database_password));
   });
   if (!database) {
     ui.Beep();

@@ -63,7 +63,10 @@ void RecordingUi::SetPointer(Pointer pointer) {
 
 void RecordingUi::SetWindowPos(ZOrder placement, int x, int y, int cx, int cy) {
   std::string line = placement == ZOrder::kTopmost ? "zorder topmost" : "zorder notopmost";
-  for (int v : {x, y, cx, cy}) line += " " + std::to_string(v);
+  for (int v : {x, y, cx, cy}) {
+    line += ' ';
+    line += std::to_string(v);
+  }
   transcript_.push_back(line);
 }
 

@@ -27,9 +27,9 @@ class RecordingUi : public Ui {
   void Beep() override;
   void SetPointer(Pointer pointer) override;
   void SetWindowPos(ZOrder placement, int x, int y, int cx, int cy) override;
-  double TwipsPerPixelX() const override { return twips_per_pixel_; }
-  double TwipsPerPixelY() const override { return twips_per_pixel_; }
-  WindowTwips WindowGeometry() const override { return geometry_; }
+  double TwipsPerPixelX() const override { return twips_per_pixel; }
+  double TwipsPerPixelY() const override { return twips_per_pixel; }
+  WindowTwips WindowGeometry() const override { return geometry; }
   void Unload() override;
 
   // Every event so far, one line each.
@@ -43,8 +43,9 @@ class RecordingUi : public Ui {
   // Called from ProcessPendingEvents: stands in for clicks that arrive while a
   // run lets events through.
   std::function<void()> on_pending_events;
-  double twips_per_pixel_ = 15;
-  WindowTwips geometry_{4000, 3000, 9495, 5475};
+  // What the screen and the window report, as a test sets them.
+  double twips_per_pixel = 15;
+  WindowTwips geometry{4000, 3000, 9495, 5475};
 
  private:
   std::vector<std::string> transcript_;

@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -58,27 +56,14 @@ std::string ReadBytes(const std::string& path) {
 }
 
 std::string Dump(const std::string& path, const std::string& sql) {
-  Database db = Engine::OpenDatabase(path, false, true, Engine::ConnectString(""));
+  Database db = Engine::OpenDatabase(path, {.read_only = true}, Engine::ConnectString(""));
   return testing::DumpTable(db, sql);
 }
 
 // A copy of /bin/sleep named Kalimo.exe, running until the object goes.
-class RunningHost {
- public:
-  RunningHost() : process_(Copy(dir_.File("Kalimo.exe")), {"60"}) {
-    // The process shows under its name once it has started its program.
-    for (int i = 0; i < 500 && CountRunningProcesses("Kalimo.exe") == 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
-
- private:
-  static std::string Copy(const std::string& path) {
-    std::filesystem::copy_file("/bin/sleep", path);
-    return path;
-  }
-  TempDir dir_;
-  testing::BackgroundProcess process_;
+struct RunningHost {
+  TempDir dir;
+  testing::RunningCopy process{dir.File("Kalimo.exe")};
 };
 
 // A sample installation whose Kalimo.ini the search finds in the user's
@@ -131,7 +116,7 @@ TEST_F(MainFormTest, LoadSetsTheReleaseAndRoundsTwipsPerPixelHalfToEven) {
   for (auto [measured, stored] : cases) {
     SCOPED_TRACE(measured);
     RecordingUi ui;
-    ui.twips_per_pixel_ = measured;
+    ui.twips_per_pixel = measured;
     MainForm form(ui, installation_.Options());
     form.Load();
     EXPECT_EQ(form.IntVersion, 34);
@@ -146,7 +131,7 @@ TEST_F(MainFormTest, PassingChecksLeaveTheWindowTopmostAndWaiting) {
   pe::WritePeFile(sample_.ExePath(), {.file_version = std::array<std::uint16_t, 4>{3, 0, 0, 0}});
   installation_.WriteIni(sample_.HostDirectory() + "/");
   // Halves of a pixel: the quotients 37.5 and 22.5 go to their even neighbours.
-  ui_.geometry_ = {562.5, 337.5, 9495, 5475};
+  ui_.geometry = {562.5, 337.5, 9495, 5475};
 
   MainForm& form = Open();
 
@@ -154,7 +139,7 @@ TEST_F(MainFormTest, PassingChecksLeaveTheWindowTopmostAndWaiting) {
   EXPECT_EQ(ui_.Lines({"zorder", "message", "beep", "unload"}),
             std::vector<std::string>{"zorder topmost 38 22 633 365"});
   EXPECT_EQ(form.HostDirectory, sample_.HostDirectory());
-  EXPECT_EQ(IniFilePath, sample_.ConfigHome() + "/Kalimoware//Kalimo.ini");
+  EXPECT_EQ(form.IniFilePath, sample_.ConfigHome() + "/Kalimoware//Kalimo.ini");
 }
 
 TEST_F(MainFormTest, EachFailedCheckShowsItsMessageAndClosesTheWindow) {
@@ -291,7 +276,7 @@ TEST_F(MainFormTest, RunningHostIsRefusedAndNothingIsTouched) {
 TEST_F(MainFormTest, FailingSchemaUpgradeStopsBeforeTheDataUpdate) {
   {
     Database catalogue =
-        Engine::OpenDatabase(sample_.CataloguePath(), false, false, Engine::ConnectString(""));
+        Engine::OpenDatabase(sample_.CataloguePath(), {}, Engine::ConnectString(""));
     catalogue.Execute("DROP TABLE [Sous-groupe de symptomes]");
   }
   const std::string labos =
@@ -333,7 +318,7 @@ TEST_F(MainFormTest, FailingDataUpdateShowsItsStageMessageAfterLeavingTopmost) {
 TEST_F(MainFormTest, ErrorEscapingTheDataUpdateEndsTheToolWithItsNumberAndDescription) {
   {
     Database catalogue =
-        Engine::OpenDatabase(sample_.CataloguePath(), false, false, Engine::ConnectString(""));
+        Engine::OpenDatabase(sample_.CataloguePath(), {}, Engine::ConnectString(""));
     catalogue.Execute("DROP TABLE Remedes");
   }
   MainForm& form = Open();

@@ -2,13 +2,11 @@
 // sample installation, through its console front-end.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -70,7 +68,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   std::string LastUpdate() {
-    Database db = Engine::OpenDatabase(sample_.CataloguePath(), false, true,
+    Database db = Engine::OpenDatabase(sample_.CataloguePath(), {.read_only = true},
                                        Engine::ConnectString(kPassword));
     return testing::DumpTable(db, "SELECT LastUpdate FROM Systeme");
   }
@@ -201,12 +199,7 @@ TEST_F(ProgramTest, ControlCharactersFromTheSettingsNeverReachTheTerminal) {
 
 TEST_F(ProgramTest, RunningHostIsRefusedWithStatus1) {
   TempDir host_copy;
-  const std::string host = host_copy.File("Kalimo.exe");
-  std::filesystem::copy_file("/bin/sleep", host);
-  testing::BackgroundProcess running(host, {"60"});
-  for (int i = 0; i < 500 && CountRunningProcesses("Kalimo.exe") == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  testing::RunningCopy running(host_copy.File("Kalimo.exe"));
   const std::string before = ReadBytes(sample_.CataloguePath());
 
   ProcessResult result = Run(WithIni({"--yes"}));

@@ -112,5 +112,57 @@ TEST(ConnectionTest, StatementCacheHandsBackTheSameStatement) {
   EXPECT_NE(busy.Handle(), first);  // the cached one is in use
 }
 
+// The statements SQLite holds for a connection, in use or cached.
+int LiveStatements(sqlite3* db) {
+  int count = 0;
+  for (sqlite3_stmt* stmt = sqlite3_next_stmt(db, nullptr); stmt != nullptr;
+       stmt = sqlite3_next_stmt(db, stmt)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(ConnectionTest, StatementCacheKeepsTheMostRecentTextsUpToItsBound) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  detail::Connection connection(db, ":memory:");
+  constexpr int kTexts = 300;  // more than the cache keeps
+  auto text = [](int i) { return "SELECT " + std::to_string(i); };
+  for (int i = 0; i < kTexts; ++i) connection.Prepare(text(i));
+  const int cached = LiveStatements(db);
+  EXPECT_LT(cached, kTexts);
+  EXPECT_GT(cached, 0);
+
+  // The most recent text comes back from the cache; the oldest was let go
+  // and is prepared anew, which lets another go.
+  sqlite3_stmt* recent;
+  {
+    detail::Statement statement = connection.Prepare(text(kTexts - 1));
+    recent = statement.Handle();
+  }
+  EXPECT_EQ(LiveStatements(db), cached);
+  EXPECT_EQ(connection.Prepare(text(kTexts - 1)).Handle(), recent);
+  connection.Prepare(text(0));
+  EXPECT_EQ(LiveStatements(db), cached);
+}
+
+// Assigning another database to a Database lets the first connection go:
+// what was written in its open transaction is committed, not lost.
+TEST_F(DatabaseTest, AssigningAnotherDatabaseCommitsTheOpenTransaction) {
+  const std::string other = dir_.File("Autre.mdb");
+  Engine::CreateDatabase(other).Close();
+  db().BeginTrans();
+  db().Execute("INSERT INTO Remedes VALUES (8, 1, 'Drosera', 'Sorinel')");
+  ASSERT_TRUE(db().InTransaction());
+
+  db() = Engine::OpenDatabase(other, {}, Engine::ConnectString(""));
+
+  EXPECT_FALSE(db().InTransaction());
+  Database again = Engine::OpenDatabase(dir_.File("Kalimo.mdb"), {.read_only = true},
+                                        Engine::ConnectString(""));
+  EXPECT_EQ(DumpTable(again, "SELECT [Nom Remede] FROM Remedes WHERE [Index Remede] = 8"),
+            "'Drosera'\n");
+}
+
 }  // namespace
 }  // namespace kalimo

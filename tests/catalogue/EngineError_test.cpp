@@ -2,40 +2,51 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 
 namespace kalimo {
 namespace {
 
-TEST(EngineErrorTest, EveryNumberHasItsOwnFrenchDescription) {
-  const int numbers[] = {
-      errors::kInvalidUseOfNull,   errors::kObjectNotSet,        errors::kNoCurrentRecord,
-      errors::kUpdateWithoutEdit,  errors::kDuplicateKey,        errors::kFileNotFound,
-      errors::kWrongPassword,      errors::kTableNotFound,       errors::kFieldTooSmall,
-      errors::kRecordDeleted,      errors::kInvalidArgument,     errors::kSyntaxError,
-      errors::kSqlSyntaxError,     errors::kRelatedRecordRequired, errors::kInvalidOperation,
-      errors::kItemNotFound,       errors::kObjectExists,        errors::kFieldExists,
-      errors::kIndexExists,        errors::kValueRequired,       errors::kZeroLengthNotAllowed,
-      errors::kValidationRule,     errors::kNotADatabase,        errors::kNumericOverflow,
-      errors::kTypeConversion,     errors::kCannotOpenFile,      errors::kDatabaseLocked,
-      errors::kReadOnly,           errors::kNoTransaction,       errors::kDiskError,
-      errors::kDatabaseCorrupt,    errors::kCannotExecuteSelect, errors::kFieldNotRecognized,
-      errors::kTextAfterStatement, errors::kDatabaseExists,      errors::kNotSupported,
-      errors::kNoFieldDefined,     errors::kPrimaryKeyExists,    errors::kNotUpdatable,
-      errors::kObjectInvalid,
-  };
-  std::set<std::string> seen;
+// The numbers the header declares, read from the header itself, so that a
+// number added there without its description fails here.
+std::map<std::string, int> DeclaredNumbers() {
+  std::ifstream header(KALIMO_ENGINE_ERROR_HEADER);
+  std::stringstream text;
+  text << header.rdbuf();
+  const std::string source = text.str();
+  const std::regex declaration(R"(inline constexpr int (k\w+) = (\d+);)");
+  std::map<std::string, int> numbers;
+  for (auto it = std::sregex_iterator(source.begin(), source.end(), declaration);
+       it != std::sregex_iterator(); ++it) {
+    numbers[(*it)[1]] = std::stoi((*it)[2]);
+  }
+  return numbers;
+}
+
+TEST(EngineErrorTest, EveryDeclaredNumberHasItsOwnFrenchDescription) {
+  const std::map<std::string, int> numbers = DeclaredNumbers();
+  ASSERT_GE(numbers.size(), 30u) << "the header's declarations could not be read";
   const std::string generic = DescribeError(99999);
-  for (int number : numbers) {
-    std::string text = DescribeError(number);
-    EXPECT_NE(text, generic) << number;
-    EXPECT_TRUE(seen.insert(text).second) << number << " shares its text";
-    EngineError error(number);
+  std::set<std::string> seen;
+  for (const auto& [name, number] : numbers) {
+    const std::string text = DescribeError(number);
+    EXPECT_NE(text, generic) << name << " " << number << " has no description";
+    EXPECT_TRUE(seen.insert(text).second) << name << " " << number << " shares its text";
+    const EngineError error(number);
     EXPECT_EQ(error.Number(), number);
     EXPECT_EQ(error.Description(), text);
   }
+}
+
+TEST(EngineErrorTest, DescriptionsAreTheEnginesFrenchTexts) {
   EXPECT_EQ(DescribeError(errors::kInvalidUseOfNull), "Utilisation incorrecte de Null.");
   EXPECT_EQ(DescribeError(errors::kWrongPassword), "Mot de passe non valide.");
+  EXPECT_EQ(EngineError(errors::kWrongPassword).what(),
+            std::string("3031: Mot de passe non valide."));
 }
 
 }  // namespace

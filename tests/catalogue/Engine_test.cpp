@@ -1,5 +1,7 @@
 #include "catalogue/Engine.h"
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,7 +23,7 @@ using testing::TempDir;
 using testing::WriteTextFile;
 
 Database OpenShared(const std::string& path, const std::string& password = "") {
-  return Engine::OpenDatabase(path, false, false, Engine::ConnectString(password));
+  return Engine::OpenDatabase(path, {}, Engine::ConnectString(password));
 }
 
 std::string MakeDatabaseWithRow(const TempDir& dir, const std::string& name, const std::string& password = "") {
@@ -205,14 +207,14 @@ TEST(EngineTest, StoredHashBeyondTheWrittenCostIsAWrongPasswordWithoutComputing)
 TEST(EngineTest, ConnectStringItemIsFoundWhateverItsCase) {
   TempDir dir;
   std::string path = MakeDatabaseWithRow(dir, "protected.mdb", "pw");
-  EXPECT_NO_THROW(Engine::OpenDatabase(path, false, false, ";PWD=pw"));
-  EXPECT_ENGINE_ERROR(Engine::OpenDatabase(path, false, false, ";PWD=px"), errors::kWrongPassword);
+  EXPECT_NO_THROW(Engine::OpenDatabase(path, {}, ";PWD=pw"));
+  EXPECT_ENGINE_ERROR(Engine::OpenDatabase(path, {}, ";PWD=px"), errors::kWrongPassword);
 }
 
 TEST(EngineTest, ReadOnlyDatabaseRefusesWrites) {
   TempDir dir;
   std::string path = MakeDatabaseWithRow(dir, "ro.mdb");
-  Database db = Engine::OpenDatabase(path, false, true, "");
+  Database db = Engine::OpenDatabase(path, {.read_only = true}, "");
   EXPECT_ENGINE_ERROR(db.Execute("DELETE FROM Labos"), errors::kReadOnly);
   Recordset rs = db.OpenRecordset("SELECT * FROM Labos", RecordsetType::kDynaset);
   rs.AddNew();
@@ -256,6 +258,22 @@ TEST(EngineTest, ProcessKilledInATransactionLeavesTheCommittedRows) {
   EXPECT_EQ(rs.Field("n"), Value(1));
   Recordset check = db.OpenRecordset("PRAGMA integrity_check", RecordsetType::kSnapshot);
   EXPECT_EQ(check.Field("integrity_check"), Value("ok"));
+}
+
+// Another program holding the catalogue in an exclusive transaction: the
+// open waits its busy time, then fails with its own number.
+TEST(EngineTest, ACatalogueLockedByAnotherProgramGives3260) {
+  TempDir dir;
+  const std::string path = MakeDatabaseWithRow(dir, "Kalimo.mdb");
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  EXPECT_ENGINE_ERROR(OpenShared(path), errors::kDatabaseLocked);
+
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_ENGINE_ERROR(OpenShared(path), 0);
 }
 
 }  // namespace

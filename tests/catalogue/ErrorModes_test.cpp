@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ErrorNumber.h"
 #include "TempDir.h"
 #include "TestDatabases.h"
 #include "catalogue/CatalogueTables.h"
@@ -14,12 +15,7 @@ namespace {
 TEST(ErrorModes, UnguardedLetsTheErrorLeave) {
   ErrorModes modes;
   modes.Switch(ErrorMode::kUnguarded);
-  try {
-    modes.Step([] { throw EngineError(3022, "doublon"); });
-    FAIL() << "the error did not leave";
-  } catch (const EngineError& error) {
-    EXPECT_EQ(error.Number(), 3022);
-  }
+  EXPECT_ENGINE_ERROR(modes.Step([] { throw EngineError(3022, "doublon"); }), 3022);
 }
 
 TEST(ErrorModes, StepTolerantRecordsTheLastErrorAndGoesOn) {
@@ -87,12 +83,7 @@ TEST(ErrorModes, UpdateStepRecordsARefusalAsACaughtOne) {
 
   modes.Switch(ErrorMode::kUnguarded);
   OfferHeldLink(links);
-  try {
-    modes.UpdateStep(links);
-    FAIL() << "the refusal did not leave";
-  } catch (const EngineError& error) {
-    EXPECT_EQ(error.Number(), errors::kDuplicateKey);
-  }
+  EXPECT_ENGINE_ERROR(modes.UpdateStep(links), errors::kDuplicateKey);
   links.CancelUpdate();
 
   // What the engine still raises instead of handing back is caught as usual.

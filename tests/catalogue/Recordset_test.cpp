@@ -424,41 +424,40 @@ TEST_F(RecordsetTest, RecordsetKeepsTheConnectionAfterDatabaseClose) {
   rs.SetField("Nom Remede", "Bella");
   rs.Update();
   rs.Close();
-  Database again = Engine::OpenDatabase(dir_.File("Kalimo.mdb"), false, false, "");
+  Database again = Engine::OpenDatabase(dir_.File("Kalimo.mdb"), {}, "");
   EXPECT_EQ(DumpTable(again, "SELECT [Nom Remede] FROM Remedes WHERE [Index Remede] = 2"), "'Bella'\n");
 }
 
-// The texts the update opens as dynasets on the catalogue, on the reference layout.
-TEST(RecordsetLayoutTest, QueriesOfTheUpdateOpenAsDynasets) {
-  testing::TempDir dir;
-  Database catalogue = testing::MakeCatalogue(dir.File("Kalimo.mdb"), layout::Layout::kCatalogue34);
-  testing::InsertRow(catalogue, "Root", {{"IndexRoot", 1}, {"NomRoot", "Remedes"}});
-  testing::InsertRow(catalogue, "Groupe de remedes",
-                     {{"Index GroupeRem", 5}, {"Nom GroupeRem", "Plantes"}, {"IndexRoot", 1}, {"IndexParent", 0}});
+// The forms of the classic dialect the update's queries take open as dynasets:
+// no blank after SELECT, table.*, qualified and bracketed names, nested
+// parentheses, a blank or none around the equals sign.
+TEST_F(RecordsetTest, ClassicQueryFormsOpenAsDynasets) {
   struct Case {
     const char* sql;
     const char* fields;
-    bool eof;
+    const char* first_key;  // nullptr: no row
   } cases[] = {
-      {"SELECT* FROM [Groupe de remedes] ;", "Index GroupeRem,Nom GroupeRem,IndexRoot,IndexParent,", false},
-      {"SELECT [Index GroupeRem], [Nom GroupeRem], IndexRoot, IndexParent From [Groupe de remedes] WHERE "
-       "([Index GroupeRem]= 5);",
-       "Index GroupeRem,Nom GroupeRem,IndexRoot,IndexParent,", false},
-      {"SELECT * FROM Root WHERE IndexRoot = 2 ;", "IndexRoot,NomRoot,Type,", true},
-      {"SELECT Remedes.* From Remedes WHERE (Remedes.[Index Remede]<>0);",
-       "Index Remede,Index GroupeRem,Nom Remede,Nom Remede francais,Description,Image du Remede,Nom Labo,", true},
-      {"SELECT Symptomes.[Index Symptome], Symptomes.[Nom Symptome], Symptomes.[Index SousGroupeSymp], "
-       "Symptomes.DetailSymptome From Symptomes WHERE (((Symptomes.[Index Symptome])<>0));",
-       "Index Symptome,Nom Symptome,Index SousGroupeSymp,DetailSymptome,", true},
-      {"SELECT LastRemede FROM Systeme", "LastRemede,", true},
-      {"SELECT [Nom GroupeSymp] FROM [Groupe de symptomes] WHERE [Index GroupeSymp]= 3 ;", "Nom GroupeSymp,", true},
+      {"SELECT* FROM [Remedes] ;", "Index Remede,Index GroupeRem,Nom Remede,Nom Labo,", "5"},
+      {"SELECT Remedes.* From Remedes WHERE (Remedes.[Index Remede]<>5);",
+       "Index Remede,Index GroupeRem,Nom Remede,Nom Labo,", "2"},
+      {"SELECT Remedes.[Index Remede], Remedes.[Nom Remede] From Remedes WHERE "
+       "(((Remedes.[Index Remede])<>0));",
+       "Index Remede,Nom Remede,", "5"},
+      {"SELECT [Index Remede], [Nom Remede] FROM Remedes WHERE [Index Remede]= 9 ;",
+       "Index Remede,Nom Remede,", "9"},
+      {"SELECT [Index Remede] FROM Remedes WHERE ([Index Remede] = 4);", "Index Remede,", nullptr},
   };
   for (const Case& c : cases) {
-    Recordset rs = catalogue.OpenRecordset(c.sql, RecordsetType::kDynaset);
+    Recordset rs = db().OpenRecordset(c.sql, RecordsetType::kDynaset);
     std::string fields;
     for (const std::string& name : rs.FieldNames()) fields += name + ",";
     EXPECT_EQ(fields, c.fields) << c.sql;
-    EXPECT_EQ(rs.Eof(), c.eof) << c.sql;
+    if (c.first_key == nullptr) {
+      EXPECT_TRUE(rs.Eof()) << c.sql;
+    } else {
+      ASSERT_FALSE(rs.Eof()) << c.sql;
+      EXPECT_EQ(rs.Field("Index Remede").AsText(), c.first_key) << c.sql;
+    }
   }
 }
 

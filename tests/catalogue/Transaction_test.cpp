@@ -23,7 +23,7 @@ class TransactionTest : public ::testing::Test {
   }
   // What another connection sees: only committed rows.
   std::string Committed() {
-    Database other = Engine::OpenDatabase(path_, false, true, "");
+    Database other = Engine::OpenDatabase(path_, {.read_only = true}, "");
     return DumpTable(other, "SELECT a FROM t ORDER BY a");
   }
   Database& db() { return *db_; }

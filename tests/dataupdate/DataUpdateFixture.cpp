@@ -57,8 +57,8 @@ int DataUpdateTest::RunEndingError(const std::string& password) {
 SectionEnd DataUpdateTest::RunSectionAlone(SectionEnd (*section)(DataUpdateRun&)) {
   catalogue_.reset();
   release_.reset();
-  Database catalogue = Engine::OpenDatabase(catalogue_path_, false, false, "; pwd=");
-  Database release = Engine::OpenDatabase(release_path_, false, false, "; pwd=");
+  Database catalogue = Engine::OpenDatabase(catalogue_path_, {}, "; pwd=");
+  Database release = Engine::OpenDatabase(release_path_, {}, "; pwd=");
   ErrorModes modes;
   DataUpdateRun run{ui_, catalogue, release, modes};
   return section(run);
@@ -66,7 +66,7 @@ SectionEnd DataUpdateTest::RunSectionAlone(SectionEnd (*section)(DataUpdateRun&)
 
 std::string DataUpdateTest::Dump(const std::string& sql, const std::string& password) {
   Database catalogue =
-      Engine::OpenDatabase(catalogue_path_, false, false, Engine::ConnectString(password));
+      Engine::OpenDatabase(catalogue_path_, {}, Engine::ConnectString(password));
   return DumpTable(catalogue, sql);
 }
 

@@ -43,7 +43,7 @@ TEST_F(DataUpdateTest, PhotosIsMadeInItsLayoutThenReceivesThePictures) {
              {f::kPicture, NewPicture()}});
 
   ASSERT_TRUE(Run());
-  Database catalogue = Engine::OpenDatabase(catalogue_path_, false, false, "; pwd=");
+  Database catalogue = Engine::OpenDatabase(catalogue_path_, {}, "; pwd=");
   // The primary index makes its field required.
   EXPECT_EQ(Layout(catalogue.TableDefs("PHOTOS")),
             "PictureIndex 4 0 required\n"
@@ -68,7 +68,7 @@ TEST_F(DataUpdateTest, APictureIsReplacedByNumberWithItsBytesIntact) {
             "1 | 'Arnica' | 'bmp' | <70000 bytes>\n"
             "2 | 'Catalogue seul' | 'png' | <4 bytes>\n"
             "3 | 'Nouvelle' | Null | Null\n");
-  Database catalogue = Engine::OpenDatabase(catalogue_path_, false, false, "; pwd=");
+  Database catalogue = Engine::OpenDatabase(catalogue_path_, {}, "; pwd=");
   Recordset photo =
       catalogue.OpenRecordset("SELECT Picture FROM PHOTOS WHERE PictureIndex = 1",
                               RecordsetType::kSnapshot);

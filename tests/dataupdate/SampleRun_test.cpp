@@ -30,8 +30,8 @@ TEST(SampleRun, MergesEveryTableOfTheReleaseAndStampsTheRelease) {
   ASSERT_TRUE(RunDataUpdate({ui, sample.IniPath(), sample.ReleasePath(), ""}));
   EXPECT_TRUE(ui.Lines({"message", "beep"}).empty());
 
-  Database catalogue = Engine::OpenDatabase(sample.CataloguePath(), false, false, "; pwd=");
-  Database release = Engine::OpenDatabase(sample.ReleasePath(), false, false, "; pwd=");
+  Database catalogue = Engine::OpenDatabase(sample.CataloguePath(), {}, "; pwd=");
+  Database release = Engine::OpenDatabase(sample.ReleasePath(), {}, "; pwd=");
   struct Keys {
     const char* table;
     const char* columns;

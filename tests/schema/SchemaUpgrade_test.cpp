@@ -13,7 +13,7 @@
 #include "catalogue/CatalogueTables.h"
 #include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
-#include "catalogue/ReferenceLayout.h"
+#include "sample/ReferenceLayout.h"
 #include "ui/RecordingUi.h"
 
 namespace kalimo {
@@ -63,9 +63,11 @@ std::string QueryRows(const std::string& path, const std::string& sql) {
   std::string out;
   auto row = [](void* context, int columns, char** values, char**) {
     auto& text = *static_cast<std::string*>(context);
-    for (int i = 0; i < columns; ++i)
-      text += (i ? "|" : "") + std::string(values[i] ? values[i] : "NULL");
-    text += "\n";
+    for (int i = 0; i < columns; ++i) {
+      if (i > 0) text += '|';
+      text += values[i] ? values[i] : "NULL";
+    }
+    text += '\n';
     return 0;
   };
   char* message = nullptr;
@@ -106,7 +108,7 @@ std::string TypeName(const Field& field) {
 // A table's layout as the engine reads it back: one line per field, then one
 // per index.
 std::string Layout(const std::string& path, const std::string& table_name) {
-  Database db = Engine::OpenDatabase(path, false, true, Engine::ConnectString(""));
+  Database db = Engine::OpenDatabase(path, {.read_only = true}, Engine::ConnectString(""));
   TableDef table = db.TableDefs(table_name);
   std::string out;
   for (const Field& field : table.AllFields()) {

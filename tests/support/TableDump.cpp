@@ -7,7 +7,7 @@
 #include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
 #include "catalogue/Recordset.h"
-#include "catalogue/ReferenceLayout.h"
+#include "sample/ReferenceLayout.h"
 
 namespace kalimo::testing {
 
@@ -28,7 +28,7 @@ std::string DumpTable(Database& database, const std::string& sql) {
 }
 
 std::string DumpCatalogue(const std::string& path, const std::string& password) {
-  Database catalogue = Engine::OpenDatabase(path, false, false, Engine::ConnectString(password));
+  Database catalogue = Engine::OpenDatabase(path, {}, Engine::ConnectString(password));
   std::string all;
   for (const std::string& table : layout::LayoutTables(layout::Layout::kCatalogue34)) {
     std::string dump;

@@ -9,7 +9,7 @@
 //
 // The databases are empty apart from the layout: no Systeme row (add one with
 // InsertRow when a test needs it). They stay open; Close() them before a run
-// that opens the file itself. See catalogue/ReferenceLayout.h for the layouts.
+// that opens the file itself. See sample/ReferenceLayout.h for the layouts.
 #pragma once
 
 #include <string>
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "catalogue/Database.h"
-#include "catalogue/ReferenceLayout.h"
+#include "sample/ReferenceLayout.h"
 #include "catalogue/Value.h"
 
 namespace kalimo::testing {

@@ -12,13 +12,15 @@ std::uint32_t Le32(const Bytes& b, std::size_t at) {
 }
 
 TEST(BitmapTest, HeaderDescribesTheFile) {
+  // Rows of 3 bytes a pixel, each padded to a multiple of 4 bytes.
   struct Case {
     int width, height;
+    std::size_t file_size;
   };
-  for (Case c : {Case{16, 16}, Case{5, 3}, Case{1, 1}}) {
+  for (Case c : {Case{16, 16, 54 + 48 * 16}, Case{5, 3, 54 + 16 * 3}, Case{1, 1, 54 + 4},
+                 Case{2, 2, 54 + 8 * 2}, Case{4, 1, 54 + 12}}) {
     const Bytes bmp = MakeGradientBitmap(c.width, c.height, 1);
-    const std::size_t row = (c.width * 3 + 3) / 4 * 4;
-    ASSERT_EQ(bmp.size(), 54 + row * c.height);
+    ASSERT_EQ(bmp.size(), c.file_size) << c.width << "x" << c.height;
     EXPECT_EQ(bmp[0], 'B');
     EXPECT_EQ(bmp[1], 'M');
     EXPECT_EQ(Le32(bmp, 2), bmp.size());

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 
+#include "ErrorNumber.h"
 #include "SampleInstallationFixture.h"
 #include "TableDump.h"
 #include "TestDatabases.h"
@@ -27,27 +28,12 @@ namespace t = tables;
 namespace f = fields;
 
 int OpenError(const std::string& path, const std::string& password) {
-  try {
-    Engine::OpenDatabase(path, false, false, Engine::ConnectString(password)).Close();
-  } catch (const EngineError& e) {
-    return e.Number();
-  }
-  return 0;
-}
-
-// The number of the EngineError that `action` raises; 0 when it raises none.
-template <typename Action>
-int ErrorNumberOf(Action action) {
-  try {
-    action();
-  } catch (const EngineError& e) {
-    return e.Number();
-  }
-  return 0;
+  return ErrorNumberOf(
+      [&] { Engine::OpenDatabase(path, {}, Engine::ConnectString(password)).Close(); });
 }
 
 Database Open(const std::string& path, const std::string& password = "") {
-  return Engine::OpenDatabase(path, false, true, Engine::ConnectString(password));
+  return Engine::OpenDatabase(path, {.read_only = true}, Engine::ConnectString(password));
 }
 
 std::int64_t CountWhere(Database& database, const std::string& sql) {
@@ -88,29 +74,47 @@ TEST_F(SampleInstallationTest, DatabasesPassTheIntegrityCheck) {
   }
 }
 
-// Any SQLite tool reads the files: the sqlite3 shell, run as a real process.
+// What the sqlite3 shell, run as a real process, prints for `sql` on `path`.
+std::string ShellOutput(const std::string& path, const std::string& sql) {
+  const std::string command = "/usr/bin/sqlite3 -readonly '" + path + "' '" + sql + "'";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (pipe == nullptr) return "popen failed";
+  std::string output;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, pipe.get()) != nullptr) output += buffer;
+  return output;
+}
+
+// Any SQLite tool reads the files.
 TEST_F(SampleInstallationTest, SqliteShellReadsBothDatabases) {
   if (!fs::exists("/usr/bin/sqlite3")) GTEST_SKIP() << "the sqlite3 shell is not installed";
   for (const std::string& path : {sample_->CataloguePath(), sample_->ReleasePath()}) {
-    const std::string command = "/usr/bin/sqlite3 -readonly '" + path +
-                                "' 'PRAGMA integrity_check; SELECT count(*) FROM \"Liens Remede-Symptome\";'";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe.get()) != nullptr) output += buffer;
-    Database database = Open(path);
-    EXPECT_EQ(output, "ok\n" + std::to_string(CountRows(database, t::kLiensRemedeSymptome)) + "\n");
+    EXPECT_EQ(ShellOutput(path, "PRAGMA integrity_check;"), "ok\n") << path;
   }
 }
 
+// The report's counts, checked by another reader than the generator's.
 TEST_F(SampleInstallationTest, ReportCountsTheRowsOfEveryTable) {
-  Database release = Open(sample_->ReleasePath());
-  for (const sample::TableRowCount& count : sample_->Report().release_rows) {
-    EXPECT_EQ(count.rows, CountRows(release, count.table)) << count.table;
+  if (!fs::exists("/usr/bin/sqlite3")) GTEST_SKIP() << "the sqlite3 shell is not installed";
+  const struct {
+    std::string path;
+    const std::vector<sample::TableRowCount>& rows;
+    layout::Layout layout;
+  } databases[] = {
+      {sample_->CataloguePath(), sample_->Report().catalogue_rows, layout::Layout::kCatalogue33},
+      {sample_->ReleasePath(), sample_->Report().release_rows, layout::Layout::kRelease34},
+  };
+  for (const auto& database : databases) {
+    std::vector<std::string> reported_tables;
+    for (const sample::TableRowCount& count : database.rows) {
+      reported_tables.push_back(count.table);
+      EXPECT_EQ(ShellOutput(database.path, "SELECT count(*) FROM \"" + count.table + "\";"),
+                std::to_string(count.rows) + "\n")
+          << count.table;
+    }
+    EXPECT_EQ(reported_tables, layout::LayoutTables(database.layout));
   }
-  EXPECT_EQ(sample_->Report().release_rows.size(), layout::LayoutTables(layout::Layout::kRelease34).size());
-  EXPECT_EQ(sample_->Report().catalogue_rows.size(), layout::LayoutTables(layout::Layout::kCatalogue33).size());
+  EXPECT_GT(sample_->Report().release_rows.front().rows, 0);
 }
 
 TEST_F(SampleInstallationTest, CatalogueHasTheRelease33Layout) {

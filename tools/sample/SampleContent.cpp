@@ -7,7 +7,7 @@
 
 #include "catalogue/CatalogueTables.h"
 #include "catalogue/Database.h"
-#include "catalogue/ReferenceLayout.h"
+#include "sample/ReferenceLayout.h"
 #include "catalogue/Transaction.h"
 #include "sample/Bitmap.h"
 #include "sample/TableWriter.h"
@@ -262,9 +262,7 @@ void AddSymptomGroups(Database& db, Target target, const Bulk& bulk) {
   if (release) sub_fields.push_back(f::kIndexParent);
   TableWriter subs(db, t::kSousGroupeDeSymptomes, sub_fields);
   auto add_sub = [&](int index, int group, const std::string& name, int parent) {
-    Row row = {index, group, name};
-    if (release) row.push_back(parent);
-    subs.Add(row);
+    subs.Add(release ? Row{index, group, name, parent} : Row{index, group, name});
   };
   add_sub(1, 1, "Maux de tête", 0);
   add_sub(2, 1, release ? "Vertiges et étourdissements" : "Vertiges", 0);
@@ -315,9 +313,7 @@ void AddTerrains(Database& db, Target target, const Bulk& bulk) {
   if (release) group_fields.push_back(f::kIndexParent);
   TableWriter groups(db, t::kGroupeLocalisations, group_fields);
   auto add_group = [&](int index, const std::string& name, int parent) {
-    Row row = {index, name, 4};
-    if (release) row.push_back(parent);
-    groups.Add(row);
+    groups.Add(release ? Row{index, name, 4, parent} : Row{index, name, 4});
   };
   add_group(1, "Constitutions", 0);
   if (release) {

@@ -5,7 +5,7 @@
 
 #include "catalogue/Database.h"
 #include "catalogue/Engine.h"
-#include "catalogue/ReferenceLayout.h"
+#include "sample/ReferenceLayout.h"
 #include "pe/PeImage.h"
 #include "sample/SampleContent.h"
 #include "sample/TableWriter.h"

@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "catalogue/EngineError.h"
-#include "catalogue/detail/SqlText.h"
+#include "catalogue/detail/SqliteError.h"
 #include "catalogue/detail/Statement.h"
 
 namespace kalimo::detail {
@@ -15,75 +15,9 @@ namespace {
 // Lookup queries paste their key into the text, so texts vary: keep the cache bounded.
 constexpr size_t kMaxCachedStatements = 256;
 
-bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() && EqualsNoCase(std::string_view(text).substr(text.size() - suffix.size()), suffix);
-}
-
-bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+std::string SavepointName(int depth) { return "kalimo_trans_" + std::to_string(depth); }
 
 }  // namespace
-
-EngineError SqliteError(int extended_rc, const std::string& message) {
-  switch (extended_rc) {
-    case SQLITE_CONSTRAINT_UNIQUE:
-    case SQLITE_CONSTRAINT_PRIMARYKEY:
-    case SQLITE_CONSTRAINT_ROWID:
-      return EngineError(errors::kDuplicateKey);
-    case SQLITE_CONSTRAINT_NOTNULL:
-      return EngineError(errors::kValueRequired);
-    case SQLITE_CONSTRAINT_FOREIGNKEY:
-      return EngineError(errors::kRelatedRecordRequired);
-    case SQLITE_CONSTRAINT_CHECK:
-      // The zero-length rule is the CHECK constraint named "<field>_zl".
-      if (EndsWithNoCase(message, "_zl")) return EngineError(errors::kZeroLengthNotAllowed);
-      return EngineError(errors::kValidationRule);
-    default:
-      break;
-  }
-  switch (extended_rc & 0xff) {
-    case SQLITE_CONSTRAINT:
-      return EngineError(errors::kValidationRule);
-    case SQLITE_MISMATCH:
-      return EngineError(errors::kTypeConversion);
-    case SQLITE_TOOBIG:
-      return EngineError(errors::kFieldTooSmall);
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      return EngineError(errors::kDatabaseLocked);
-    case SQLITE_READONLY:
-      return EngineError(errors::kReadOnly);
-    case SQLITE_NOTADB:
-      return EngineError(errors::kNotADatabase);
-    case SQLITE_CORRUPT:
-      return EngineError(errors::kDatabaseCorrupt);
-    case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-      return EngineError(errors::kCannotOpenFile);
-    case SQLITE_IOERR:
-    case SQLITE_FULL:
-      return EngineError(errors::kDiskError);
-    case SQLITE_ERROR:
-      if (StartsWith(message, "no such table")) return EngineError(errors::kTableNotFound);
-      if (StartsWith(message, "no such column")) return EngineError(errors::kFieldNotRecognized);
-      if (StartsWith(message, "table ") && EndsWithNoCase(message, "already exists")) {
-        return EngineError(errors::kObjectExists);
-      }
-      if (StartsWith(message, "index ") && EndsWithNoCase(message, "already exists")) {
-        return EngineError(errors::kIndexExists);
-      }
-      if (StartsWith(message, "duplicate column name")) return EngineError(errors::kFieldExists);
-      break;
-    default:
-      break;
-  }
-  return EngineError(errors::kSqlSyntaxError,
-                     DescribeError(errors::kSqlSyntaxError) + " (" + message + ")");
-}
-
-void ThrowSqliteError(int extended_rc, const std::string& message) {
-  throw SqliteError(extended_rc, message);
-}
 
 Connection::Connection(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
 
@@ -97,13 +31,50 @@ Connection::~Connection() {
 
 EngineError Connection::Error(int rc) {
   // Some failures (disk full, I/O) roll the whole transaction back.
-  if (sqlite3_get_autocommit(db_)) transaction_depth = 0;
+  if (sqlite3_get_autocommit(db_)) transaction_depth_ = 0;
   int extended = sqlite3_extended_errcode(db_);
   if ((extended & 0xff) != (rc & 0xff)) extended = rc;
   return SqliteError(extended, sqlite3_errmsg(db_));
 }
 
 void Connection::Fail(int rc) { throw Error(rc); }
+
+void Connection::BeginTransaction() {
+  if (transaction_depth_ == 0) {
+    Run("BEGIN");
+  } else {
+    Run("SAVEPOINT " + SavepointName(transaction_depth_));
+  }
+  ++transaction_depth_;
+}
+
+void Connection::CommitTransaction() {
+  if (transaction_depth_ == 0) throw EngineError(errors::kNoTransaction);
+  if (transaction_depth_ == 1) {
+    Run("COMMIT");
+  } else {
+    Run("RELEASE " + SavepointName(transaction_depth_ - 1));
+  }
+  --transaction_depth_;
+}
+
+void Connection::RollbackTransaction() {
+  if (transaction_depth_ == 0) throw EngineError(errors::kNoTransaction);
+  if (transaction_depth_ == 1) {
+    Run("ROLLBACK");
+  } else {
+    const std::string name = SavepointName(transaction_depth_ - 1);
+    Run("ROLLBACK TO " + name);
+    Run("RELEASE " + name);
+  }
+  --transaction_depth_;
+}
+
+void Connection::CommitAll() {
+  if (transaction_depth_ == 0) return;
+  transaction_depth_ = 0;
+  if (!sqlite3_get_autocommit(db_)) Run("COMMIT");
+}
 
 Statement Connection::Prepare(const std::string& sql) {
   auto found = index_.find(sql);

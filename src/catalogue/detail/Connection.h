@@ -2,7 +2,7 @@
 // table definitions made from it; closed when the last of them lets it go.
 //
 // It keeps the prepared statements for reuse, keyed by their SQL text, and
-// turns SQLite failures into numbered engine errors.
+// turns its SQLite failures into numbered engine errors (SqliteError.h).
 #pragma once
 
 #include <cstdint>
@@ -46,8 +46,14 @@ class Connection {
   // Raises it.
   [[noreturn]] void Fail(int rc);
 
-  // Transaction nesting: depth 0 means no transaction of ours.
-  int transaction_depth = 0;
+  // Transactions of ours: the outermost is BEGIN ... COMMIT, a nested one a
+  // savepoint. Commit and rollback without one raise 3034.
+  void BeginTransaction();
+  void CommitTransaction();
+  void RollbackTransaction();
+  bool InTransaction() const { return transaction_depth_ > 0; }
+  // Commits every level left open, if SQLite still holds the transaction.
+  void CommitAll();
 
   // Table descriptions by folded table name and dynaset shapes by query text,
   // valid for `described_schema_version` (see SyncSchemaVersion in Schema.h).
@@ -61,13 +67,10 @@ class Connection {
 
   sqlite3* db_;
   std::string path_;
+  int transaction_depth_ = 0;  // 0: no transaction of ours
   // Free statements, most recently used first; at most one per SQL text.
   std::list<std::pair<std::string, sqlite3_stmt*>> free_;
   std::unordered_map<std::string, std::list<std::pair<std::string, sqlite3_stmt*>>::iterator> index_;
 };
-
-// The engine error for an SQLite result code and message.
-EngineError SqliteError(int extended_rc, const std::string& message);
-[[noreturn]] void ThrowSqliteError(int extended_rc, const std::string& message);
 
 }  // namespace kalimo::detail

@@ -26,22 +26,12 @@
 #include <vector>
 
 #include "catalogue/TableDef.h"
+#include "catalogue/detail/ColumnType.h"
 #include "catalogue/Value.h"
 
 namespace kalimo::detail {
 
 class Connection;
-
-struct ColumnType {
-  FieldType type = FieldType::kUnknown;
-  int size = 0;  // characters of a VARCHAR(n); 0 otherwise
-};
-
-ColumnType TypeFromDeclared(std::string_view declared);
-
-// The value to store for `value` in a column of `type`, converted as the
-// engine converts: 3163 text too long, 3421 not convertible, 3349 out of range.
-Value ConformValue(const ColumnType& type, const Value& value);
 
 // What a dynaset needs to know of its base table.
 struct TableInfo {

@@ -9,23 +9,6 @@
 
 namespace kalimo::detail {
 
-size_t RecordsetImpl::FieldIndex(const std::string& name) const {
-  const std::vector<std::string>& names = FieldNames();
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (EqualsNoCase(names[i], name)) return i;
-  }
-  throw EngineError(errors::kItemNotFound);
-}
-
-std::optional<EngineError> RecordsetImpl::TryUpdate() {
-  try {
-    Update();
-  } catch (EngineError& e) {
-    return std::move(e);
-  }
-  return std::nullopt;
-}
-
 namespace {
 
 class Snapshot : public RecordsetImpl {

@@ -107,6 +107,14 @@ char FoldChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a'
 
 }  // namespace
 
+std::string Trim(std::string_view text) {
+  size_t b = 0;
+  size_t e = text.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
+  return std::string(text.substr(b, e - b));
+}
+
 std::string FoldCase(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = FoldChar(c);

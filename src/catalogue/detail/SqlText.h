@@ -24,6 +24,9 @@ std::optional<size_t> FindTopLevelKeyword(std::string_view sql, std::string_view
 // text is returned unchanged.
 std::string RewriteDeleteFields(const std::string& sql);
 
+// The text without the blanks around it.
+std::string Trim(std::string_view text);
+
 // ASCII case folding, as SQLite folds identifiers.
 std::string FoldCase(std::string_view text);
 bool EqualsNoCase(std::string_view a, std::string_view b);

@@ -1,4 +1,4 @@
-#include "catalogue/ReferenceLayout.h"
+#include "sample/ReferenceLayout.h"
 
 #include "catalogue/CatalogueTables.h"
 #include "catalogue/Database.h"

@@ -1,4 +1,4 @@
-#include "catalogue/ReferenceLayout.h"
+#include "sample/ReferenceLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -85,56 +85,40 @@ TEST(ReferenceLayoutTest, Catalogue33LacksExactlyWhatRelease34Adds) {
   EXPECT_EQ(declared_tables, added_tables);
 }
 
-// The fields the update itself creates must read back as it creates them.
-TEST(ReferenceLayoutTest, FieldsTheUpdateCreatesHaveItsTypes) {
+// One field as the engine reads it back: type, size, rules, default.
+std::string Describe(const Field& field) {
+  std::string text = field.Name() + " " + std::to_string(static_cast<int>(field.Type())) + "(" +
+                     std::to_string(field.Size()) + ")";
+  if (field.AllowZeroLength()) text += " zero-length";
+  if (field.Required()) text += " required";
+  if (field.DefaultValue()) text += " default " + field.DefaultValue()->AsText();
+  return text;
+}
+
+std::string DescribeTable(Database& database, const std::string& table) {
+  std::string text;
+  for (const Field& field : database.TableDefs(table).AllFields()) text += Describe(field) + "\n";
+  for (const Index& index : database.TableDefs(table).Indexes()) {
+    text += "index " + index.Name() + (index.Primary() ? " primary" : "") + "\n";
+  }
+  return text;
+}
+
+// The release carries the tables and fields the update creates in the
+// catalogue (the schema tests hold the upgraded catalogue to its layout), so
+// both layouts must describe them alike.
+TEST(ReferenceLayoutTest, ReleaseDescribesWhatTheUpdateCreatesAsTheCatalogueDoes) {
   TempDir dir;
   Database release = MakeRelease(dir.File("KalimoUD.mdb"));
-  struct Case {
-    const char* table;
-    const char* field;
-    FieldType type;
-    int size;
-  };
-  const Case cases[] = {
-      {t::kGroupeDeRemedes, f::kIndexParent, FieldType::kLong, 0},
-      {t::kSousGroupeDeSymptomes, f::kIndexParent, FieldType::kLong, 0},
-      {t::kGroupeLocalisations, f::kIndexParent, FieldType::kLong, 0},
-      {t::kSysteme, f::kLastRemede, FieldType::kLong, 0},
-      {t::kSysteme, f::kLastUpdate, FieldType::kLong, 0},
-      {t::kPhotos, f::kPictureIndex, FieldType::kLong, 0},
-      {t::kPhotos, f::kPictureName, FieldType::kText, 50},
-      {t::kPhotos, f::kExtension, FieldType::kText, 8},
-      {t::kPhotos, f::kPicture, FieldType::kLongBinary, 0},
-      {t::kProfilNutri, f::kIndex, FieldType::kInteger, 0},
-      {t::kProfilNutri, f::kNomProfil, FieldType::kText, 64},
-      {t::kProfilNutri, f::kAgeMin100, FieldType::kInteger, 0},
-      {t::kProfilNutri, f::kSexe, FieldType::kInteger, 0},
-      {t::kProfilNutri, f::kDetail, FieldType::kMemo, 0},
-      {t::kProfilNutri, f::kCommentaire, FieldType::kMemo, 0},
-  };
-  for (const Case& c : cases) {
-    const Field field = release.TableDefs(c.table).Fields(c.field);
-    EXPECT_EQ(field.Type(), c.type) << c.table << "." << c.field;
-    EXPECT_EQ(field.Size(), c.size) << c.table << "." << c.field;
+  Database catalogue = MakeCatalogue(dir.File("Kalimo.mdb"), Layout::kCatalogue34);
+  for (const std::string& table : layout::Release34AddedTables()) {
+    EXPECT_EQ(DescribeTable(release, table), DescribeTable(catalogue, table)) << table;
   }
-  EXPECT_TRUE(release.TableDefs(t::kProfilNutri).Fields(f::kNomProfil).AllowZeroLength());
-  EXPECT_EQ(release.TableDefs(t::kGroupeDeRemedes).Fields(f::kIndexParent).DefaultValue(),
-            std::optional<Value>(Value(0)));
-
-  const std::vector<Index> photo_indexes = release.TableDefs(t::kPhotos).Indexes();
-  ASSERT_EQ(photo_indexes.size(), 1u);
-  EXPECT_EQ(photo_indexes[0].Name(), indexes::kIPictureIndex);
-  EXPECT_TRUE(photo_indexes[0].Primary());
-  EXPECT_EQ(photo_indexes[0].Fields(), std::vector<std::string>{f::kPictureIndex});
-
-  std::set<std::string> parent_indexes;
-  for (const char* table : {t::kGroupeDeRemedes, t::kSousGroupeDeSymptomes, t::kGroupeLocalisations}) {
-    for (const Index& index : release.TableDefs(table).Indexes()) {
-      if (index.Fields() == std::vector<std::string>{f::kIndexParent}) parent_indexes.insert(index.Name());
-    }
+  for (const layout::TableField& added : layout::Release34AddedFields()) {
+    EXPECT_EQ(Describe(release.TableDefs(added.table).Fields(added.field)),
+              Describe(catalogue.TableDefs(added.table).Fields(added.field)))
+        << added.table << "." << added.field;
   }
-  EXPECT_EQ(parent_indexes, (std::set<std::string>{indexes::kIndexGrIndexParent, indexes::kIndexSgsIndexParent,
-                                                   indexes::kIndexGlIndexParent}));
 }
 
 // Each key of the catalogue refuses a second row with the same key, a text key

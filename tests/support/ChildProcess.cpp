@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -31,8 +32,9 @@ std::string ReadFile(const std::string& path) {
 }
 
 pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments,
-            std::vector<std::string> environment, const posix_spawn_file_actions_t* actions) {
-  std::vector<std::string> argv{program};
+            std::vector<std::string> environment, const posix_spawn_file_actions_t* actions,
+            const std::optional<std::string>& argv0 = std::nullopt) {
+  std::vector<std::string> argv{argv0.value_or(program)};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv_pointers = Pointers(argv);
   std::vector<char*> env_pointers = Pointers(environment);
@@ -85,13 +87,30 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 }
 
 BackgroundProcess::BackgroundProcess(const std::string& program,
-                                     const std::vector<std::string>& arguments)
-    : pid_(Spawn(program, arguments, {}, nullptr)) {}
+                                     const std::vector<std::string>& arguments,
+                                     const std::optional<std::string>& argv0)
+    : pid_(Spawn(program, arguments, {}, nullptr, argv0)) {
+  // The spawn returns while the new program may still be laying out its
+  // command line; a process count made now could miss it.
+  const std::string cmdline = "/proc/" + std::to_string(pid_) + "/cmdline";
+  for (int i = 0; i < 2000 && ReadFile(cmdline).empty(); ++i) usleep(1000);
+}
 
 BackgroundProcess::~BackgroundProcess() {
   kill(pid_, SIGKILL);
   int status = 0;
   waitpid(pid_, &status, 0);
+}
+
+RunningCopy::RunningCopy(const std::string& executable, const std::optional<std::string>& argv0)
+    : process_(Written(executable), {"60"}, argv0) {}
+
+std::string RunningCopy::Written(const std::string& executable) {
+  const std::filesystem::path path(executable);
+  std::filesystem::create_directories(path.parent_path());
+  std::filesystem::copy_file("/bin/sleep", path,
+                             std::filesystem::copy_options::overwrite_existing);
+  return executable;
 }
 
 }  // namespace kalimo::testing

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,16 +24,33 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
                          const std::map<std::string, std::string>& environment,
                          const std::string& input = "");
 
-// Starts `program` with `arguments`; the destructor kills it and waits for it.
+// Starts `program` with `arguments` (its first command-line word `argv0`, by
+// default the program's path) and returns once /proc shows its command line;
+// the destructor kills it and waits for it.
 class BackgroundProcess {
  public:
-  BackgroundProcess(const std::string& program, const std::vector<std::string>& arguments);
+  BackgroundProcess(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::optional<std::string>& argv0 = std::nullopt);
   ~BackgroundProcess();
   BackgroundProcess(const BackgroundProcess&) = delete;
   BackgroundProcess& operator=(const BackgroundProcess&) = delete;
 
  private:
   pid_t pid_ = -1;
+};
+
+// A stand-in for a running host program: a copy of /bin/sleep written to
+// `executable` (folders made as needed) and kept running for the life of the
+// object. Tests that start or count such processes take the CTest resource
+// lock kalimo_exe_processes.
+class RunningCopy {
+ public:
+  explicit RunningCopy(const std::string& executable,
+                       const std::optional<std::string>& argv0 = std::nullopt);
+
+ private:
+  static std::string Written(const std::string& executable);
+  BackgroundProcess process_;
 };
 
 }  // namespace kalimo::testing
