@@ -435,13 +435,15 @@ TEST_F(RecordsetTest, ClassicQueryFormsOpenAsDynasets) {
   struct Case {
     const char* sql;
     const char* fields;
-    const char* first_key;  // nullptr: no row
+    const char* key;  // of the one row selected; nullptr: no row
   } cases[] = {
-      {"SELECT* FROM [Remedes] ;", "Index Remede,Index GroupeRem,Nom Remede,Nom Labo,", "5"},
-      {"SELECT Remedes.* From Remedes WHERE (Remedes.[Index Remede]<>5);",
+      {"SELECT* FROM [Remedes] WHERE [Index Remede]=9 ;",
+       "Index Remede,Index GroupeRem,Nom Remede,Nom Labo,", "9"},
+      {"SELECT Remedes.* From Remedes WHERE (Remedes.[Index Remede]<>5) AND "
+       "(Remedes.[Index Remede]<>9);",
        "Index Remede,Index GroupeRem,Nom Remede,Nom Labo,", "2"},
       {"SELECT Remedes.[Index Remede], Remedes.[Nom Remede] From Remedes WHERE "
-       "(((Remedes.[Index Remede])<>0));",
+       "(((Remedes.[Index Remede])=5));",
        "Index Remede,Nom Remede,", "5"},
       {"SELECT [Index Remede], [Nom Remede] FROM Remedes WHERE [Index Remede]= 9 ;",
        "Index Remede,Nom Remede,", "9"},
@@ -452,11 +454,13 @@ TEST_F(RecordsetTest, ClassicQueryFormsOpenAsDynasets) {
     std::string fields;
     for (const std::string& name : rs.FieldNames()) fields += name + ",";
     EXPECT_EQ(fields, c.fields) << c.sql;
-    if (c.first_key == nullptr) {
+    if (c.key == nullptr) {
       EXPECT_TRUE(rs.Eof()) << c.sql;
     } else {
       ASSERT_FALSE(rs.Eof()) << c.sql;
-      EXPECT_EQ(rs.Field("Index Remede").AsText(), c.first_key) << c.sql;
+      EXPECT_EQ(rs.Field("Index Remede").AsText(), c.key) << c.sql;
+      rs.MoveNext();
+      EXPECT_TRUE(rs.Eof()) << c.sql;
     }
   }
 }

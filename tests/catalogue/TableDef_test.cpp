@@ -4,34 +4,16 @@
 
 #include "CatalogueFixture.h"
 #include "ErrorNumber.h"
+#include "TableLayout.h"
 #include "TempDir.h"
 #include "catalogue/Engine.h"
 
 namespace kalimo {
 namespace {
 
+using testing::DumpFields;
+using testing::DumpIndexes;
 using testing::DumpTable;
-
-// One line per field: name, type number, size, zero length allowed, required, default.
-std::string DescribeFields(const TableDef& table) {
-  std::string out;
-  for (const Field& f : table.AllFields()) {
-    out += f.Name() + " " + std::to_string(static_cast<int>(f.Type())) + " " + std::to_string(f.Size()) +
-           (f.AllowZeroLength() ? " zl" : "") + (f.Required() ? " req" : "") +
-           (f.DefaultValue() ? " =" + f.DefaultValue()->ToString() : "") + "\n";
-  }
-  return out;
-}
-
-std::string DescribeIndexes(const TableDef& table) {
-  std::string out;
-  for (const Index& i : table.Indexes()) {
-    out += i.Name() + (i.Primary() ? " primary" : "") + (i.Unique() ? " unique" : "") + ":";
-    for (const std::string& f : i.Fields()) out += " " + f;
-    out += "\n";
-  }
-  return out;
-}
 
 class TableDefTest : public ::testing::Test {
  protected:
@@ -78,10 +60,10 @@ TEST_F(TableDefTest, NewTableWithZeroLengthTextAllowedWhereAsked) {
   EXPECT_ENGINE_ERROR(db().TableDefs("ProfilNutri"), errors::kItemNotFound);  // not yet appended
   db().AppendTableDef(table);
   TableDef again = db().TableDefs("profilnutri");
-  EXPECT_EQ(DescribeFields(again),
-            "Index 3 0\nNomProfil 10 64 zl\nAgeMin100 3 0\nAgeMax100 3 0\nSexe 3 0\nDetail 12 0 zl\n"
-            "Commentaire 12 0 zl\n");
-  EXPECT_EQ(DescribeIndexes(again), "");
+  EXPECT_EQ(DumpFields(again),
+            "Index Integer\nNomProfil Text(64) zero-length\nAgeMin100 Integer\nAgeMax100 Integer\n"
+            "Sexe Integer\nDetail Memo zero-length\nCommentaire Memo zero-length\n");
+  EXPECT_EQ(DumpIndexes(again), "");
 
   Recordset rs = db().OpenRecordset("SELECT * From ProfilNutri WHERE [Index] = 1 ;", RecordsetType::kDynaset);
   rs.AddNew();
@@ -107,8 +89,10 @@ TEST_F(TableDefTest, NewTableWithPrimaryIndex) {
   db().AppendTableDef(table);
 
   TableDef photos = db().TableDefs("PHOTOS");
-  EXPECT_EQ(DescribeIndexes(photos), "IPictureIndex primary unique: PictureIndex\n");
-  EXPECT_EQ(DescribeFields(photos), "PictureIndex 4 0 req\nPictureName 10 50\nExtension 10 8\nPicture 11 0\n");
+  EXPECT_EQ(DumpIndexes(photos), "index IPictureIndex (PictureIndex) primary\n");
+  EXPECT_TRUE(photos.Indexes().front().Unique());  // a primary index is also unique
+  EXPECT_EQ(DumpFields(photos),
+            "PictureIndex Long required\nPictureName Text(50)\nExtension Text(8)\nPicture LongBinary\n");
 
   Recordset rs = db().OpenRecordset("SELECT * From PHOTOS ;", RecordsetType::kDynaset);
   struct Case {
@@ -142,9 +126,14 @@ TEST_F(TableDefTest, FieldAndIndexAddedToAnExistingTable) {
 
   TableDef again = db().TableDefs("Groupe de remedes");
   EXPECT_EQ(again.Fields("IndexParent").DefaultValue(), Value(0));
-  std::string indexes = DescribeIndexes(again);
-  EXPECT_NE(indexes.find("IndexGR_IndexParent: IndexParent\n"), std::string::npos) << indexes;
-  EXPECT_NE(indexes.find("PrimaryKey primary unique: Index GroupeRem\n"), std::string::npos) << indexes;
+  std::string indexes = DumpIndexes(again);
+  EXPECT_NE(indexes.find("index IndexGR_IndexParent (IndexParent)\n"), std::string::npos) << indexes;
+  EXPECT_NE(indexes.find("index PrimaryKey (Index GroupeRem) primary\n"), std::string::npos) << indexes;
+  for (const Index& index : again.Indexes()) {
+    if (index.Primary()) {
+      EXPECT_TRUE(index.Unique()) << index.Name();
+    }
+  }
   EXPECT_EQ(DumpTable(db(), "SELECT [Index GroupeRem], IndexParent FROM [Groupe de remedes]"), "1 | 0\n2 | 0\n");
 
   EXPECT_ENGINE_ERROR(groups.AppendField(groups.CreateField("indexparent", FieldType::kLong)), errors::kFieldExists);
@@ -183,8 +172,9 @@ TEST_F(TableDefTest, DefinitionErrors) {
 TEST_F(TableDefTest, DeclaredTypesOfAnotherProgramAreRead) {
   db().Execute("CREATE TABLE Autre (a SMALLINT, b INT, c VARCHAR(12), d TEXT, e BLOB, f DOUBLE, g BOOLEAN, "
                "h DATETIME, i REAL, j NUMERIC, k)");
-  EXPECT_EQ(DescribeFields(db().TableDefs("Autre")),
-            "a 3 0\nb 4 0\nc 10 12 zl\nd 12 0 zl\ne 11 0\nf 7 0\ng 1 0\nh 8 0\ni 7 0\nj 0 0\nk 0 0\n");
+  EXPECT_EQ(DumpFields(db().TableDefs("Autre")),
+            "a Integer\nb Long\nc Text(12) zero-length\nd Memo zero-length\ne LongBinary\nf Double\n"
+            "g Boolean\nh Date\ni Double\nj Unknown\nk Unknown\n");
 }
 
 }  // namespace

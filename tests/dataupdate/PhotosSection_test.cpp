@@ -3,6 +3,7 @@
 
 #include "DataUpdateFixture.h"
 #include "TableDump.h"
+#include "TableLayout.h"
 #include "catalogue/CatalogueTables.h"
 #include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
@@ -22,20 +23,6 @@ Bytes NewPicture() {
   return bytes;
 }
 
-std::string Layout(const TableDef& table) {
-  std::string text;
-  for (const Field& field : table.AllFields()) {
-    text += field.Name() + " " + std::to_string(static_cast<int>(field.Type())) + " " +
-            std::to_string(field.Size()) + (field.Required() ? " required" : "") + "\n";
-  }
-  for (const Index& index : table.Indexes()) {
-    text += "index " + index.Name() + (index.Primary() ? " primary" : "");
-    for (const std::string& field : index.Fields()) text += " " + field;
-    text += "\n";
-  }
-  return text;
-}
-
 TEST_F(DataUpdateTest, PhotosIsMadeInItsLayoutThenReceivesThePictures) {
   Catalogue().Execute("DROP TABLE PHOTOS");
   InsertRow(Release(), t::kPhotos,
@@ -45,12 +32,12 @@ TEST_F(DataUpdateTest, PhotosIsMadeInItsLayoutThenReceivesThePictures) {
   ASSERT_TRUE(Run());
   Database catalogue = Engine::OpenDatabase(catalogue_path_, {}, "; pwd=");
   // The primary index makes its field required.
-  EXPECT_EQ(Layout(catalogue.TableDefs("PHOTOS")),
-            "PictureIndex 4 0 required\n"
-            "PictureName 10 50\n"
-            "Extension 10 8\n"
-            "Picture 11 0\n"
-            "index IPictureIndex primary PictureIndex\n");
+  EXPECT_EQ(DumpLayout(catalogue.TableDefs("PHOTOS")),
+            "PictureIndex Long required\n"
+            "PictureName Text(50)\n"
+            "Extension Text(8)\n"
+            "Picture LongBinary\n"
+            "index IPictureIndex (PictureIndex) primary\n");
   Recordset photo = catalogue.OpenRecordset("SELECT * FROM PHOTOS", RecordsetType::kSnapshot);
   ASSERT_FALSE(photo.Eof());
   EXPECT_EQ(photo.Field("PictureName"), Value("Arnica"));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SampleInstallationFixture.h"
+#include "TableLayout.h"
 #include "TempDir.h"
 #include "TestDatabases.h"
 #include "catalogue/CatalogueTables.h"
@@ -79,56 +80,10 @@ std::string QueryRows(const std::string& path, const std::string& sql) {
   return out;
 }
 
-std::string TypeName(const Field& field) {
-  switch (field.Type()) {
-    case FieldType::kUnknown:
-      return "Unknown";
-    case FieldType::kBoolean:
-      return "Boolean";
-    case FieldType::kByte:
-      return "Byte";
-    case FieldType::kInteger:
-      return "Integer";
-    case FieldType::kLong:
-      return "Long";
-    case FieldType::kDouble:
-      return "Double";
-    case FieldType::kDate:
-      return "Date";
-    case FieldType::kText:
-      return "Text(" + std::to_string(field.Size()) + ")";
-    case FieldType::kLongBinary:
-      return "LongBinary";
-    case FieldType::kMemo:
-      return "Memo";
-  }
-  return "?";
-}
-
-// A table's layout as the engine reads it back: one line per field, then one
-// per index.
+// A table's layout as the engine reads it back.
 std::string Layout(const std::string& path, const std::string& table_name) {
   Database db = Engine::OpenDatabase(path, {.read_only = true}, Engine::ConnectString(""));
-  TableDef table = db.TableDefs(table_name);
-  std::string out;
-  for (const Field& field : table.AllFields()) {
-    out += field.Name() + " " + TypeName(field);
-    if (auto value = field.DefaultValue()) out += " default " + value->ToString();
-    if (field.AllowZeroLength()) out += " zero-length";
-    if (field.Required()) out += " required";
-    out += "\n";
-  }
-  for (const Index& index : table.Indexes()) {
-    out += "index " + index.Name() + " (";
-    for (size_t i = 0; i < index.Fields().size(); ++i) out += (i ? ", " : "") + index.Fields()[i];
-    out += ")";
-    if (index.Primary())
-      out += " primary";
-    else if (index.Unique())
-      out += " unique";
-    out += "\n";
-  }
-  return out;
+  return testing::DumpLayout(db.TableDefs(table_name));
 }
 
 // Everything a run could change: the schema text of every object and the rows

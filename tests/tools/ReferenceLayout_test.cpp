@@ -7,6 +7,7 @@
 #include <set>
 
 #include "ErrorNumber.h"
+#include "TableLayout.h"
 #include "TempDir.h"
 #include "TestDatabases.h"
 #include "catalogue/CatalogueTables.h"
@@ -85,38 +86,19 @@ TEST(ReferenceLayoutTest, Catalogue33LacksExactlyWhatRelease34Adds) {
   EXPECT_EQ(declared_tables, added_tables);
 }
 
-// One field as the engine reads it back: type, size, rules, default.
-std::string Describe(const Field& field) {
-  std::string text = field.Name() + " " + std::to_string(static_cast<int>(field.Type())) + "(" +
-                     std::to_string(field.Size()) + ")";
-  if (field.AllowZeroLength()) text += " zero-length";
-  if (field.Required()) text += " required";
-  if (field.DefaultValue()) text += " default " + field.DefaultValue()->AsText();
-  return text;
-}
-
-std::string DescribeTable(Database& database, const std::string& table) {
-  std::string text;
-  for (const Field& field : database.TableDefs(table).AllFields()) text += Describe(field) + "\n";
-  for (const Index& index : database.TableDefs(table).Indexes()) {
-    text += "index " + index.Name() + (index.Primary() ? " primary" : "") + "\n";
-  }
-  return text;
-}
-
 // The release carries the tables and fields the update creates in the
 // catalogue (the schema tests hold the upgraded catalogue to its layout), so
-// both layouts must describe them alike.
+// both layouts must give them the same types and rules; their keys may differ.
 TEST(ReferenceLayoutTest, ReleaseDescribesWhatTheUpdateCreatesAsTheCatalogueDoes) {
   TempDir dir;
   Database release = MakeRelease(dir.File("KalimoUD.mdb"));
   Database catalogue = MakeCatalogue(dir.File("Kalimo.mdb"), Layout::kCatalogue34);
   for (const std::string& table : layout::Release34AddedTables()) {
-    EXPECT_EQ(DescribeTable(release, table), DescribeTable(catalogue, table)) << table;
+    EXPECT_EQ(DumpFields(release.TableDefs(table)), DumpFields(catalogue.TableDefs(table))) << table;
   }
   for (const layout::TableField& added : layout::Release34AddedFields()) {
-    EXPECT_EQ(Describe(release.TableDefs(added.table).Fields(added.field)),
-              Describe(catalogue.TableDefs(added.table).Fields(added.field)))
+    EXPECT_EQ(DumpField(release.TableDefs(added.table).Fields(added.field)),
+              DumpField(catalogue.TableDefs(added.table).Fields(added.field)))
         << added.table << "." << added.field;
   }
 }

@@ -369,48 +369,54 @@ SeenBox AnswerNextBox(const std::string& owner) {
   return seen;
 }
 
-TEST_F(MainWindowTest, MessageBoxWithTheToolsTitleAndTheWarningIcon) {
+// Each message box: its title (the tool's own when none is given), the focus,
+// and the icon's colour present or absent; the text on two lines makes the box
+// taller than one.
+TEST_F(MainWindowTest, MessageBoxesShowTheirTitleAndIcon) {
+  constexpr Rgb kWarningYellow{255, 204, 0};
+  constexpr Rgb kStopRed{204, 0, 0};
+  const struct {
+    const char* what;
+    std::string text;
+    std::optional<std::string> title;
+    MessageIcon icon;
+    std::string seen_title;
+    std::optional<bool> yellow, red;  // the icon's colour present, absent, or not looked at
+  } cases[] = {
+      {"the tool's title, warning", "KALIMOWARE est actuellement en cours d'exécution.\r\nVous devez fermer",
+       std::nullopt, MessageIcon::kWarning, "KalimoWare, mise à jour des données", true, std::nullopt},
+      {"its own title, stop",
+       "Cette mise à jour n'est compatible qu'avec les versions 3 ou supérieures\n"
+       "La version de votre Kalimoware est :  2. 5",
+       std::string("Kalimoware, mise à jour impossible"), MessageIcon::kStop,
+       "Kalimoware, mise à jour impossible", false, true},
+      {"no icon", "Installation terminée", std::string("KalimoWare, mise à jour"),
+       MessageIcon::kNone, "KalimoWare, mise à jour", false, false},
+  };
   FltkUi ui(*window_, "KalimoWare, mise à jour des données");
-  SeenBox seen;
-  std::thread person([&] { seen = AnswerNextBox(id_); });
-  ui.ShowMessage("KALIMOWARE est actuellement en cours d'exécution.\r\nVous devez fermer",
-                 std::nullopt, MessageIcon::kWarning);
-  person.join();
-  EXPECT_EQ(seen.name, "KalimoWare, mise à jour des données");
-  EXPECT_TRUE(seen.had_focus);
-  ASSERT_TRUE(seen.shot);
-  EXPECT_GT(seen.shot->Count(0, 0, seen.shot->width(), seen.shot->height(), Rgb{255, 204, 0}), 100);
-  // Two lines of text: the box is at least two text lines high above its button.
-  EXPECT_GT(seen.shot->height(), 90);
-}
-
-TEST_F(MainWindowTest, MessageBoxWithItsOwnTitleAndTheStopIcon) {
-  FltkUi ui(*window_, "KalimoWare, mise à jour des données");
-  SeenBox seen;
-  std::thread person([&] { seen = AnswerNextBox(id_); });
-  ui.ShowMessage("Cette mise à jour n'est compatible qu'avec les versions 3 ou supérieures\n"
-                 "La version de votre Kalimoware est :  2. 5",
-                 std::string("Kalimoware, mise à jour impossible"), MessageIcon::kStop);
-  person.join();
-  EXPECT_EQ(seen.name, "Kalimoware, mise à jour impossible");
-  EXPECT_TRUE(seen.had_focus);
-  ASSERT_TRUE(seen.shot);
-  EXPECT_GT(seen.shot->Count(0, 0, seen.shot->width(), seen.shot->height(), Rgb{204, 0, 0}), 100);
-  EXPECT_EQ(seen.shot->Count(0, 0, seen.shot->width(), seen.shot->height(), Rgb{255, 204, 0}), 0);
-}
-
-TEST_F(MainWindowTest, MessageBoxWithoutIcon) {
-  FltkUi ui(*window_, "Titre");
-  SeenBox seen;
-  std::thread person([&] { seen = AnswerNextBox(id_); });
-  ui.ShowMessage("Installation terminée", std::string("KalimoWare, mise à jour"),
-                 MessageIcon::kNone);
-  person.join();
-  EXPECT_EQ(seen.name, "KalimoWare, mise à jour");
-  ASSERT_TRUE(seen.shot);
-  const int w = seen.shot->width(), h = seen.shot->height();
-  EXPECT_EQ(seen.shot->Count(0, 0, w, h, Rgb{255, 204, 0}), 0);
-  EXPECT_EQ(seen.shot->Count(0, 0, w, h, Rgb{204, 0, 0}), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SeenBox seen;
+    std::thread person([&] { seen = AnswerNextBox(id_); });
+    ui.ShowMessage(c.text, c.title, c.icon);
+    person.join();
+    EXPECT_EQ(seen.name, c.seen_title);
+    EXPECT_TRUE(seen.had_focus);
+    ASSERT_TRUE(seen.shot);
+    const int w = seen.shot->width(), h = seen.shot->height();
+    for (const auto& [colour, present] : {std::pair{kWarningYellow, c.yellow}, std::pair{kStopRed, c.red}}) {
+      if (!present) continue;
+      const int pixels = seen.shot->Count(0, 0, w, h, colour);
+      if (*present) {
+        EXPECT_GT(pixels, 100);
+      } else {
+        EXPECT_EQ(pixels, 0);
+      }
+    }
+    if (c.text.find('\n') != std::string::npos) {
+      EXPECT_GT(h, 90);
+    }
+  }
 }
 
 }  // namespace
