@@ -16,7 +16,6 @@
 #include "SampleRun.h"
 #include "TableDump.h"
 #include "catalogue/EngineError.h"
-#include "catalogue/detail/Connection.h"
 
 namespace kalimo::testing {
 namespace {
@@ -40,11 +39,9 @@ std::string IntegrityCheck(const std::string& path) {
   return result;
 }
 
-// What the person is told for a failure of SQLite with `code`.
-std::string Described(int code) {
-  const EngineError error = detail::SqliteError(code, "");
-  return error.Description();
-}
+// What the person is told for a full disk and for an I/O error alike: the
+// engine's disk error.
+std::string DiskErrorText() { return DescribeError(errors::kDiskError); }
 
 struct Counts {
   int writes;
@@ -86,7 +83,7 @@ class FailingDisk : public ::testing::Test {
     ASSERT_GT(vfs_->Failures(), 0) << "the run never reached the fault";
     EXPECT_EQ(failed.outcome, Outcome::kFailed) << failed.Shown();
     ASSERT_FALSE(failed.messages.empty());
-    EXPECT_NE(failed.messages.front().find(Described(fault.code)), std::string::npos)
+    EXPECT_NE(failed.messages.front().find(DiskErrorText()), std::string::npos)
         << failed.messages.front();
     EXPECT_EQ(IntegrityCheck(sample.CataloguePath()), "ok");
 
