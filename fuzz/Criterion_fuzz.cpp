@@ -13,6 +13,7 @@
 #include "catalogue/Database.h"
 #include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
+#include "catalogue/SqlLiteral.h"
 #include "catalogue/detail/Criterion.h"
 #include "catalogue/detail/SqlText.h"
 #include "sample/ReferenceLayout.h"
@@ -48,7 +49,7 @@ std::string WriteBack(const std::vector<kalimo::detail::CriterionTerm>& terms, b
     if (term.value.IsDouble() || term.field.find(']') != std::string::npos) written = false;
     if (!out.empty()) out += " AND ";
     out += "[" + term.field + "]=";
-    out += term.value.IsText() ? kalimo::detail::SqlLiteral(term.value)
+    out += term.value.IsText() ? kalimo::SqlLiteral(term.value)
                                : term.value.IsInteger() ? std::to_string(term.value.AsInteger()) : "";
   }
   return out;

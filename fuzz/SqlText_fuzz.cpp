@@ -15,6 +15,7 @@
 #include "catalogue/Database.h"
 #include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
+#include "catalogue/SqlLiteral.h"
 #include "catalogue/detail/SqlText.h"
 #include "sample/ReferenceLayout.h"
 
@@ -72,7 +73,7 @@ void CheckRewrites(const std::string& sql) {
 void CheckLiteral(Database& db, const std::string& text) {
   if (text.find('\0') != std::string::npos) return;
   kalimo::Recordset row = db.OpenRecordset(
-      "SELECT " + kalimo::detail::SqlLiteral(Value(text)) + " AS v", RecordsetType::kSnapshot);
+      "SELECT " + kalimo::SqlLiteral(Value(text)) + " AS v", RecordsetType::kSnapshot);
   if (row.Eof() || row.Field("v") != Value(text)) std::abort();
   kalimo::Recordset named = db.OpenRecordset(
       "SELECT 1 AS " + kalimo::detail::QuoteIdentifier(text.empty() ? "v" : text), RecordsetType::kSnapshot);

@@ -4,6 +4,7 @@
 // A laboratory without a name (Null `Nom Labo`) is passed over: the name is
 // the laboratory's only key, so such a row can be neither found nor referred to
 // by a remedy.
+#include "catalogue/SqlLiteral.h"
 #include "dataupdate/MergeStep.h"
 #include "dataupdate/Sections.h"
 #include "dataupdate/TextFormats.h"
@@ -28,7 +29,7 @@ MergeStep LaboratoriesStep() {
                                                  : Prerequisite::kWriteRow;
   };
   step.criterion = [](const Recordset& laboratory) {
-    return "[Nom labo]=" + TextLiteral(laboratory.Field("Nom Labo").AsText());
+    return "[Nom labo]=" + SqlLiteral(Value(laboratory.Field("Nom Labo").AsText()));
   };
   step.copied_fields = {{"Nom Labo"}, {"Adresse Labo"}, {"ImageLabo"}};
   return step;

@@ -9,16 +9,6 @@
 
 namespace kalimo {
 
-std::string TextLiteral(const std::string& text) {
-  std::string literal = "'";
-  for (char c : text) {
-    literal += c;
-    if (c == '\'') literal += '\'';
-  }
-  return literal + "'";
-}
-
-
 std::string NumberText(const Value& key) {
   if (key.IsInteger()) return std::to_string(key.AsInteger());
   const double number = key.AsDouble();

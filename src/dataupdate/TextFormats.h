@@ -1,4 +1,5 @@
-// How texts and keys are written into search criteria and keyed queries.
+// How keys are written into search criteria and keyed queries (texts are
+// written by SqlLiteral, catalogue/SqlLiteral.h).
 #pragma once
 
 #include <string>
@@ -8,9 +9,6 @@
 namespace kalimo {
 
 class Recordset;
-
-// A text literal for a search criterion: quoted, every single quote doubled.
-std::string TextLiteral(const std::string& text);
 
 // A number key as pasted into a criterion or a keyed query, as it stands: a
 // fraction is kept (100.5 finds no row 100 or 101), never rounded. 94 when

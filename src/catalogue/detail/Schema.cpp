@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "catalogue/EngineError.h"
+#include "catalogue/SqlLiteral.h"
 #include "catalogue/detail/Connection.h"
 #include "catalogue/detail/NumberText.h"
 #include "catalogue/detail/Password.h"

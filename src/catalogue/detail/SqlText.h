@@ -1,19 +1,15 @@
-// Small helpers on SQL texts: quoting, literals and the few rewrites the
-// classic dialect needs.
+// Small helpers on SQL texts: quoting names and the few rewrites the classic
+// dialect needs (values are written by SqlLiteral, catalogue/SqlLiteral.h).
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "catalogue/Value.h"
-
 namespace kalimo::detail {
 
 // "name" with every double quote doubled: safe for any table, field or index name.
 std::string QuoteIdentifier(std::string_view name);
-// The SQL literal of a value: NULL, a number, 'text' with quotes doubled, X'..'.
-std::string SqlLiteral(const Value& value);
 
 // The position of `keyword` (letters only, any case) as a word of its own
 // outside brackets, quotes and parentheses, searched from `from`.
