@@ -9,10 +9,12 @@
 #   - the same in the window under Xvfb, from the click on the start button to
 #     the final box;
 #   - the plain-SQL floor: the schema upgrade alone (not timed), then
-#     bench/floor.sql through the sqlite3 shell with the release attached;
-# and prints one table (seconds, peak resident memory of the process in MB)
-# and the console's time by section, taken from the moments its captions
-# appear on its output.
+#     bench/floor.sql through the sqlite3 shell with the release attached and
+#     the program's page cache;
+# and prints one table (wall-clock seconds; processor seconds, user and
+# system, which a busy machine disturbs less; peak resident memory of the
+# process in MB) and the console's time by section, taken from the moments
+# its captions appear on its output.
 #
 # Environment:
 #   KALIMO_BENCH_BUILD  the Release build folder (default: build-rel beside
@@ -32,6 +34,8 @@ scales=("$@")
 
 # The start button's centre in pixels: kBoutonOKRect at 15 twips a pixel.
 readonly ok_x=196 ok_y=208
+# The page cache the program gives the catalogue (OpenConnection in src/catalogue/Engine.cpp).
+readonly cache_size=-32768
 
 if [ ! -x "$build/src/app/kalimo-update" ] || [ ! -x "$build/tools/sample/kalimo-sample" ] ||
    [ ! -x "$build/bench/kalimo_bench_upgrade" ]; then
@@ -74,6 +78,9 @@ fi
 # --- helpers ----------------------------------------------------------------------------
 
 seconds_between() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
+# Processor seconds and peak kilobytes from the file /usr/bin/time -f '%U %S %M' wrote.
+cpu_seconds() { tail -1 "$1" | awk '{ printf "%.2f", $1 + $2 }'; }
+peak_kb() { tail -1 "$1" | awk '{ print $3 }'; }
 megabytes() { awk -v k="$1" 'BEGIN { printf "%.0f", k / 1024 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -102,7 +109,7 @@ run_console() {
   fresh_catalogue
   local start end
   start=$EPOCHREALTIME
-  /usr/bin/time -f '%M' -o "$work/console.mem" \
+  /usr/bin/time -f '%U %S %M' -o "$work/console.mem" \
     "$sample/tool/kalimo-update" --yes --ini "$ini" </dev/null 2>"$work/console.err" |
     stamp_lines >"$work/console.log"
   local status=${PIPESTATUS[0]}
@@ -115,13 +122,14 @@ run_console() {
   fi
   printf '%s\tend\n' "$end" >>"$work/console.log"
   console_seconds=$(seconds_between "$start" "$end")
-  console_kb=$(tail -1 "$work/console.mem")
+  console_cpu=$(cpu_seconds "$work/console.mem")
+  console_kb=$(peak_kb "$work/console.mem")
 }
 
 # Sets window_seconds and window_kb.
 run_window() {
   fresh_catalogue
-  /usr/bin/time -f '%M' -o "$work/window.mem" \
+  /usr/bin/time -f '%U %S %M' -o "$work/window.mem" \
     "$sample/tool/kalimo-update" --ini "$ini" </dev/null >/dev/null 2>"$work/window.err" &
   local pid=$! main="" box="" start end
   for _ in $(seq 400); do
@@ -152,7 +160,8 @@ run_window() {
     exit 1
   fi
   window_seconds=$(seconds_between "$start" "$end")
-  window_kb=$(tail -1 "$work/window.mem")
+  window_cpu=$(cpu_seconds "$work/window.mem")
+  window_kb=$(peak_kb "$work/window.mem")
 }
 
 # Sets floor_seconds and floor_kb.
@@ -162,12 +171,14 @@ run_floor() {
   sync
   local start end
   start=$EPOCHREALTIME
-  /usr/bin/time -f '%M' -o "$work/floor.mem" \
-    sqlite3 -bail "$sample/host/Kalimo.mdb" -cmd "ATTACH DATABASE '$sample/tool/KalimoUD.mdb' AS r" \
+  /usr/bin/time -f '%U %S %M' -o "$work/floor.mem" \
+    sqlite3 -bail "$sample/host/Kalimo.mdb" -cmd "PRAGMA cache_size = $cache_size" \
+    -cmd "ATTACH DATABASE '$sample/tool/KalimoUD.mdb' AS r" \
     <"$here/floor.sql"
   end=$EPOCHREALTIME
   floor_seconds=$(seconds_between "$start" "$end")
-  floor_kb=$(tail -1 "$work/floor.mem")
+  floor_cpu=$(cpu_seconds "$work/floor.mem")
+  floor_kb=$(peak_kb "$work/floor.mem")
 }
 
 # The console's sections: each caption line to the next caption; the first
@@ -186,6 +197,7 @@ section_times() {
 
 # --- the measures -----------------------------------------------------------------------
 
+row_format='%6s %9s | %8s %8s %8s %8s %8s | %8s %8s %8s %8s %8s | %8s %8s %8s'
 declare -a table_lines
 declare -A section_seconds
 declare -a section_order
@@ -200,9 +212,10 @@ for scale in "${scales[@]}"; do
   rows=$(release_rows "$sample/tool/KalimoUD.mdb")
 
   consoles=() windows=() floors=() console_kbs=() window_kbs=() floor_kbs=()
+  console_cpus=() window_cpus=() floor_cpus=()
   for ((run = 1; run <= runs; ++run)); do
     run_console
-    consoles+=("$console_seconds") console_kbs+=("$console_kb")
+    consoles+=("$console_seconds") console_kbs+=("$console_kb") console_cpus+=("$console_cpu")
     if [ "$run" -eq 1 ]; then
       while IFS=$'\t' read -r name seconds; do
         [ -n "${section_seconds[$name]+x}" ] || section_order+=("$name")
@@ -211,30 +224,31 @@ for scale in "${scales[@]}"; do
     fi
     if $window_available; then
       run_window
-      windows+=("$window_seconds") window_kbs+=("$window_kb")
+      windows+=("$window_seconds") window_kbs+=("$window_kb") window_cpus+=("$window_cpu")
     fi
     run_floor
-    floors+=("$floor_seconds") floor_kbs+=("$floor_kb")
+    floors+=("$floor_seconds") floor_kbs+=("$floor_kb") floor_cpus+=("$floor_cpu")
   done
 
-  console=$(median "${consoles[@]}")
-  floor=$(median "${floors[@]}")
-  window=- window_peak=-
+  console=$(median "${consoles[@]}") console_cpu=$(median "${console_cpus[@]}")
+  floor=$(median "${floors[@]}") floor_cpu=$(median "${floor_cpus[@]}")
+  window=- window_cpu=- window_peak=-
   if $window_available; then
-    window=$(median "${windows[@]}")
+    window=$(median "${windows[@]}") window_cpu=$(median "${window_cpus[@]}")
     window_peak=$(megabytes "$(median "${window_kbs[@]}")")
   fi
-  table_lines+=("$(printf '%6s %13s %10s %10s %9s %14s %15s %13s %12s %11s' \
-    "$scale" "$rows" "$console" "$window" "$floor" "$(ratio "$console" "$floor")" \
-    "$(ratio "$window" "$console")" "$(megabytes "$(median "${console_kbs[@]}")")" \
+  table_lines+=("$(printf "$row_format" "$scale" "$rows" "$console" "$window" "$floor" \
+    "$(ratio "$console" "$floor")" "$(ratio "$window" "$console")" \
+    "$console_cpu" "$window_cpu" "$floor_cpu" "$(ratio "$console_cpu" "$floor_cpu")" \
+    "$(ratio "$window_cpu" "$console_cpu")" "$(megabytes "$(median "${console_kbs[@]}")")" \
     "$window_peak" "$(megabytes "$(median "${floor_kbs[@]}")")")")
   rm -rf "$work"
   work=""
 done
 
-echo "Whole update (seconds; median of $runs run(s)); peak resident memory in MB"
-printf '%6s %13s %10s %10s %9s %14s %15s %13s %12s %11s\n' scale "release rows" console window \
-  floor console/floor window/console "peak console" "peak window" "peak floor"
+echo "Whole update, median of $runs run(s): wall-clock seconds | processor seconds | peak memory (MB)"
+printf "$row_format\n" scale rows console window floor con/flr win/con \
+  console window floor con/flr win/con console window floor
 printf '%s\n' "${table_lines[@]}"
 echo
 echo "Console time by section (seconds)"

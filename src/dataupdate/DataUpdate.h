@@ -16,7 +16,7 @@ struct DataUpdateContext {
   std::string database_password;
   std::int16_t int_version = 34;
   // Rows a long section writes between two commits (tests make it small).
-  int rows_per_commit = 20000;
+  int rows_per_commit = 1000000;
 };
 
 // True when the run reached its end, false after a failure it has shown. An

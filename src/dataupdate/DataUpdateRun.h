@@ -24,7 +24,7 @@ struct DataUpdateRun {
   std::int32_t row_total = 0;
   // The section's transaction on the catalogue; set by the frame.
   Transaction* transaction = nullptr;
-  int rows_per_commit = 20000;
+  int rows_per_commit = 1000000;
   int rows_since_commit = 0;
 
   // Called after each source row: commits now and then so that a long
