@@ -54,26 +54,41 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# --- the X server for the window --------------------------------------------------------
+# --- the X server for the window -------------------------------------------------------
 
 window_available=false
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null &&
    ldd "$program" | grep -q libfltk; then
-  # Xvfb picks a free display itself and writes its number.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$tmp/bench-kalimo-display.$$" \
+  window_available=true
+fi
+
+# A fresh server for each window run: other programs on this machine start and
+# stop servers of their own. Xvfb picks a free display itself and writes it.
+start_x() {
+  local display_file="$tmp/bench-kalimo-display.$$"
+  rm -f "$display_file"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$display_file" \
     >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 600); do
-    [ -s "$tmp/bench-kalimo-display.$$" ] && break
+    [ -s "$display_file" ] && break
     sleep 0.05
   done
-  export DISPLAY=":$(cat "$tmp/bench-kalimo-display.$$")"
-  rm -f "$tmp/bench-kalimo-display.$$"
+  export DISPLAY=":$(cat "$display_file")"
+  rm -f "$display_file"
   for _ in $(seq 600); do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && { window_available=true; break; }
+    xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
     sleep 0.05
   done
-fi
+  echo "Xvfb did not start" >&2
+  exit 1
+}
+
+stop_x() {
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+}
 
 # --- helpers ----------------------------------------------------------------------------
 
@@ -126,9 +141,10 @@ run_console() {
   console_kb=$(peak_kb "$work/console.mem")
 }
 
-# Sets window_seconds and window_kb.
+# Sets window_seconds, window_cpu and window_kb.
 run_window() {
   fresh_catalogue
+  start_x
   /usr/bin/time -f '%U %S %M' -o "$work/window.mem" \
     "$sample/tool/kalimo-update" --ini "$ini" </dev/null >/dev/null 2>"$work/window.err" &
   local pid=$! main="" box="" start end
@@ -159,6 +175,7 @@ run_window() {
     cat "$work/window.err" >&2
     exit 1
   fi
+  stop_x
   window_seconds=$(seconds_between "$start" "$end")
   window_cpu=$(cpu_seconds "$work/window.mem")
   window_kb=$(peak_kb "$work/window.mem")

@@ -12,7 +12,7 @@ namespace kalimo::detail {
 
 namespace {
 
-// Lookup queries paste their key into the text, so texts vary: keep the cache bounded.
+// Texts that vary (numbers pasted in) must not grow the cache for ever.
 constexpr size_t kMaxCachedStatements = 256;
 
 std::string SavepointName(int depth) { return "kalimo_trans_" + std::to_string(depth); }
@@ -25,7 +25,7 @@ Connection::~Connection() {
   // What was written stays written: an open transaction is committed, as the
   // transaction guard would.
   if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-  for (auto& entry : free_) sqlite3_finalize(entry.second);
+  for (auto& entry : cache_) sqlite3_finalize(entry.second.stmt);
   sqlite3_close_v2(db_);
 }
 
@@ -77,13 +77,21 @@ void Connection::CommitAll() {
 }
 
 Statement Connection::Prepare(const std::string& sql) {
-  auto found = index_.find(sql);
-  if (found != index_.end()) {
-    sqlite3_stmt* stmt = found->second->second;
-    free_.erase(found->second);
-    index_.erase(found);
-    return Statement(this, sql, stmt);
+  auto found = cache_.find(sql);
+  if (found != cache_.end() && !found->second.lent) {
+    found->second.lent = true;
+    found->second.last_use = ++uses_;
+    return Statement(this, &found->second, found->second.stmt);
   }
+  sqlite3_stmt* stmt = PrepareNew(sql);
+  // The cached one is lent: this one is finalized when it comes back.
+  if (found != cache_.end()) return Statement(this, nullptr, stmt);
+  if (cache_.size() >= kMaxCachedStatements) EvictLeastRecentlyUsed();
+  CachedStatement& entry = cache_.emplace(sql, CachedStatement{stmt, true, ++uses_}).first->second;
+  return Statement(this, &entry, stmt);
+}
+
+sqlite3_stmt* Connection::PrepareNew(const std::string& sql) {
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
   int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size() + 1),
@@ -99,7 +107,7 @@ Statement Connection::Prepare(const std::string& sql) {
       throw EngineError(errors::kTextAfterStatement);
     }
   }
-  return Statement(this, sql, stmt);
+  return stmt;
 }
 
 void Connection::Run(const std::string& sql) {
@@ -107,20 +115,26 @@ void Connection::Run(const std::string& sql) {
   statement.Run();
 }
 
-void Connection::Return(std::string sql, sqlite3_stmt* stmt) {
+void Connection::Return(CachedStatement* entry, sqlite3_stmt* stmt) {
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
-  if (index_.count(sql) != 0) {
+  if (entry == nullptr) {
     sqlite3_finalize(stmt);
     return;
   }
-  free_.emplace_front(std::move(sql), stmt);
-  index_[free_.front().first] = free_.begin();
-  if (free_.size() > kMaxCachedStatements) {
-    index_.erase(free_.back().first);
-    sqlite3_finalize(free_.back().second);
-    free_.pop_back();
+  entry->lent = false;
+}
+
+void Connection::EvictLeastRecentlyUsed() {
+  auto oldest = cache_.end();
+  for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+    if (!it->second.lent && (oldest == cache_.end() || it->second.last_use < oldest->second.last_use)) {
+      oldest = it;
+    }
   }
+  if (oldest == cache_.end()) return;  // every one is lent: the cache grows for a while
+  sqlite3_finalize(oldest->second.stmt);
+  cache_.erase(oldest);
 }
 
 }  // namespace kalimo::detail

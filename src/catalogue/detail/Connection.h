@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -21,6 +20,13 @@ namespace kalimo::detail {
 
 class Statement;
 struct TableInfo;
+
+// A statement the connection keeps for its SQL text, lent to one Statement at a time.
+struct CachedStatement {
+  sqlite3_stmt* stmt = nullptr;
+  bool lent = false;
+  std::uint64_t last_use = 0;
+};
 struct DynasetShape;
 
 class Connection {
@@ -63,14 +69,17 @@ class Connection {
 
  private:
   friend class Statement;
-  void Return(std::string sql, sqlite3_stmt* stmt);
+  // Takes back a statement; `entry` is null for one prepared beside the cache.
+  void Return(CachedStatement* entry, sqlite3_stmt* stmt);
+  sqlite3_stmt* PrepareNew(const std::string& sql);
+  void EvictLeastRecentlyUsed();
 
   sqlite3* db_;
   std::string path_;
   int transaction_depth_ = 0;  // 0: no transaction of ours
-  // Free statements, most recently used first; at most one per SQL text.
-  std::list<std::pair<std::string, sqlite3_stmt*>> free_;
-  std::unordered_map<std::string, std::list<std::pair<std::string, sqlite3_stmt*>>::iterator> index_;
+  // Elements keep their address while the map grows, so a Statement holds its entry.
+  std::unordered_map<std::string, CachedStatement> cache_;
+  std::uint64_t uses_ = 0;
 };
 
 }  // namespace kalimo::detail

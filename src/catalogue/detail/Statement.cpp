@@ -9,19 +9,19 @@
 
 namespace kalimo::detail {
 
-Statement::Statement(Connection* connection, std::string sql, sqlite3_stmt* stmt)
-    : connection_(connection), sql_(std::move(sql)), stmt_(stmt) {}
+Statement::Statement(Connection* connection, CachedStatement* entry, sqlite3_stmt* stmt)
+    : connection_(connection), entry_(entry), stmt_(stmt) {}
 
 Statement::Statement(Statement&& other) noexcept
     : connection_(std::exchange(other.connection_, nullptr)),
-      sql_(std::move(other.sql_)),
+      entry_(std::exchange(other.entry_, nullptr)),
       stmt_(std::exchange(other.stmt_, nullptr)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
     Release();
     connection_ = std::exchange(other.connection_, nullptr);
-    sql_ = std::move(other.sql_);
+    entry_ = std::exchange(other.entry_, nullptr);
     stmt_ = std::exchange(other.stmt_, nullptr);
   }
   return *this;
@@ -31,7 +31,7 @@ Statement::~Statement() { Release(); }
 
 void Statement::Release() {
   if (stmt_ != nullptr) {
-    connection_->Return(std::move(sql_), stmt_);
+    connection_->Return(std::exchange(entry_, nullptr), stmt_);
     stmt_ = nullptr;
   }
 }

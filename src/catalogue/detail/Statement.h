@@ -17,11 +17,14 @@ struct sqlite3_stmt;
 namespace kalimo::detail {
 
 class Connection;
+struct CachedStatement;
 
 class Statement {
  public:
   Statement() = default;
-  Statement(Connection* connection, std::string sql, sqlite3_stmt* stmt);
+  // `entry` is the connection's cache entry of the statement, null for one
+  // prepared beside the cache.
+  Statement(Connection* connection, CachedStatement* entry, sqlite3_stmt* stmt);
   Statement(Statement&& other) noexcept;
   Statement& operator=(Statement&& other) noexcept;
   Statement(const Statement&) = delete;
@@ -30,7 +33,6 @@ class Statement {
 
   bool Valid() const { return stmt_ != nullptr; }
   sqlite3_stmt* Handle() const { return stmt_; }
-  const std::string& Sql() const { return sql_; }
 
   // Binds `value` to parameter `index` (1-based).
   void Bind(int index, const Value& value);
@@ -59,7 +61,7 @@ class Statement {
 
  private:
   Connection* connection_ = nullptr;
-  std::string sql_;
+  CachedStatement* entry_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
 };
 
