@@ -49,7 +49,8 @@ class Database {
 
   // Transactions: writes are grouped by the caller (see Transaction.h). A
   // nested BeginTrans is a savepoint; CommitTrans or Rollback without a
-  // transaction raises 3034.
+  // transaction raises 3034. When a failure (disk full, I/O) made SQLite roll
+  // the transaction back, the CommitTrans that follows raises that failure.
   void BeginTrans();
   void CommitTrans();
   void Rollback();

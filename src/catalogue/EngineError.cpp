@@ -42,6 +42,8 @@ std::string DescribeError(int number) {
       return "Vous avez tenté de valider ou d'annuler une transaction sans l'avoir commencée.";
     case errors::kDiskError:
       return "Erreur de disque ou de réseau.";
+    case errors::kDiskFull:
+      return "Espace insuffisant sur le disque.";
     case errors::kDatabaseCorrupt:
       return "La base de données est endommagée : le moteur ne peut pas la lire.";
     case errors::kCannotOpenFile:

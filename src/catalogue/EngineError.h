@@ -39,6 +39,7 @@ inline constexpr int kDatabaseLocked = 3260;
 inline constexpr int kReadOnly = 3027;             // database or object is read only
 inline constexpr int kNoTransaction = 3034;        // commit or rollback without BeginTrans
 inline constexpr int kDiskError = 3043;
+inline constexpr int kDiskFull = 3026;             // no room left on the disk
 inline constexpr int kDatabaseCorrupt = 3049;
 inline constexpr int kCannotExecuteSelect = 3065;
 inline constexpr int kFieldNotRecognized = 3070;   // unknown column in a query or criterion

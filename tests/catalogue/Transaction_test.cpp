@@ -33,6 +33,28 @@ class TransactionTest : public ::testing::Test {
   std::unique_ptr<Database> db_;
 };
 
+// A full disk makes SQLite roll the whole transaction back. The writes
+// after it go on in their own transactions; the commit then reports the disk
+// full that lost the earlier rows, never "no transaction begun" (3034).
+TEST_F(TransactionTest, CommitAfterADiskFullReportsTheDiskFull) {
+  db().Execute("CREATE TABLE big (b BLOB)");
+  // The database may not grow beyond a few pages: the next new page is a full disk.
+  const std::string pages = DumpTable(db(), "PRAGMA page_count");
+  DumpTable(db(), "PRAGMA max_page_count = " + pages.substr(0, pages.find('\n')));
+  Transaction transaction(db());
+  db().Execute("INSERT INTO t VALUES (1)");
+  const std::vector<Value> page = {Value(Bytes(8192, 7))};
+  EXPECT_ENGINE_ERROR(db().Execute("INSERT INTO big VALUES (?)", page), errors::kDiskFull);
+  EXPECT_FALSE(db().InTransaction());
+  EXPECT_ENGINE_ERROR(transaction.Commit(), errors::kDiskFull);
+  EXPECT_EQ(Committed(), "");
+  // Reported once: a later transaction commits as usual.
+  Transaction next(db());
+  db().Execute("INSERT INTO t VALUES (2)");
+  EXPECT_NO_THROW(next.Commit());
+  EXPECT_EQ(Committed(), "2\n");
+}
+
 TEST_F(TransactionTest, GuardCommitsWhenAnErrorLeavesTheScope) {
   try {
     Transaction transaction(db());

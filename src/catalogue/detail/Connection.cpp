@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <cerrno>
+#include <utility>
 
 #include "catalogue/EngineError.h"
 #include "catalogue/detail/SqliteError.h"
@@ -30,17 +32,25 @@ Connection::~Connection() {
 }
 
 EngineError Connection::Error(int rc) {
-  // Some failures (disk full, I/O) roll the whole transaction back.
-  if (sqlite3_get_autocommit(db_)) transaction_depth_ = 0;
   int extended = sqlite3_extended_errcode(db_);
   if ((extended & 0xff) != (rc & 0xff)) extended = rc;
-  return SqliteError(extended, sqlite3_errmsg(db_));
+  // A write that found no room may come back as an I/O error (a journal, a sync).
+  if ((extended & 0xff) == SQLITE_IOERR && sqlite3_system_errno(db_) == ENOSPC) extended = SQLITE_FULL;
+  EngineError error = SqliteError(extended, sqlite3_errmsg(db_));
+  // Some failures (disk full, I/O) roll the whole transaction back: the
+  // caller's commit then reports this first failure, not a missing transaction.
+  if (transaction_depth_ > 0 && sqlite3_get_autocommit(db_)) {
+    transaction_depth_ = 0;
+    if (!rollback_cause_) rollback_cause_ = error;
+  }
+  return error;
 }
 
 void Connection::Fail(int rc) { throw Error(rc); }
 
 void Connection::BeginTransaction() {
   if (transaction_depth_ == 0) {
+    rollback_cause_.reset();
     Run("BEGIN");
   } else {
     Run("SAVEPOINT " + SavepointName(transaction_depth_));
@@ -49,7 +59,11 @@ void Connection::BeginTransaction() {
 }
 
 void Connection::CommitTransaction() {
-  if (transaction_depth_ == 0) throw EngineError(errors::kNoTransaction);
+  if (transaction_depth_ == 0) {
+    // The writes were lost with the transaction: the failure that lost them is the error.
+    if (rollback_cause_) throw *std::exchange(rollback_cause_, std::nullopt);
+    throw EngineError(errors::kNoTransaction);
+  }
   if (transaction_depth_ == 1) {
     Run("COMMIT");
   } else {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -53,7 +54,9 @@ class Connection {
   [[noreturn]] void Fail(int rc);
 
   // Transactions of ours: the outermost is BEGIN ... COMMIT, a nested one a
-  // savepoint. Commit and rollback without one raise 3034.
+  // savepoint. Commit and rollback without one raise 3034, except the commit
+  // after a failure (disk full, I/O) that made SQLite roll the transaction
+  // back: it raises that failure.
   void BeginTransaction();
   void CommitTransaction();
   void RollbackTransaction();
@@ -77,6 +80,9 @@ class Connection {
   sqlite3* db_;
   std::string path_;
   int transaction_depth_ = 0;  // 0: no transaction of ours
+  // The failure that made SQLite roll our transaction back, until the
+  // caller's commit reports it.
+  std::optional<EngineError> rollback_cause_;
   // Elements keep their address while the map grows, so a Statement holds its entry.
   std::unordered_map<std::string, CachedStatement> cache_;
   std::uint64_t uses_ = 0;

@@ -52,8 +52,9 @@ EngineError SqliteError(int extended_rc, const std::string& message) {
     case SQLITE_PERM:
     case SQLITE_AUTH:
       return EngineError(errors::kCannotOpenFile);
-    case SQLITE_IOERR:
     case SQLITE_FULL:
+      return EngineError(errors::kDiskFull);
+    case SQLITE_IOERR:
       return EngineError(errors::kDiskError);
     case SQLITE_ERROR:
       if (StartsWith(message, "no such table")) return EngineError(errors::kTableNotFound);
