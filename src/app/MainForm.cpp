@@ -71,6 +71,10 @@ void MainForm::RunStartUpChecks() {
     FailStartUp("Impossible de trouver le Répertoire de Kalimo.ini", kTitleInstallation);
     return;
   }
+  if (IsOversizedIniFile(IniFilePath)) {
+    FailStartUp(OversizedIniFileText(IniFilePath), kTitleInstallation);
+    return;
+  }
 
   HostDirectory = ReadIniValue(IniFilePath, "Files", "Kalimo Directory");
   if (HostDirectory.empty() || !FileExists(HostDirectory)) {

@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
                                .input_is_terminal = isatty(STDIN_FILENO) == 1,
                                .output_is_terminal = isatty(STDOUT_FILENO) == 1});
   } catch (const std::exception& error) {
-    // Only a fault of the program itself gets here; the update's own errors
-    // have been shown in their boxes.
+    // Only a fault of the program itself or a settings file it refuses gets
+    // here; the update's own errors have been shown in their boxes.
     std::cerr << "kalimo-update : " << VisibleText(error.what()) << '\n';
     return 1;
   }

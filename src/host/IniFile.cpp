@@ -1,6 +1,8 @@
 #include "host/IniFile.h"
 
-#include <filesystem>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -41,8 +43,6 @@ std::string_view FirstCharacters(std::string_view text, std::size_t count) {
 }
 
 std::optional<std::string> ReadFileAsUtf8(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::string bytes;
@@ -56,6 +56,70 @@ std::optional<std::string> ReadFileAsUtf8(const std::string& path) {
   if (view.substr(0, kUtf8Bom.size()) == kUtf8Bom) view.remove_prefix(kUtf8Bom.size());
   if (IsValidUtf8(view)) return std::string(view);
   return Windows1252ToUtf8(view);
+}
+
+// What tells one version of a file from another without reading it.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+
+  bool operator==(const FileStamp& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           SameTime(modified, other.modified) && SameTime(changed, other.changed);
+  }
+  static bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  }
+};
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+// File times tick coarsely: a file rewritten within the same tick keeps its
+// stamp, so only a file left alone for a while is kept.
+bool SettledLongEnough(const FileStamp& stamp) {
+  constexpr time_t kSettleSeconds = 2;
+  const time_t now = std::time(nullptr);
+  return now - stamp.modified.tv_sec > kSettleSeconds;
+}
+
+struct CachedFile {
+  std::string path;
+  FileStamp stamp;
+  std::string text;
+};
+
+std::optional<CachedFile>& Cache() {
+  static std::optional<CachedFile> cache;
+  return cache;
+}
+
+std::size_t& ReadCount() {
+  static std::size_t count = 0;
+  return count;
+}
+
+// The text of the profile file at `path`, from the cache while the file is unchanged.
+std::optional<std::string> ProfileText(const std::string& path) {
+  std::optional<FileStamp> stamp = StampOf(path);
+  if (!stamp || static_cast<std::uintmax_t>(stamp->size) > kMaxIniFileSize) return std::nullopt;
+  std::optional<CachedFile>& cache = Cache();
+  if (cache && cache->path == path && cache->stamp == *stamp) return cache->text;
+  ++ReadCount();
+  std::optional<std::string> text = ReadFileAsUtf8(path);
+  if (!text) return std::nullopt;
+  if (SettledLongEnough(*stamp)) {
+    cache = CachedFile{path, *stamp, *text};
+  } else {
+    cache.reset();
+  }
+  return text;
 }
 
 // The trimmed, unquoted value of the key, or nothing when absent.
@@ -93,7 +157,7 @@ std::optional<std::string> FindValue(std::string_view text, std::string_view sec
 
 std::string ReadIniValue(const std::string& path, const std::string& section,
                          const std::string& key) {
-  std::optional<std::string> text = ReadFileAsUtf8(path);
+  std::optional<std::string> text = ProfileText(path);
   if (!text) return {};
   std::optional<std::string> value = FindValue(*text, section, key);
   if (!value) return {};
@@ -101,6 +165,18 @@ std::string ReadIniValue(const std::string& path, const std::string& section,
   // right trim of that buffer and the cut at the NUL leave the value itself.
   return CutAtNul(FirstCharacters(*value, kMaxIniValueLength));
 }
+
+bool IsOversizedIniFile(const std::string& path) {
+  std::optional<FileStamp> stamp = StampOf(path);
+  return stamp && static_cast<std::uintmax_t>(stamp->size) > kMaxIniFileSize;
+}
+
+std::string OversizedIniFileText(const std::string& path) {
+  return "Le fichier de configuration " + path +
+         " est trop volumineux (plus de 4 Mo) pour être un fichier de configuration : il n'est pas lu.";
+}
+
+std::size_t IniFileReadCount() { return ReadCount(); }
 
 std::string CutAtNul(std::string_view text) { return std::string(text.substr(0, text.find('\0'))); }
 

@@ -17,7 +17,8 @@ inline constexpr const char* kToolSettingsFileName = "kalimo-update.ini";
 inline constexpr const char* kDefaultApplicationTitle = "KalimoWare, mise à jour des données";
 
 // Reads the settings file `path`; a missing file or key gives the empty
-// password, a missing or empty title the default title.
+// password, a missing or empty title the default title. A file larger than
+// any settings file raises std::runtime_error with the message naming it.
 ToolSettings ReadToolSettings(const std::string& path);
 
 }  // namespace kalimo

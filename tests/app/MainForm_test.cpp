@@ -17,6 +17,7 @@
 #include "TempDir.h"
 #include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
+#include "host/IniFile.h"
 #include "host/Processes.h"
 #include "pe/PeImage.h"
 #include "sample/SampleContent.h"
@@ -228,6 +229,23 @@ TEST_F(MainFormTest, EachFailedCheckShowsItsMessageAndClosesTheWindow) {
     EXPECT_EQ(form.outcome(), Outcome::kFailed);
     EXPECT_EQ(ExitStatus(form.outcome()), 1);
   }
+}
+
+TEST_F(MainFormTest, AKalimoIniLargerThanAnyProfileFileIsRefusedByName) {
+  Installation installation;
+  std::filesystem::resize_file(installation.sample.IniPath(), kMaxIniFileSize + 1);
+  RecordingUi ui;
+  MainForm form(ui, installation.Options());
+  form.Load();
+  form.Activate();
+  EXPECT_EQ(ui.Lines({"message", "unload"}),
+            (std::vector<std::string>{
+                std::string("message [") + kInstallTitle + "] Le fichier de configuration " +
+                    form.IniFilePath +
+                    " est trop volumineux (plus de 4 Mo) pour être un fichier de configuration : "
+                    "il n'est pas lu.",
+                "unload"}));
+  EXPECT_EQ(form.outcome(), Outcome::kFailed);
 }
 
 TEST_F(MainFormTest, FullRunEndsWithInstallationTermineeAndStampsTheRelease) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include "TempDir.h"
 
 namespace kalimo {
@@ -110,6 +113,52 @@ TEST(CutAtNulTest, KeepsWhatComesBeforeTheFirstNul) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(CutAtNul(c.text), c.expected) << c.text;
+}
+
+// A file left alone for a while, as a real profile file is.
+void Settle(const std::string& path) {
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  std::filesystem::last_write_time(path, old);
+}
+
+TEST(IniFileCache, AnUnchangedFileIsReadOnceForAllItsLookups) {
+  TempDir dir;
+  const std::string path = dir.File("Kalimo.ini");
+  WriteTextFile(path, "[Files]\nDataBase=/a.mdb\nKalimo Directory=/k\n");
+  Settle(path);
+  const std::size_t before = IniFileReadCount();
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(ReadIniValue(path, "Files", "DataBase"), "/a.mdb");
+    EXPECT_EQ(ReadIniValue(path, "Files", "Kalimo Directory"), "/k");
+  }
+  EXPECT_EQ(IniFileReadCount() - before, 1u);
+
+  // Any change is seen at the next lookup.
+  WriteTextFile(path, "[Files]\nDataBase=/b.mdb\n");
+  EXPECT_EQ(ReadIniValue(path, "Files", "DataBase"), "/b.mdb");
+  WriteTextFile(path, "[Files]\nDataBase=/c.mdb\n");  // same size, within the same second
+  EXPECT_EQ(ReadIniValue(path, "Files", "DataBase"), "/c.mdb");
+  std::filesystem::remove(path);
+  EXPECT_EQ(ReadIniValue(path, "Files", "DataBase"), "");
+}
+
+TEST(IniFileCache, AFileLargerThanAnyProfileFileIsNeverRead) {
+  TempDir dir;
+  const std::string path = dir.File("Kalimo.ini");
+  WriteTextFile(path, "[Files]\nDataBase=/a.mdb\n");
+  EXPECT_FALSE(IsOversizedIniFile(path));
+  std::filesystem::resize_file(path, kMaxIniFileSize);
+  EXPECT_FALSE(IsOversizedIniFile(path));
+  EXPECT_EQ(ReadIniValue(path, "Files", "DataBase"), "/a.mdb");
+  std::filesystem::resize_file(path, kMaxIniFileSize + 1);
+  EXPECT_TRUE(IsOversizedIniFile(path));
+  const std::size_t before = IniFileReadCount();
+  EXPECT_EQ(ReadIniValue(path, "Files", "DataBase"), "");
+  EXPECT_EQ(IniFileReadCount(), before);
+  EXPECT_EQ(OversizedIniFileText(path), "Le fichier de configuration " + path +
+                                            " est trop volumineux (plus de 4 Mo) pour être un "
+                                            "fichier de configuration : il n'est pas lu.");
+  EXPECT_FALSE(IsOversizedIniFile(dir.File("absent.ini")));
 }
 
 }  // namespace
