@@ -8,6 +8,7 @@
 #include "catalogue/EngineError.h"
 #include "catalogue/ErrorModes.h"
 #include "host/IniFile.h"
+#include "host/TextCase.h"
 #include "host/SpecialFolders.h"
 #include "ui/DisplayText.h"
 #include "ui/Ui.h"
@@ -29,14 +30,52 @@ class SchemaUpgrade {
   SchemaUpgrade(Ui& ui, Database& database, ErrorModes& error)
       : ui_(ui), db_(database), error_(error) {}
 
+  // The stage runs in one transaction (see RunSchemaUpgrade); a failure
+  // that made SQLite roll it back ends the stage with that failure's text.
   bool Run() {
     if (!AddParentLink(tables::kGroupeDeRemedes, indexes::kIndexGrIndexParent)) return false;
+    if (!TransactionHolds()) return false;
     OfferFleursRow();
+    if (!TransactionHolds()) return false;
     if (!AddParentLink(tables::kSousGroupeDeSymptomes, indexes::kIndexSgsIndexParent)) return false;
+    if (!TransactionHolds()) return false;
     if (!AddParentLink(tables::kGroupeLocalisations, indexes::kIndexGlIndexParent)) return false;
+    if (!TransactionHolds()) return false;
     if (!AddProfilNutri()) return false;
+    if (!TransactionHolds()) return false;
     AddReleaseFields();
-    return true;
+    return TransactionHolds();
+  }
+
+ private:
+  // False, after showing the failure, when SQLite rolled the stage's
+  // transaction back: the commit reports the failure that lost it.
+  bool TransactionHolds() {
+    if (!began_ || db_.InTransaction()) return true;
+    began_ = false;
+    error_.Clear();
+    error_.Try([&] { db_.CommitTrans(); });
+    if (error_.ErrorRecorded()) ui_.ShowMessage(error_.Recorded()->description);
+    return !error_.ErrorRecorded();
+  }
+
+ public:
+  // Starts the stage's transaction; without one the stage runs as before.
+  void Begin() {
+    began_ = error_.Try([&] { db_.BeginTrans(); }).has_value();
+    error_.Clear();
+  }
+
+  // Commits what the stage made, on success and on a failure return alike
+  // (after a failure the stage has shown its own message). False, after
+  // showing it when `show_failure`, when the commit fails.
+  bool Commit(bool show_failure) {
+    if (!began_) return true;
+    began_ = false;
+    error_.Clear();
+    error_.Try([&] { db_.CommitTrans(); });
+    if (error_.ErrorRecorded() && show_failure) ui_.ShowMessage(error_.Recorded()->description);
+    return !error_.ErrorRecorded();
   }
 
  private:
@@ -48,11 +87,12 @@ class SchemaUpgrade {
   }
 
   // Field IndexParent (32-bit, default 0) and a plain index on it, when the
-  // table or the field is missing.
+  // table or the field is missing, as one change: a field never stays without
+  // its index. A field left without its index by an older run gets it.
   bool AddParentLink(const std::string& table_name, const std::string& index_name) {
     std::optional<TableDef> table = error_.Try([&] { return db_.TableDefs(table_name); });
     if (table) error_.Try([&] { table->Fields(fields::kIndexParent); });
-    if (!error_.ErrorRecorded()) return true;
+    if (!error_.ErrorRecorded()) return CompleteParentIndex(*table, index_name);
 
     error_.Clear();
     std::optional<Field> field = error_.Try([&] {
@@ -61,11 +101,33 @@ class SchemaUpgrade {
     });
     if (!FailOnRecordedError()) return false;
 
+    const bool unit = error_.Try([&] { db_.BeginTrans(); }).has_value();
     error_.Try([&] { field->SetDefaultValue(0); });
     error_.Try([&] { table->AppendField(*field); });
     Index index = table->CreateIndex(index_name);
     index.AppendField(fields::kIndexParent);
     error_.Try([&] { table->AppendIndex(index); });
+    // A rollback that succeeds leaves the recorded failure as it was.
+    if (unit && db_.InTransaction()) {
+      if (error_.ErrorRecorded()) {
+        error_.Try([&] { db_.Rollback(); });
+      } else {
+        error_.Try([&] { db_.CommitTrans(); });
+      }
+    }
+    return FailOnRecordedError();
+  }
+
+  // The index of an existing IndexParent field, added when missing.
+  bool CompleteParentIndex(TableDef& table, const std::string& index_name) {
+    std::optional<std::vector<Index>> present = error_.Try([&] { return table.Indexes(); });
+    if (!present) return FailOnRecordedError();
+    for (const Index& index : *present) {
+      if (EqualsIgnoringCase(index.Name(), index_name)) return true;
+    }
+    Index index = table.CreateIndex(index_name);
+    index.AppendField(fields::kIndexParent);
+    error_.Try([&] { table.AppendIndex(index); });
     return FailOnRecordedError();
   }
 
@@ -205,6 +267,7 @@ class SchemaUpgrade {
   Ui& ui_;
   Database& db_;
   ErrorModes& error_;
+  bool began_ = false;  // the stage's transaction was started
 };
 
 }  // namespace
@@ -229,8 +292,14 @@ bool RunSchemaUpgrade(Ui& ui, const std::string& ini_file_path,
     return false;
   }
 
+  // One transaction: a failing disk loses all of the stage or none of it.
+  // What was made before a failure the stage reports stays, as without one.
+  SchemaUpgrade upgrade(ui, *database, error);
+  upgrade.Begin();
+  const bool completed = upgrade.Run();
+  const bool committed = upgrade.Commit(completed);
   // On a failure return the database is released, and so closed, here.
-  if (!SchemaUpgrade(ui, *database, error).Run()) return false;
+  if (!completed || !committed) return false;
   error.Try([&] { database->Close(); });
   return true;
 }

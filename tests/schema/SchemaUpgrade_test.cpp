@@ -280,6 +280,26 @@ TEST_F(SchemaUpgradeTest, IndexThatCannotBeMadeFailsWithItsDescription) {
   EXPECT_EQ(ui_.Transcript(), std::vector<std::string>{expected});
   EXPECT_EQ(QueryRows(catalogue_, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'ProfilNutri'"),
             "0\n");
+  // The field and its index are one change: the field does not stay alone.
+  EXPECT_EQ(QueryRows(catalogue_, "SELECT COUNT(*) FROM pragma_table_info('GroupeLocalisations') "
+                                  "WHERE name = 'IndexParent'"),
+            "0\n");
+}
+
+// An older run that stopped between the field and its index (a full disk)
+// left the field alone: the next run adds the missing index.
+TEST_F(SchemaUpgradeTest, AParentFieldWithoutItsIndexGetsItsIndex) {
+  MakeCatalogue(
+      "ALTER TABLE \"Sous-groupe de symptomes\" ADD COLUMN IndexParent INTEGER DEFAULT 0;");
+
+  EXPECT_TRUE(Run());
+
+  EXPECT_TRUE(ui_.Transcript().empty());
+  EXPECT_EQ(QueryRows(catalogue_, "SELECT name FROM pragma_index_info('IndexSGS_IndexParent')"),
+            "IndexParent\n");
+  const std::string upgraded = Snapshot(catalogue_);
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(Snapshot(catalogue_), upgraded);
 }
 
 TEST_F(SchemaUpgradeTest, ExistingProfilNutriIsLeftAlone) {
