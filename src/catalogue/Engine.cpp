@@ -9,6 +9,7 @@
 
 #include "catalogue/EngineError.h"
 #include "catalogue/detail/Connection.h"
+#include "catalogue/detail/TextFold.h"
 #include "catalogue/detail/Password.h"
 #include "catalogue/detail/SqliteError.h"
 #include "catalogue/detail/Statement.h"
@@ -72,6 +73,7 @@ std::shared_ptr<detail::Connection> OpenConnection(const std::string& path, int 
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 5000);
+  detail::RegisterFoldFunction(db);
   auto connection = std::make_shared<detail::Connection>(db, path);
   connection->Run("PRAGMA foreign_keys = ON");
   // Lookups jump over tables of a million link rows: keep more of them in memory (32 MiB).

@@ -2,9 +2,11 @@
 // Remedies of roots 2, 23 and 24 go only into catalogues that held root 2.
 //
 // The laboratory is looked up with its name bound as a parameter, never pasted
-// into the query. A remedy without a laboratory (Null `Nom Labo`) has no
+// into the query, and compared as FindFirst compares texts (every letter
+// without regard to case), whatever collation the catalogue's column declares. A remedy without a laboratory (Null `Nom Labo`) has no
 // laboratory to bring along: it is written as it stands.
 #include "catalogue/Database.h"
+#include "catalogue/TextEquality.h"
 #include "dataupdate/MergeStep.h"
 #include "dataupdate/Sections.h"
 #include "dataupdate/TextFormats.h"
@@ -13,7 +15,10 @@
 namespace kalimo {
 namespace {
 
-constexpr const char* kLaboratoryByName = "SELECT * FROM Labos WHERE [Nom Labo] = ?";
+Query LaboratoryByName(const Value& name) {
+  TextCondition equal = TextEqualsCondition("[Nom Labo]", name.AsText());
+  return Query{"SELECT * FROM Labos WHERE " + equal.sql, std::move(equal.parameters)};
+}
 constexpr const char* kGroupByIndex =
     "SELECT [Index GroupeRem], [Nom GroupeRem], IndexRoot, IndexParent "
     "From [Groupe de remedes] WHERE ([Index GroupeRem]=?);";
@@ -49,11 +54,12 @@ Prerequisite WriteGroupAndLaboratory(DataUpdateRun& run, const Recordset& remedy
 
   const Value laboratory = remedy.Field("Nom Labo");
   if (laboratory.IsNull()) return Prerequisite::kWriteRow;
+  const Query lookup = LaboratoryByName(laboratory);
   Recordset catalogue_laboratory =
-      run.catalogue.OpenRecordset(kLaboratoryByName, RecordsetType::kDynaset, {laboratory});
+      run.catalogue.OpenRecordset(lookup.sql, RecordsetType::kDynaset, lookup.parameters);
   if (catalogue_laboratory.Eof()) {
     Recordset release_laboratory =
-        run.release.OpenRecordset(kLaboratoryByName, RecordsetType::kSnapshot, {laboratory});
+        run.release.OpenRecordset(lookup.sql, RecordsetType::kSnapshot, lookup.parameters);
     if (release_laboratory.Eof()) {
       run.ui.ShowMessage("Situation anormale");
       release_laboratory.Close();

@@ -124,6 +124,43 @@ TEST_F(RecordsetTest, FindFirstCriteria) {
   }
 }
 
+// Every letter of a French catalogue compares without regard to case, on a
+// column declared NOCASE (through its index) as on one declared without.
+TEST_F(RecordsetTest, FindFirstIgnoresTheCaseOfAccentedLetters) {
+  db().Execute("CREATE TABLE Autres ([Nom Labo] VARCHAR(50) PRIMARY KEY, [Adresse Labo] TEXT)");
+  for (const char* table : {"Labos", "Autres"}) {
+    db().Execute(std::string("INSERT INTO ") + table + " ([Nom Labo], [Adresse Labo]) VALUES "
+                 "('élixirs du sud', 'Sète'), ('Œuvres de Çà', 'Uzès'), ('Ÿvon', 'Ÿ'), "
+                 "('ééééééé à', 'sept'), ('Causse Noir', 'Lyon')");
+    Recordset rs = db().OpenRecordset(std::string("SELECT * FROM ") + table, RecordsetType::kDynaset);
+    struct Case {
+      const char* criterion;
+      const char* expected;  // the address found, or nullptr for NoMatch
+    } cases[] = {
+        {"[Nom Labo]='ÉLIXIRS DU SUD'", "Sète"},
+        {"[Nom Labo]='Élixirs du Sud'", "Sète"},
+        {"[Nom Labo]='elixirs du sud'", nullptr},  // another letter, not another case
+        {"[Nom Labo]='ŒUVRES DE ÇÀ'", "Uzès"},
+        {"[Nom Labo]='œuvres de çà'", "Uzès"},
+        {"[Nom Labo]='ÿVON'", "Ÿ"},
+        {"[Nom Labo]='ÉÉÉÉÉÉÉ À'", "sept"},  // more letters than the variants cover
+        {"[Nom Labo]='ÉÉÉÉÉÉÉ A'", nullptr},
+        {"[Nom Labo]='CAUSSE NOIR'", "Lyon"},
+        {"[Nom Labo]='causse noir' AND [Adresse Labo]='LYON'", "Lyon"},
+    };
+    for (const Case& c : cases) {
+      rs.MoveFirst();
+      rs.FindFirst(c.criterion);
+      if (c.expected == nullptr) {
+        EXPECT_TRUE(rs.NoMatch()) << table << " " << c.criterion;
+      } else {
+        ASSERT_FALSE(rs.NoMatch()) << table << " " << c.criterion;
+        EXPECT_EQ(rs.Field("Adresse Labo"), Value(c.expected)) << table << " " << c.criterion;
+      }
+    }
+  }
+}
+
 TEST_F(RecordsetTest, FindFirstNumbersWithBlankOrSign) {
   db().Execute("INSERT INTO Remedes VALUES (-3, 1, 'Moins', 'Sorinel')");
   Recordset rs = db().OpenRecordset("SELECT * FROM Remedes", RecordsetType::kDynaset);

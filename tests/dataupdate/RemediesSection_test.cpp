@@ -100,6 +100,37 @@ TEST_F(DataUpdateTest, ARemedyBringsItsLaboratoryWithAPictureOnlyWhenItHasOne) {
   EXPECT_EQ(Dump("SELECT [Index Remede] FROM Remedes ORDER BY 1"), "1\n2\n3\n");
 }
 
+// Names that differ only in the case of accented letters are one laboratory,
+// and the remedies' lookup finds it whatever collation the catalogue's
+// column declares (a catalogue made by another SQLite tool declares none).
+TEST(RemediesLaboratories, AreFoundWithoutRegardToCaseOfAnyLetter) {
+  for (bool declared_nocase : {true, false}) {
+    FreshInstallation test;
+    if (!declared_nocase) {
+      test.Catalogue().Execute("DROP TABLE Labos");
+      test.Catalogue().Execute(
+          "CREATE TABLE Labos (\"Nom Labo\" VARCHAR(50) NOT NULL PRIMARY KEY, "
+          "\"Adresse Labo\" VARCHAR(50), ImageLabo BLOB)");
+    }
+    InsertRows(test.Catalogue(), t::kLabos, {f::kNomLabo, f::kAdresseLabo},
+               {{"élixirs du sud", "Sète"}, {"Velmont", "Lyon"}});
+    InsertRows(test.Release(), t::kGroupeDeRemedes,
+               {f::kIndexGroupeRem, f::kNomGroupeRem, f::kIndexRoot, f::kIndexParent},
+               {{1, "Plantes", 1, 0}});
+    InsertRows(test.Release(), t::kLabos, {f::kNomLabo, f::kAdresseLabo},
+               {{"ÉLIXIRS DU SUD", "Sète"}, {"Velmont", "Lyon"}});
+    InsertRows(test.Release(), t::kRemedes, kRemedyFields,
+               {{1, 1, "Arnica", Value(), "Élixirs du Sud"}, {2, 1, "Belladonna", Value(), "VELMONT"}});
+
+    ASSERT_TRUE(test.Run()) << declared_nocase;
+    EXPECT_EQ(test.Dump("SELECT COUNT(*) FROM Labos"), "2\n") << declared_nocase;
+    EXPECT_EQ(test.Dump("SELECT [Index Remede], [Nom Labo] FROM Remedes ORDER BY 1"),
+              "1 | 'Élixirs du Sud'\n2 | 'VELMONT'\n")
+        << declared_nocase;
+    EXPECT_TRUE(test.Seen({"message"}).empty()) << declared_nocase;
+  }
+}
+
 // A key is used as it stands: 100.5 finds no remedy 100 (nor 5.5 remedy 6),
 // and the integer field refuses it when it is set, which ends the section's
 // unguarded loop without touching the remedies the keys would round to.

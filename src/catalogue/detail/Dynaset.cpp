@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "catalogue/EngineError.h"
+#include "catalogue/TextEquality.h"
 #include "catalogue/detail/Connection.h"
 #include "catalogue/detail/Criterion.h"
 #include "catalogue/detail/RecordsetImpl.h"
@@ -68,7 +69,7 @@ struct DynasetShape {
   // Write and search statements by the columns they name, made on first use.
   std::vector<std::pair<std::vector<size_t>, std::string>> insert_sql;
   std::vector<std::pair<std::vector<size_t>, std::string>> update_sql;
-  std::vector<std::pair<std::vector<std::pair<size_t, bool>>, std::string>> find_sql;
+  std::vector<std::pair<std::vector<std::string>, std::string>> find_sql;  // by the terms' conditions
 };
 
 namespace {
@@ -188,28 +189,31 @@ class Dynaset : public RecordsetImpl {
     std::vector<CriterionTerm> terms = ParseCriterion(criterion);
     DropPending();
     // One statement per criterion shape: SQLite finds the rows through an index where there is one.
-    std::vector<std::pair<size_t, bool>> shape;  // column, compared as text
-    shape.reserve(terms.size());
+    std::vector<std::string> conditions;
+    std::vector<Value> values;
+    conditions.reserve(terms.size());
     for (const CriterionTerm& term : terms) {
       const Column* column = shape_->table.Find(term.field);
       if (!column) throw EngineError(errors::kFieldNotRecognized);
       bool text_column = column->type.type == FieldType::kText || column->type.type == FieldType::kMemo ||
                          column->type.type == FieldType::kUnknown;
-      shape.emplace_back(static_cast<size_t>(column - shape_->table.columns.data()),
-                         term.value.IsText() && text_column);
-    }
-    const std::string& sql = TextFor(shape_->find_sql, shape, [](const auto& term) { return term; }, [&] {
-      std::string text = "SELECT rowid FROM " + QuoteIdentifier(shape_->table.name) + " WHERE ";
-      for (size_t i = 0; i < shape.size(); ++i) {
-        if (i > 0) text += " AND ";
-        text += QuoteIdentifier(shape_->table.columns[shape[i].first].name) + " = ?" + std::to_string(i + 1);
-        if (shape[i].second) text += " COLLATE NOCASE";
+      if (term.value.IsText() && text_column) {
+        TextCondition equal = TextEqualsCondition(QuoteIdentifier(column->name), term.value.AsText());
+        conditions.push_back(std::move(equal.sql));
+        for (Value& value : equal.parameters) values.push_back(std::move(value));
+      } else {
+        conditions.push_back(QuoteIdentifier(column->name) + " = ?");
+        values.push_back(term.value);
       }
+    }
+    const std::string& sql = TextFor(shape_->find_sql, conditions, [](const auto& term) { return term; }, [&] {
+      std::string text = "SELECT rowid FROM " + QuoteIdentifier(shape_->table.name) + " WHERE ";
+      for (size_t i = 0; i < conditions.size(); ++i) text += (i > 0 ? " AND " : "") + conditions[i];
       return text;
     });
     Load();
     Statement find = connection_->Prepare(sql);
-    for (size_t i = 0; i < terms.size(); ++i) find.Bind(static_cast<int>(i + 1), terms[i].value);
+    find.BindAll(values);
     std::optional<size_t> best;
     while (find.Step()) {
       std::optional<size_t> position = PositionOf(find.ColumnInteger(0));
