@@ -39,9 +39,11 @@ std::string IntegrityCheck(const std::string& path) {
   return result;
 }
 
-// What the person is told for a full disk and for an I/O error alike: the
-// engine's disk error.
-std::string DiskErrorText() { return DescribeError(errors::kDiskError); }
+// What the person is told: the full disk in its own words, any other I/O
+// error as the engine's disk error.
+std::string DiskErrorText(int code) {
+  return DescribeError(code == SQLITE_FULL ? errors::kDiskFull : errors::kDiskError);
+}
 
 struct Counts {
   int writes;
@@ -83,7 +85,7 @@ class FailingDisk : public ::testing::Test {
     ASSERT_GT(vfs_->Failures(), 0) << "the run never reached the fault";
     EXPECT_EQ(failed.outcome, Outcome::kFailed) << failed.Shown();
     ASSERT_FALSE(failed.messages.empty());
-    EXPECT_NE(failed.messages.front().find(DiskErrorText()), std::string::npos)
+    EXPECT_NE(failed.messages.front().find(DiskErrorText(fault.code)), std::string::npos)
         << failed.messages.front();
     EXPECT_EQ(IntegrityCheck(sample.CataloguePath()), "ok");
 
