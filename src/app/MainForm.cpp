@@ -10,8 +10,14 @@
 #include "host/ExeVersion.h"
 #include "host/HostError.h"
 #include "host/IniFile.h"
+#include "host/InstallationPaths.h"
 #include "host/Processes.h"
 #include "host/SpecialFolders.h"
+#include "safeguard/Backup.h"
+#include "safeguard/DryRunCopy.h"
+#include "safeguard/InputChecks.h"
+#include "safeguard/RunLock.h"
+#include "safeguard/SchemaChanges.h"
 #include "schema/SchemaUpgrade.h"
 #include "ui/DisplayText.h"
 
@@ -126,8 +132,69 @@ void MainForm::RunStages() {
   ui_.SetLabel(Label::kWait, "Veuillez patienter\r\nInstallation en cours");
   ui_.RepaintWindow();
 
+  const InputFiles files{CatalogueDatabasePath(IniFilePath), options_.release_path};
+  // Held until the run returns, after both stages have closed their databases.
+  const RunLock lock(files.catalogue_path);
+  if (lock.Busy()) {
+    ui_.Beep();
+    ui_.ShowMessage(RunLockBusyText(files.catalogue_path));
+    Close(Outcome::kFailed);
+    return;
+  }
   const std::string& password = options_.settings.database_password;
-  if (!RunSchemaUpgrade(ui_, IniFilePath, password)) {
+  switch (CheckInputs(ui_, files, password)) {
+    case InputVerdict::kSound:
+      break;
+    case InputVerdict::kSchemaUpgradeWouldFail:
+      ui_.ShowMessage(
+          "Impossible de terminer l'installation (MAJ_BD), chargement des nouvelles données",
+          kTitleInstallation);
+      Close(Outcome::kFailed);
+      return;
+    case InputVerdict::kDataUpdateWouldFail:
+      ChangeZOrder(ZOrder::kNotTopmost);
+      ui_.ShowMessage(
+          "Impossible de terminer l'installation (MAJ_DATA), chargement des nouvelles données",
+          kTitleInstallation);
+      Close(Outcome::kFailed);
+      return;
+    case InputVerdict::kRefused:
+      Close(Outcome::kFailed);
+      return;
+  }
+
+  if (options_.dry_run) {
+    RunDryRun(files.catalogue_path);
+    return;
+  }
+  if (options_.settings.backup &&
+      !BackupCatalogue(ui_, files.catalogue_path, password, IntVersion)) {
+    Close(Outcome::kFailed);
+    return;
+  }
+  RunUpdateStages(files.catalogue_path);
+}
+
+void MainForm::RunDryRun(const std::string& catalogue_path) {
+  std::optional<DryRunCopy> copy;
+  try {
+    copy.emplace(catalogue_path, options_.settings.database_password);
+  } catch (const std::exception&) {
+    ui_.Beep();
+    ui_.ShowMessage("Impossible de faire la copie temporaire de " + catalogue_path +
+                    " pour l'essai.\nLa base de données n'a pas été modifiée.");
+    Close(Outcome::kFailed);
+    return;
+  }
+  RunUpdateStages(copy->Path());
+}
+
+void MainForm::RunUpdateStages(const std::string& catalogue_path) {
+  const std::string& password = options_.settings.database_password;
+  const SchemaOutline before = ReadSchemaOutline(catalogue_path, password);
+  const bool upgraded = RunSchemaUpgrade(ui_, IniFilePath, password, catalogue_path);
+  schema_changes_ = DescribeSchemaChanges(before, ReadSchemaOutline(catalogue_path, password));
+  if (!upgraded) {
     ui_.ShowMessage(
         "Impossible de terminer l'installation (MAJ_BD), chargement des nouvelles données",
         kTitleInstallation);
@@ -137,8 +204,9 @@ void MainForm::RunStages() {
 
   bool completed = false;
   try {
-    completed = RunDataUpdate(
-        DataUpdateContext{ui_, IniFilePath, options_.release_path, password, IntVersion});
+    DataUpdateContext context{ui_, IniFilePath, options_.release_path, password, IntVersion};
+    context.catalogue_path = catalogue_path;
+    completed = RunDataUpdate(context);
   } catch (const EngineError& error) {
     // An error of an unguarded step ends the tool after its own box, without
     // the stage failure message.
@@ -157,7 +225,11 @@ void MainForm::RunStages() {
 
   ui_.SetPointer(Pointer::kDefault);
   ChangeZOrder(ZOrder::kNotTopmost);
-  ui_.ShowInformation("Installation terminée", kTitleDone);
+  if (options_.dry_run) {
+    ui_.ShowInformation("Essai terminé : la base de données n'a pas été modifiée.", kTitleDone);
+  } else {
+    ui_.ShowInformation("Installation terminée", kTitleDone);
+  }
   Close(Outcome::kCompleted);
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/Env.h"
 #include "host/ToolSettings.h"
@@ -35,6 +36,9 @@ struct MainFormOptions {
   std::string release_path;  // the release database (KalimoUD.mdb)
   ToolSettings settings;
   std::optional<std::string> ini_override;  // --ini FILE instead of the search
+  // Both stages on a temporary copy of the catalogue; the catalogue's file is
+  // not touched.
+  bool dry_run = false;
   const Env* env = &Env::Default();
 };
 
@@ -66,6 +70,8 @@ class MainForm {
   void BoutonAnnuler_Click();
 
   Outcome outcome() const { return outcome_; }
+  // What the schema upgrade of the run changed (or, in a dry run, would change).
+  const std::vector<std::string>& SchemaChanges() const { return schema_changes_; }
   bool RunUnderWay() const { return running_; }
 
   std::int16_t IntVersion = 0;
@@ -80,6 +86,10 @@ class MainForm {
   void RunStartUpChecks();
   // The update run once the process check has passed.
   void RunStages();
+  // Both stages on the catalogue at `catalogue_path`, with their messages.
+  void RunUpdateStages(const std::string& catalogue_path);
+  // The stages on a temporary copy of the catalogue.
+  void RunDryRun(const std::string& catalogue_path);
   // Keeps the window's place and size and changes only its z-order.
   void ChangeZOrder(ZOrder placement);
   // Not topmost, the message, then the window unloaded.
@@ -90,6 +100,7 @@ class MainForm {
   Ui& ui_;
   MainFormOptions options_;
   Outcome outcome_ = Outcome::kWaiting;
+  std::vector<std::string> schema_changes_;
   bool running_ = false;
 };
 

@@ -7,7 +7,7 @@
 #include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
 #include "catalogue/ErrorModes.h"
-#include "host/IniFile.h"
+#include "host/InstallationPaths.h"
 #include "host/SpecialFolders.h"
 #include "ui/DisplayText.h"
 #include "ui/Ui.h"
@@ -210,8 +210,9 @@ class SchemaUpgrade {
 }  // namespace
 
 bool RunSchemaUpgrade(Ui& ui, const std::string& ini_file_path,
-                      const std::string& database_password) {
-  const std::string path = ReadIniValue(ini_file_path, "Files", "DataBase");
+                      const std::string& database_password, const std::string& catalogue_path) {
+  const std::string path =
+      catalogue_path.empty() ? CatalogueDatabasePath(ini_file_path) : catalogue_path;
   if (path.empty() || !OrdinaryFileExists(path)) {
     ui.Beep();
     ui.ShowMessage("Le fichier de base de donnée Kalimo.mdb est introuvable");
