@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "ui/Ui.h"
 
 namespace kalimo {
+
+class RunLock;
 
 // How the tool ended; the front-ends map it to the exit status.
 enum class Outcome {
@@ -68,6 +71,14 @@ class MainForm {
   // was unloaded, is set aside.
   void BoutonOK_Click();
   void BoutonAnnuler_Click();
+  // Puts back the copy of the catalogue made before the last run, once
+  // `confirm` (shown the copy's date and release) says yes. Refused while the
+  // host program or another run is under way. Ignored as BoutonOK_Click is.
+  void RestoreBackup(const std::function<bool()>& confirm);
+
+  // Where the catalogue stands and the release the tool carries, for the
+  // console before it starts; nothing when the catalogue cannot be read.
+  std::optional<std::string> CatalogueStanding() const;
 
   Outcome outcome() const { return outcome_; }
   // What the schema upgrade of the run changed (or, in a dry run, would change).
@@ -96,6 +107,11 @@ class MainForm {
   void FailStartUp(const std::string& text, const std::string& title,
                    MessageIcon icon = MessageIcon::kNone);
   void Close(Outcome outcome);
+  // True when the host program runs; the refusal was shown.
+  bool RefuseWhileHostRuns();
+  // True when another run holds the catalogue; the refusal was shown.
+  bool RefuseWhenBusy(const RunLock& lock, const std::string& catalogue_path);
+  void RestoreCopy(const std::string& catalogue_path, const std::function<bool()>& confirm);
 
   Ui& ui_;
   MainFormOptions options_;

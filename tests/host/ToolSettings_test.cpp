@@ -54,7 +54,7 @@ TEST(ReadToolSettingsTest, OnlyBackupZeroTurnsTheBackupOff) {
   for (const auto& c : cases) {
     TempDir dir;
     if (c.content) WriteTextFile(dir.path() / "kalimo-update.ini", *c.content);
-    EXPECT_EQ(ReadToolSettings(dir.path().string()).backup, c.backup) << c.content.value_or("none");
+    EXPECT_EQ(ReadToolSettings((dir.path() / "kalimo-update.ini").string()).backup, c.backup) << c.content.value_or("none");
   }
 }
 

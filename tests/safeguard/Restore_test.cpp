@@ -29,7 +29,7 @@ TEST(RestoreTest, BackupRunAndRestoreGiveTheCatalogueOfBefore) {
   RecordingUi ui;
   ASSERT_TRUE(BackupCatalogue(ui, catalogue, kPassword, 34));
   ASSERT_TRUE(RunSchemaUpgrade(ui, sample.IniPath(), kPassword));
-  ASSERT_TRUE(RunDataUpdate({ui, sample.IniPath(), sample.ToolDirectory(), kPassword}));
+  ASSERT_TRUE(RunDataUpdate({ui, sample.IniPath(), sample.ReleasePath(), kPassword}));
   ASSERT_FALSE(ReadBytes(catalogue) == before);
   // A journal left by a killed run must not be played over the copy.
   WriteBytes(catalogue + "-journal", std::string(4096, 'x'));
