@@ -110,7 +110,19 @@ TEST_F(ProgramTest, FullRunPrintsEveryStageAndEndsWithStatus0) {
     at = result.out.find("\n" + std::string(caption) + "\n", at);
     ASSERT_NE(at, std::string::npos) << caption << "\n" << result.out;
   }
-  EXPECT_TRUE(result.out.ends_with("\n[KalimoWare, mise à jour]\nInstallation terminée\n"))
+  // What the schema upgrade changed follows the last box.
+  EXPECT_TRUE(result.out.ends_with(
+      "\n[KalimoWare, mise à jour]\nInstallation terminée\n"
+      "Modifications de structure :\n"
+      "  Champ ajouté : Groupe de remedes.IndexParent\n"
+      "  Champ ajouté : GroupeLocalisations.IndexParent\n"
+      "  Table ajoutée : ProfilNutri\n"
+      "  Champ ajouté : Sous-groupe de symptomes.IndexParent\n"
+      "  Champ ajouté : Systeme.LastRemede\n"
+      "  Champ ajouté : Systeme.LastUpdate\n"
+      "  Index ajouté : IndexGL_IndexParent\n"
+      "  Index ajouté : IndexGR_IndexParent\n"
+      "  Index ajouté : IndexSGS_IndexParent\n"))
       << result.out;
   EXPECT_EQ(LastUpdate(), "34\n");
 }
