@@ -9,6 +9,7 @@
 #include "catalogue/Database.h"
 #include "catalogue/EngineError.h"
 #include "catalogue/detail/Connection.h"
+#include "catalogue/detail/SqliteError.h"
 #include "catalogue/detail/Statement.h"
 
 namespace kalimo {

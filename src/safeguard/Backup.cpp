@@ -137,7 +137,7 @@ bool BackupCatalogue(Ui& ui, const std::string& catalogue_path,
 
   try {
     {
-      Database catalogue = Engine::OpenDatabase(catalogue_path, false, true,
+      Database catalogue = Engine::OpenDatabase(catalogue_path, {.read_only = true},
                                                 Engine::ConnectString(database_password));
       catalogue.BackupTo(partial_path, show_progress);
       catalogue.Close();

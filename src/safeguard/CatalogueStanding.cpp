@@ -23,7 +23,7 @@ std::optional<std::int32_t> LastUpdateOf(Database& database) {
 std::optional<std::int32_t> LastUpdateOf(const std::string& path,
                                          const std::string& database_password) {
   Database database =
-      Engine::OpenDatabase(path, false, true, Engine::ConnectString(database_password));
+      Engine::OpenDatabase(path, {.read_only = true}, Engine::ConnectString(database_password));
   return LastUpdateOf(database);
 }
 

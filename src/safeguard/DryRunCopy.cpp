@@ -76,7 +76,7 @@ DryRunCopy::DryRunCopy(const std::string& catalogue_path, const std::string& dat
       path_(folder_ + "/" + std::filesystem::path(catalogue_path).filename().string()) {
   InstallHandler(folder_, path_);
   try {
-    Database catalogue = Engine::OpenDatabase(catalogue_path, false, true,
+    Database catalogue = Engine::OpenDatabase(catalogue_path, {.read_only = true},
                                               Engine::ConnectString(database_password));
     catalogue.BackupTo(path_);
     catalogue.Close();

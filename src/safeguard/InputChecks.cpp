@@ -42,7 +42,7 @@ InputVerdict CheckCatalogue(Ui& ui, const InputFiles& files, const std::string& 
   }
   std::optional<Database> catalogue;
   try {
-    catalogue.emplace(Engine::OpenDatabase(path, false, false, connect));
+    catalogue.emplace(Engine::OpenDatabase(path, {}, connect));
   } catch (const EngineError& error) {
     ui.Beep();
     ui.ShowMessage(OpenFailureText("Kalimo", error.Number(), error.Description()));
@@ -85,7 +85,7 @@ InputVerdict CheckRelease(Ui& ui, const InputFiles& files, const std::string& co
   }
   std::optional<Database> release;
   try {
-    release.emplace(Engine::OpenDatabase(path, false, true, connect));
+    release.emplace(Engine::OpenDatabase(path, {.read_only = true}, connect));
   } catch (const EngineError& error) {
     if (error.Number() == errors::kWrongPassword) {
       ui.ShowMessage("Mot de passe KalimoUD incorrect");

@@ -56,7 +56,7 @@ std::optional<BackupCopy> FindBackupCopy(const std::string& catalogue_path,
   if (stat(copy.path.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode)) return std::nullopt;
   copy.made = facts.st_mtime;
   Database database =
-      Engine::OpenDatabase(copy.path, false, true, Engine::ConnectString(database_password));
+      Engine::OpenDatabase(copy.path, {.read_only = true}, Engine::ConnectString(database_password));
   const std::vector<std::string> findings = database.QuickCheck();
   if (!findings.empty()) throw EngineError(errors::kDatabaseCorrupt);
   copy.last_update = LastUpdateOf(database);

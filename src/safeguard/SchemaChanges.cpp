@@ -21,7 +21,7 @@ SchemaOutline ReadSchemaOutline(const std::string& path, const std::string& data
   SchemaOutline outline;
   try {
     Database database =
-        Engine::OpenDatabase(path, false, true, Engine::ConnectString(database_password));
+        Engine::OpenDatabase(path, {.read_only = true}, Engine::ConnectString(database_password));
     std::vector<std::string> tables;
     Recordset names = database.OpenRecordset(kOwnTables, RecordsetType::kSnapshot);
     for (; !names.Eof(); names.MoveNext()) {

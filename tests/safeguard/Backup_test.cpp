@@ -27,7 +27,7 @@ constexpr const char* kPassword = "mot-de-passe";
 // A write through the engine, so that the catalogue's bytes differ from the
 // copy's.
 void ChangeCatalogue(const std::string& path, const std::string& address) {
-  Database catalogue = Engine::OpenDatabase(path, false, false, Engine::ConnectString(kPassword));
+  Database catalogue = Engine::OpenDatabase(path, {}, Engine::ConnectString(kPassword));
   catalogue.Execute("UPDATE Labos SET [Adresse Labo] = ?", {Value(address)});
   catalogue.Close();
 }

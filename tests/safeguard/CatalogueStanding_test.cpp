@@ -25,7 +25,7 @@ TEST(CatalogueStandingTest, ReadsTheLastReleaseWithoutTouchingTheFile) {
   EXPECT_EQ(LastUpdateOf(path, ""), std::nullopt);  // the new field holds 0
   for (int release : {33, 34}) {
     {
-      Database catalogue = Engine::OpenDatabase(path, false, false, "");
+      Database catalogue = Engine::OpenDatabase(path, {}, "");
       catalogue.Execute("UPDATE Systeme SET LastUpdate = ?", {Value(release)});
       catalogue.Close();
     }

@@ -24,7 +24,7 @@ using testing::SampleInstallation;
 constexpr const char* kLabos = "SELECT [Nom Labo], [Adresse Labo] FROM Labos ORDER BY [Nom Labo]";
 
 std::string DumpLabos(const std::string& path) {
-  Database database = Engine::OpenDatabase(path, false, true, "");
+  Database database = Engine::OpenDatabase(path, {.read_only = true}, "");
   return testing::DumpTable(database, kLabos);
 }
 

@@ -98,7 +98,7 @@ TEST(InputChecksTest, EachFaultIsToldAndLeavesBothFilesUntouched) {
        InputVerdict::kDataUpdateWouldFail, "Mot de passe KalimoUD incorrect", false},
       {"release without its remedies",
        [](const SampleInstallation& s, InputFiles&) {
-         Database release = Engine::OpenDatabase(s.ReleasePath(), false, false,
+         Database release = Engine::OpenDatabase(s.ReleasePath(), {},
                                                  Engine::ConnectString(kPassword));
          release.Execute("DROP TABLE [Remedes]");
          release.Close();
@@ -139,7 +139,7 @@ TEST(InputChecksTest, NewMessagesNameTheFileAndTheFault) {
 
 TEST(InputChecksTest, CatalogueLockedByAnotherConnectionIsRefused) {
   SampleInstallation sample({.scale = 0, .password = kPassword});
-  Database holder = Engine::OpenDatabase(sample.CataloguePath(), false, false,
+  Database holder = Engine::OpenDatabase(sample.CataloguePath(), {},
                                          Engine::ConnectString(kPassword));
   holder.BeginTrans();
   holder.Execute("UPDATE Labos SET [Adresse Labo] = [Adresse Labo]");
