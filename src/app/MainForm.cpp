@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <system_error>
 #include <utility>
 
 #include "catalogue/EngineError.h"
@@ -10,8 +11,16 @@
 #include "host/ExeVersion.h"
 #include "host/HostError.h"
 #include "host/IniFile.h"
+#include "host/InstallationPaths.h"
 #include "host/Processes.h"
 #include "host/SpecialFolders.h"
+#include "safeguard/Backup.h"
+#include "safeguard/CatalogueStanding.h"
+#include "safeguard/DryRunCopy.h"
+#include "safeguard/InputChecks.h"
+#include "safeguard/Restore.h"
+#include "safeguard/RunLock.h"
+#include "safeguard/SchemaChanges.h"
 #include "schema/SchemaUpgrade.h"
 #include "ui/DisplayText.h"
 
@@ -23,6 +32,7 @@ constexpr const char* kTitleInstallation = "KalimoWare, complément d'installati
 constexpr const char* kTitleVersion = "Kalimoware, mise à jour impossible";
 constexpr const char* kTitleRunning = "KALIMOWARE doit être fermé";
 constexpr const char* kTitleDone = "KalimoWare, mise à jour";
+constexpr const char* kTitleRestore = "KalimoWare, remise en place de la copie";
 constexpr const char* kHostExecutable = "Kalimo.exe";
 // Major version 3, minor 0, less one: the last refused version word.
 constexpr std::int32_t kLastRefusedVersion = 0x2FFFF;
@@ -117,21 +127,70 @@ void MainForm::BoutonOK_Click() {
 }
 
 void MainForm::RunStages() {
-  if (CountRunningProcesses(kHostExecutable) > 0) {
-    ui_.ShowMessage(
-        "KALIMOWARE est actuellement en cours d'exécution.\r\n"
-        "Vous devez fermer KALIMOWARE et relancer la mise à jour",
-        kTitleRunning, MessageIcon::kWarning);
-    Close(Outcome::kFailed);
-    return;
-  }
+  if (RefuseWhileHostRuns()) return;
 
   ui_.SetPointer(Pointer::kHourglass);
   ui_.SetLabel(Label::kWait, "Veuillez patienter\r\nInstallation en cours");
   ui_.RepaintWindow();
 
+  const InputFiles files{CatalogueDatabasePath(IniFilePath), options_.release_path};
+  // Held until the run returns, after both stages have closed their databases.
+  const RunLock lock(files.catalogue_path);
+  if (RefuseWhenBusy(lock, files.catalogue_path)) return;
   const std::string& password = options_.settings.database_password;
-  if (!RunSchemaUpgrade(ui_, IniFilePath, password)) {
+  switch (CheckInputs(ui_, files, password)) {
+    case InputVerdict::kSound:
+      break;
+    case InputVerdict::kSchemaUpgradeWouldFail:
+      ui_.ShowMessage(
+          "Impossible de terminer l'installation (MAJ_BD), chargement des nouvelles données",
+          kTitleInstallation);
+      Close(Outcome::kFailed);
+      return;
+    case InputVerdict::kDataUpdateWouldFail:
+      ChangeZOrder(ZOrder::kNotTopmost);
+      ui_.ShowMessage(
+          "Impossible de terminer l'installation (MAJ_DATA), chargement des nouvelles données",
+          kTitleInstallation);
+      Close(Outcome::kFailed);
+      return;
+    case InputVerdict::kRefused:
+      Close(Outcome::kFailed);
+      return;
+  }
+
+  if (options_.dry_run) {
+    RunDryRun(files.catalogue_path);
+    return;
+  }
+  if (options_.settings.backup &&
+      !BackupCatalogue(ui_, files.catalogue_path, password, IntVersion)) {
+    Close(Outcome::kFailed);
+    return;
+  }
+  RunUpdateStages(files.catalogue_path);
+}
+
+void MainForm::RunDryRun(const std::string& catalogue_path) {
+  std::optional<DryRunCopy> copy;
+  try {
+    copy.emplace(catalogue_path, options_.settings.database_password);
+  } catch (const std::exception&) {
+    ui_.Beep();
+    ui_.ShowMessage("Impossible de faire la copie temporaire de " + catalogue_path +
+                    " pour l'essai.\nLa base de données n'a pas été modifiée.");
+    Close(Outcome::kFailed);
+    return;
+  }
+  RunUpdateStages(copy->Path());
+}
+
+void MainForm::RunUpdateStages(const std::string& catalogue_path) {
+  const std::string& password = options_.settings.database_password;
+  const SchemaOutline before = ReadSchemaOutline(catalogue_path, password);
+  const bool upgraded = RunSchemaUpgrade(ui_, IniFilePath, password, catalogue_path);
+  schema_changes_ = DescribeSchemaChanges(before, ReadSchemaOutline(catalogue_path, password));
+  if (!upgraded) {
     ui_.ShowMessage(
         "Impossible de terminer l'installation (MAJ_BD), chargement des nouvelles données",
         kTitleInstallation);
@@ -141,8 +200,9 @@ void MainForm::RunStages() {
 
   bool completed = false;
   try {
-    completed = RunDataUpdate(
-        DataUpdateContext{ui_, IniFilePath, options_.release_path, password, IntVersion});
+    DataUpdateContext context{ui_, IniFilePath, options_.release_path, password, IntVersion};
+    context.catalogue_path = catalogue_path;
+    completed = RunDataUpdate(context);
   } catch (const EngineError& error) {
     // An error of an unguarded step ends the tool after its own box, without
     // the stage failure message.
@@ -161,8 +221,106 @@ void MainForm::RunStages() {
 
   ui_.SetPointer(Pointer::kDefault);
   ChangeZOrder(ZOrder::kNotTopmost);
-  ui_.ShowInformation("Installation terminée", kTitleDone);
+  if (options_.dry_run) {
+    ui_.ShowInformation("Essai terminé : la base de données n'a pas été modifiée.", kTitleDone);
+  } else {
+    ui_.ShowInformation("Installation terminée", kTitleDone);
+  }
   Close(Outcome::kCompleted);
+}
+
+bool MainForm::RefuseWhileHostRuns() {
+  if (CountRunningProcesses(kHostExecutable) == 0) return false;
+  ui_.ShowMessage(
+      "KALIMOWARE est actuellement en cours d'exécution.\r\n"
+      "Vous devez fermer KALIMOWARE et relancer la mise à jour",
+      kTitleRunning, MessageIcon::kWarning);
+  Close(Outcome::kFailed);
+  return true;
+}
+
+bool MainForm::RefuseWhenBusy(const RunLock& lock, const std::string& catalogue_path) {
+  if (!lock.Busy()) return false;
+  ui_.Beep();
+  ui_.ShowMessage(RunLockBusyText(catalogue_path));
+  Close(Outcome::kFailed);
+  return true;
+}
+
+void MainForm::RestoreBackup(const std::function<bool()>& confirm) {
+  if (running_ || outcome_ != Outcome::kWaiting) return;
+  running_ = true;
+  if (!RefuseWhileHostRuns()) {
+    const std::string catalogue_path = CatalogueDatabasePath(IniFilePath);
+    const RunLock lock(catalogue_path);
+    if (!RefuseWhenBusy(lock, catalogue_path)) RestoreCopy(catalogue_path, confirm);
+  }
+  running_ = false;
+}
+
+void MainForm::RestoreCopy(const std::string& catalogue_path,
+                           const std::function<bool()>& confirm) {
+  if (catalogue_path.empty()) {
+    ui_.Beep();
+    ui_.ShowMessage("Le fichier de base de donnée Kalimo.mdb est introuvable");
+    Close(Outcome::kFailed);
+    return;
+  }
+  const std::string copy_path = BackupPath(catalogue_path, IntVersion);
+  std::optional<BackupCopy> copy;
+  try {
+    copy = FindBackupCopy(catalogue_path, options_.settings.database_password, IntVersion);
+  } catch (const EngineError& error) {
+    ui_.Beep();
+    ui_.ShowMessage("La copie de sauvegarde " + copy_path +
+                    " ne peut pas être lue ; elle n'a pas été remise en place.\nErreur No " +
+                    FormatNumber(error.Number()) + "   " + error.Description());
+    Close(Outcome::kFailed);
+    return;
+  }
+  if (!copy) {
+    ui_.Beep();
+    ui_.ShowMessage("Aucune copie de sauvegarde de " + catalogue_path + " n'a été trouvée (" +
+                    copy_path + ").");
+    Close(Outcome::kFailed);
+    return;
+  }
+  const std::string made = CopyDateText(copy->made);
+  ui_.ShowInformation(
+      "Copie de sauvegarde : " + copy->path + "\nFaite le " + made + ", base de données " +
+          (copy->last_update ? "à la mise à jour N° " + std::to_string(*copy->last_update)
+                             : std::string("sans numéro de mise à jour")) +
+          ".\nElle remplacera " + catalogue_path + ".",
+      kTitleRestore);
+  if (!confirm()) {
+    Close(Outcome::kCancelled);
+    return;
+  }
+  try {
+    PutBackCopy(*copy, catalogue_path);
+  } catch (const std::system_error& error) {
+    ui_.Beep();
+    ui_.ShowMessage("Impossible de remettre en place la copie de sauvegarde " + copy->path +
+                    " : " + error.code().message() +
+                    ".\nLa copie est intacte : relancez la remise en place.");
+    Close(Outcome::kFailed);
+    return;
+  }
+  ui_.ShowInformation("La copie du " + made + " a été remise en place : " + catalogue_path + ".",
+                      kTitleRestore);
+  Close(Outcome::kCompleted);
+}
+
+std::optional<std::string> MainForm::CatalogueStanding() const {
+  const std::string catalogue_path = CatalogueDatabasePath(IniFilePath);
+  if (catalogue_path.empty()) return std::nullopt;
+  try {
+    return StandingText(catalogue_path,
+                        LastUpdateOf(catalogue_path, options_.settings.database_password),
+                        IntVersion);
+  } catch (const EngineError&) {
+    return std::nullopt;
+  }
 }
 
 void MainForm::BoutonAnnuler_Click() {

@@ -10,14 +10,18 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/Env.h"
 #include "host/ToolSettings.h"
 #include "ui/Ui.h"
 
 namespace kalimo {
+
+class RunLock;
 
 // How the tool ended; the front-ends map it to the exit status.
 enum class Outcome {
@@ -35,6 +39,9 @@ struct MainFormOptions {
   std::string release_path;  // the release database (KalimoUD.mdb)
   ToolSettings settings;
   std::optional<std::string> ini_override;  // --ini FILE instead of the search
+  // Both stages on a temporary copy of the catalogue; the catalogue's file is
+  // not touched.
+  bool dry_run = false;
   const Env* env = &Env::Default();
 };
 
@@ -64,8 +71,18 @@ class MainForm {
   // was unloaded, is set aside.
   void BoutonOK_Click();
   void BoutonAnnuler_Click();
+  // Puts back the copy of the catalogue made before the last run, once
+  // `confirm` (shown the copy's date and release) says yes. Refused while the
+  // host program or another run is under way. Ignored as BoutonOK_Click is.
+  void RestoreBackup(const std::function<bool()>& confirm);
+
+  // Where the catalogue stands and the release the tool carries, for the
+  // console before it starts; nothing when the catalogue cannot be read.
+  std::optional<std::string> CatalogueStanding() const;
 
   Outcome outcome() const { return outcome_; }
+  // What the schema upgrade of the run changed (or, in a dry run, would change).
+  const std::vector<std::string>& SchemaChanges() const { return schema_changes_; }
   bool RunUnderWay() const { return running_; }
 
   std::int16_t IntVersion = 0;
@@ -80,16 +97,26 @@ class MainForm {
   void RunStartUpChecks();
   // The update run once the process check has passed.
   void RunStages();
+  // Both stages on the catalogue at `catalogue_path`, with their messages.
+  void RunUpdateStages(const std::string& catalogue_path);
+  // The stages on a temporary copy of the catalogue.
+  void RunDryRun(const std::string& catalogue_path);
   // Keeps the window's place and size and changes only its z-order.
   void ChangeZOrder(ZOrder placement);
   // Not topmost, the message, then the window unloaded.
   void FailStartUp(const std::string& text, const std::string& title,
                    MessageIcon icon = MessageIcon::kNone);
   void Close(Outcome outcome);
+  // True when the host program runs; the refusal was shown.
+  bool RefuseWhileHostRuns();
+  // True when another run holds the catalogue; the refusal was shown.
+  bool RefuseWhenBusy(const RunLock& lock, const std::string& catalogue_path);
+  void RestoreCopy(const std::string& catalogue_path, const std::function<bool()>& confirm);
 
   Ui& ui_;
   MainFormOptions options_;
   Outcome outcome_ = Outcome::kWaiting;
+  std::vector<std::string> schema_changes_;
   bool running_ = false;
 };
 

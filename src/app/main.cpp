@@ -43,10 +43,12 @@ int main(int argc, char** argv) {
     options.release_path = FindReleaseDatabase(command_line.release_file, folders);
     options.settings = ReadToolSettings(FindSettingsFile(folders));
     options.ini_override = command_line.ini_file;
+    options.dry_run = command_line.dry_run;
 #ifdef KALIMO_WITH_FLTK
     if (!command_line.console && DisplayAvailable()) return RunWindowFrontEnd(std::move(options));
 #endif
-    return RunConsoleFrontEnd(std::move(options), command_line.yes,
+    const ConsoleTask task = command_line.restore ? ConsoleTask::kRestore : ConsoleTask::kUpdate;
+    return RunConsoleFrontEnd(std::move(options), task, command_line.yes,
                               {.in = std::cin,
                                .out = std::cout,
                                .err = std::cerr,

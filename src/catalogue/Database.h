@@ -5,6 +5,7 @@
 // connection until that recordset closes. Not copyable, movable.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,20 @@ class Database {
   void CommitTrans();
   void Rollback();
   bool InTransaction() const;
+
+  // Whole-file operations of the safeguards around the update
+  // (DatabaseMaintenance.cpp).
+  // Proves that the database can be written now without writing anything:
+  // 3027 when it is read-only, 3260 when another connection holds a lock.
+  void CheckWritable();
+  // SQLite's quick check of the file's structure: empty when sound, else its
+  // findings.
+  std::vector<std::string> QuickCheck();
+  // Copies the whole database into the new file `copy_path` with SQLite's
+  // online backup, calling `progress(pages copied, pages in all)` as it goes.
+  // The copy is synced to disk when this returns.
+  void BackupTo(const std::string& copy_path,
+                const std::function<void(int copied, int total)>& progress = {});
 
   // Commits a transaction left open (a row written stays written) and lets
   // the connection go; later calls raise 3420.

@@ -10,7 +10,7 @@
 #include "catalogue/Transaction.h"
 #include "dataupdate/DataUpdateRun.h"
 #include "dataupdate/Sections.h"
-#include "host/IniFile.h"
+#include "host/InstallationPaths.h"
 #include "host/SpecialFolders.h"
 #include "ui/DisplayText.h"
 #include "ui/Ui.h"
@@ -102,7 +102,9 @@ std::optional<OpenedDatabases> OpenDatabases(const DataUpdateContext& context, E
   }
 
   modes.Switch(ErrorMode::kUnguarded);
-  const std::string catalogue_path = ReadIniValue(context.ini_file_path, "Files", "DataBase");
+  const std::string catalogue_path = context.catalogue_path.empty()
+                                         ? CatalogueDatabasePath(context.ini_file_path)
+                                         : context.catalogue_path;
   if (catalogue_path.empty() || !OrdinaryFileExists(catalogue_path)) {
     ui.Beep();
     ui.ShowMessage("Le fichier de base de donnée Kalimo.mdb est introuvable");

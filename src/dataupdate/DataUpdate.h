@@ -17,6 +17,8 @@ struct DataUpdateContext {
   std::int16_t int_version = 34;
   // Rows a long section writes between two commits (tests make it small).
   int rows_per_commit = 1000000;
+  // The catalogue; empty: the one Kalimo.ini names (the dry run gives its copy).
+  std::string catalogue_path{};
 };
 
 // True when the run reached its end, false after a failure it has shown. An

@@ -12,6 +12,7 @@ ToolSettings ReadToolSettings(const std::string& path) {
   settings.database_password = ReadIniValue(path, "Settings", "DatabasePassword");
   settings.application_title = ReadIniValue(path, "Settings", "ApplicationTitle");
   if (settings.application_title.empty()) settings.application_title = kDefaultApplicationTitle;
+  settings.backup = ReadIniValue(path, "Settings", "Backup") != "0";
   return settings;
 }
 

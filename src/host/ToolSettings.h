@@ -1,5 +1,5 @@
 // The tool's own settings, kept in kalimo-update.ini (app/ProgramFiles finds
-// it), section [Settings]: DatabasePassword and ApplicationTitle, read with the
+// it), section [Settings]: DatabasePassword, ApplicationTitle and Backup, read with the
 // same reader as the host configuration file (IniFile.h). The tool only
 // reads the file. The password is never printed or logged.
 #pragma once
@@ -11,6 +11,8 @@ namespace kalimo {
 struct ToolSettings {
   std::string database_password;
   std::string application_title;
+  // Backup=0 turns off the copy of the catalogue made before each run.
+  bool backup = true;
 };
 
 inline constexpr const char* kToolSettingsFileName = "kalimo-update.ini";

@@ -9,6 +9,7 @@
 #include "catalogue/ErrorModes.h"
 #include "host/IniFile.h"
 #include "host/TextCase.h"
+#include "host/InstallationPaths.h"
 #include "host/SpecialFolders.h"
 #include "ui/DisplayText.h"
 #include "ui/Ui.h"
@@ -273,8 +274,9 @@ class SchemaUpgrade {
 }  // namespace
 
 bool RunSchemaUpgrade(Ui& ui, const std::string& ini_file_path,
-                      const std::string& database_password) {
-  const std::string path = ReadIniValue(ini_file_path, "Files", "DataBase");
+                      const std::string& database_password, const std::string& catalogue_path) {
+  const std::string path =
+      catalogue_path.empty() ? CatalogueDatabasePath(ini_file_path) : catalogue_path;
   if (path.empty() || !OrdinaryFileExists(path)) {
     ui.Beep();
     ui.ShowMessage("Le fichier de base de donnée Kalimo.mdb est introuvable");

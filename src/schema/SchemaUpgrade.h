@@ -10,7 +10,10 @@ namespace kalimo {
 class Ui;
 
 // True when the stage reached its end; false after a failure it has shown.
+// The catalogue is the one Kalimo.ini names, unless `catalogue_path` is
+// given (the dry run's copy).
 bool RunSchemaUpgrade(Ui& ui, const std::string& ini_file_path,
-                      const std::string& database_password);
+                      const std::string& database_password,
+                      const std::string& catalogue_path = {});
 
 }  // namespace kalimo

@@ -10,7 +10,7 @@
 namespace kalimo {
 namespace {
 
-constexpr const char* kHeader =
+const std::string kHeader =
     "Mise à jour des données de KALIMOWARE\n"
     "KALIMOWARE : mise  à  jour  des  données  N° 34\n"
     "Veillez à ce que Kalimoware soit fermé avant de lancer la mise à jour\n"
@@ -44,11 +44,13 @@ TEST(ConsoleFrontEndTest, OnATerminalTheAnswerIsTypedAfterTheQuestion) {
     std::ostringstream out, err;
 
     const int status = RunConsoleFrontEnd(
-        options, false,
+        options, ConsoleTask::kUpdate, false,
         {.in = in, .out = out, .err = err, .input_is_terminal = true, .output_is_terminal = true});
 
     EXPECT_EQ(status, 3);
-    EXPECT_EQ(out.str(), kHeader + c.dialogue);
+    const std::string standing = "Base de données : " + sample.CataloguePath() +
+                                 "\nMise à jour actuelle : aucune\nMise à jour apportée : N° 34\n";
+    EXPECT_EQ(out.str(), kHeader + standing + c.dialogue);
     EXPECT_EQ(err.str(), "");
   }
 }

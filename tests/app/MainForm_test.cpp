@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "host/IniFile.h"
 #include "host/Processes.h"
 #include "pe/PeImage.h"
+#include "safeguard/RunLock.h"
 #include "sample/SampleContent.h"
 #include "ui/RecordingUi.h"
 
@@ -307,6 +309,9 @@ TEST_F(MainFormTest, FailingSchemaUpgradeStopsBeforeTheDataUpdate) {
       ui_.Lines({"zorder", "message", "beep", "unload", "label Status"}),
       (std::vector<std::string>{
           "label Status1 = ", "label Status2 = ", "zorder topmost 267 200 633 365",
+          // The copy made before the first write.
+          "label Status1 = Copie de sauvegarde de la base de données", "label Status2 = ",
+          "label Status2 = 100 %", "label Status1 = ", "label Status2 = ",
           "message [*] " + EngineError(errors::kObjectNotSet).Description(),
           std::string("message [") + kInstallTitle +
               "] Impossible de terminer l'installation (MAJ_BD), chargement des nouvelles données",
@@ -331,6 +336,96 @@ TEST_F(MainFormTest, FailingDataUpdateShowsItsStageMessageAfterLeavingTopmost) {
                                           "chargement des nouvelles données",
                                       "unload"}));
   EXPECT_EQ(form.outcome(), Outcome::kFailed);
+}
+
+TEST_F(MainFormTest, RunCopiesTheCatalogueBeforeItsFirstWriteUnlessTurnedOff) {
+  const std::string before = ReadBytes(sample_.CataloguePath());
+  MainForm& form = Open();
+  form.BoutonOK_Click();
+  ASSERT_EQ(form.outcome(), Outcome::kCompleted);
+  EXPECT_TRUE(ReadBytes(sample_.CataloguePath() + ".avant-34") == before);
+
+  std::filesystem::remove(sample_.CataloguePath() + ".avant-34");
+  MainFormOptions options = installation_.Options();
+  options.settings.backup = false;
+  RecordingUi ui;
+  MainForm again(ui, options);
+  again.Load();
+  again.Activate();
+  again.BoutonOK_Click();
+  EXPECT_EQ(again.outcome(), Outcome::kCompleted);
+  EXPECT_FALSE(std::filesystem::exists(sample_.CataloguePath() + ".avant-34"));
+}
+
+TEST_F(MainFormTest, CatalogueNamingTheReleaseIsRefusedBeforeAnyWrite) {
+  WriteTextFile(sample_.IniPath(), "[Files]\nKalimo Directory=" + sample_.HostDirectory() +
+                                       "\nDataBase=" + sample_.ToolDirectory() +
+                                       "/../tool/KalimoUD.mdb\n");
+  const std::string release = ReadBytes(sample_.ReleasePath());
+  MainForm& form = Open();
+
+  form.BoutonOK_Click();
+
+  EXPECT_EQ(ui_.Lines({"message", "beep", "unload"}),
+            (std::vector<std::string>{
+                "beep",
+                "message [*] La base de données à mettre à jour " + sample_.ToolDirectory() +
+                    "/../tool/KalimoUD.mdb est la base de données de la mise à jour elle-même."
+                    "\\nCorrigez la clé DataBase de Kalimo.ini.",
+                "unload"}));
+  EXPECT_EQ(form.outcome(), Outcome::kFailed);
+  EXPECT_TRUE(ReadBytes(sample_.ReleasePath()) == release);
+  EXPECT_FALSE(std::filesystem::exists(sample_.ReleasePath() + ".avant-34"));
+}
+
+TEST_F(MainFormTest, SecondRunOnTheSameCatalogueIsRefusedAtOnce) {
+  const std::string before = ReadBytes(sample_.CataloguePath());
+  const RunLock first(sample_.CataloguePath());
+  ASSERT_TRUE(first.Held());
+  MainForm& form = Open();
+
+  form.BoutonOK_Click();
+
+  EXPECT_EQ(ui_.Lines({"message", "beep", "unload"}),
+            (std::vector<std::string>{
+                "beep", "message [*] Une autre mise à jour de la base de données " +
+                            sample_.CataloguePath() +
+                            " est en cours.\\nAttendez qu'elle soit terminée avant d'en lancer une autre.",
+                "unload"}));
+  EXPECT_EQ(form.outcome(), Outcome::kFailed);
+  EXPECT_TRUE(ReadBytes(sample_.CataloguePath()) == before);
+  EXPECT_FALSE(std::filesystem::exists(sample_.CataloguePath() + ".avant-34"));
+}
+
+TEST_F(MainFormTest, DryRunRunsBothStagesOnACopyAndLeavesTheCatalogueUntouched) {
+  const std::string catalogue = sample_.CataloguePath();
+  struct stat before_status {};
+  ASSERT_EQ(stat(catalogue.c_str(), &before_status), 0);
+  const std::string before = ReadBytes(catalogue);
+  MainFormOptions options = installation_.Options();
+  options.dry_run = true;
+  MainForm form(ui_, options);
+  form.Load();
+  form.Activate();
+
+  form.BoutonOK_Click();
+
+  EXPECT_EQ(form.outcome(), Outcome::kCompleted);
+  const std::vector<std::string> messages = ui_.Lines({"message"});
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(),
+            "message [KalimoWare, mise à jour] Essai terminé : la base de données n'a pas été "
+            "modifiée.");
+  EXPECT_FALSE(form.SchemaChanges().empty());
+  EXPECT_NE(std::find(ui_.Transcript().begin(), ui_.Transcript().end(),
+                      "label Status1 = Suppression de remèdes périmés"),
+            ui_.Transcript().end());
+  struct stat after_status {};
+  ASSERT_EQ(stat(catalogue.c_str(), &after_status), 0);
+  EXPECT_TRUE(ReadBytes(catalogue) == before);
+  EXPECT_EQ(after_status.st_mtim.tv_sec, before_status.st_mtim.tv_sec);
+  EXPECT_EQ(after_status.st_mtim.tv_nsec, before_status.st_mtim.tv_nsec);
+  EXPECT_FALSE(std::filesystem::exists(catalogue + ".avant-34"));
 }
 
 TEST_F(MainFormTest, ErrorEscapingTheDataUpdateEndsTheToolWithItsNumberAndDescription) {

@@ -1,6 +1,7 @@
 // The built kalimo-update run as a process, copied beside KalimoUD.mdb in a
 // sample installation, through its console front-end.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,8 @@
 #include "catalogue/Engine.h"
 #include "host/Processes.h"
 #include "pe/PeImage.h"
+#include "safeguard/CatalogueStanding.h"
+#include "safeguard/RunLock.h"
 
 namespace kalimo {
 namespace {
@@ -78,7 +81,7 @@ class ProgramTest : public ::testing::Test {
   std::string program_;
 };
 
-constexpr const char* kHeader =
+const std::string kHeader =
     "Mise à jour des données de KALIMOWARE\n"
     "KALIMOWARE : mise  à  jour  des  données  N° 34\n"
     "Veillez à ce que Kalimoware soit fermé avant de lancer la mise à jour\n"
@@ -86,11 +89,13 @@ constexpr const char* kHeader =
 
 TEST_F(ProgramTest, FullRunPrintsEveryStageAndEndsWithStatus0) {
   ProcessResult result = Run(WithIni({"--console", "--yes"}));
+  const std::string standing = "Base de données : " + sample_.CataloguePath() +
+                               "\nMise à jour actuelle : aucune\nMise à jour apportée : N° 34\n";
 
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_TRUE(
-      result.out.starts_with(std::string(kHeader) + "Veuillez patienter\nInstallation en cours\n"))
+      result.out.starts_with(kHeader + standing + "Veuillez patienter\nInstallation en cours\n"))
       << result.out;
   // Every caption on a line of its own, in the order of the run.
   std::size_t at = 0;
@@ -105,7 +110,19 @@ TEST_F(ProgramTest, FullRunPrintsEveryStageAndEndsWithStatus0) {
     at = result.out.find("\n" + std::string(caption) + "\n", at);
     ASSERT_NE(at, std::string::npos) << caption << "\n" << result.out;
   }
-  EXPECT_TRUE(result.out.ends_with("\n[KalimoWare, mise à jour]\nInstallation terminée\n"))
+  // What the schema upgrade changed follows the last box.
+  EXPECT_TRUE(result.out.ends_with(
+      "\n[KalimoWare, mise à jour]\nInstallation terminée\n"
+      "Modifications de structure :\n"
+      "  Champ ajouté : Groupe de remedes.IndexParent\n"
+      "  Champ ajouté : GroupeLocalisations.IndexParent\n"
+      "  Table ajoutée : ProfilNutri\n"
+      "  Champ ajouté : Sous-groupe de symptomes.IndexParent\n"
+      "  Champ ajouté : Systeme.LastRemede\n"
+      "  Champ ajouté : Systeme.LastUpdate\n"
+      "  Index ajouté : IndexGL_IndexParent\n"
+      "  Index ajouté : IndexGR_IndexParent\n"
+      "  Index ajouté : IndexSGS_IndexParent\n"))
       << result.out;
   EXPECT_EQ(LastUpdate(), "34\n");
 }
@@ -132,14 +149,17 @@ TEST_F(ProgramTest, StartQuestionIsAnsweredOnStandardInput) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string before = ReadBytes(sample_.CataloguePath());
+    // The catalogue's release as the console tells it before the question.
+    const std::string header =
+        kHeader + StandingText(sample_.CataloguePath(), LastUpdateOf(sample_.CataloguePath(), kPassword), 34);
     ProcessResult result = Run(WithIni({"--console"}), c.input);
     EXPECT_EQ(result.status, c.status) << result.out << result.err;
     EXPECT_EQ(result.err, "");
     if (c.status == 3) {
-      EXPECT_EQ(result.out, kHeader + c.dialogue);
+      EXPECT_EQ(result.out, header + c.dialogue);
       EXPECT_EQ(ReadBytes(sample_.CataloguePath()), before);
     } else {
-      EXPECT_TRUE(result.out.starts_with(kHeader + c.dialogue)) << result.out;
+      EXPECT_TRUE(result.out.starts_with(header + c.dialogue)) << result.out;
     }
   }
   EXPECT_EQ(LastUpdate(), "34\n");
@@ -257,6 +277,67 @@ TEST_F(ProgramTest, ReleaseOptionReadsTheReleaseFromElsewhere) {
   ProcessResult result = Run(WithIni({"--yes", "--release=" + moved}));
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_EQ(LastUpdate(), "34\n");
+}
+
+TEST_F(ProgramTest, SecondRunWhileAnotherProcessHoldsTheCatalogueIsRefusedAtOnce) {
+  const std::string before = ReadBytes(sample_.CataloguePath());
+  // Another process holds the run lock on the catalogue for as long as it lives.
+  testing::BackgroundProcess holder("/usr/bin/flock",
+                                   {"--no-fork", sample_.CataloguePath(), "sleep", "60"});
+  for (int i = 0; i < 500 && !RunLock(sample_.CataloguePath()).Busy(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(RunLock(sample_.CataloguePath()).Busy());
+
+  const auto started = std::chrono::steady_clock::now();
+  ProcessResult result = Run(WithIni({"--console", "--yes"}));
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+  EXPECT_NE(result.err.find("Une autre mise à jour de la base de données " +
+                            sample_.CataloguePath() + " est en cours."),
+            std::string::npos)
+      << result.out << result.err;
+  EXPECT_EQ(result.out.find("Mise à jour des labos"), std::string::npos);
+  EXPECT_TRUE(ReadBytes(sample_.CataloguePath()) == before);
+  EXPECT_FALSE(std::filesystem::exists(sample_.CataloguePath() + ".avant-34"));
+}
+
+TEST_F(ProgramTest, DryRunThenRunThenRestoreEndWithTheCatalogueOfTheStart) {
+  const std::string catalogue = sample_.CataloguePath();
+  const std::string start = ReadBytes(catalogue);
+  struct stat before {};
+  ASSERT_EQ(stat(catalogue.c_str(), &before), 0);
+
+  ProcessResult trial = Run(WithIni({"--dry-run", "--yes"}));
+  EXPECT_EQ(trial.status, 0) << trial.out << trial.err;
+  EXPECT_NE(trial.out.find("[KalimoWare, mise à jour]\nEssai terminé : la base de données n'a pas "
+                           "été modifiée.\n"),
+            std::string::npos)
+      << trial.out;
+  struct stat after_trial {};
+  ASSERT_EQ(stat(catalogue.c_str(), &after_trial), 0);
+  EXPECT_TRUE(ReadBytes(catalogue) == start);
+  EXPECT_EQ(after_trial.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after_trial.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+  ProcessResult run = Run(WithIni({"--console", "--yes"}));
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(LastUpdate(), "34\n");
+  EXPECT_TRUE(ReadBytes(catalogue + ".avant-34") == start);
+
+  ProcessResult refused = Run(WithIni({"--restore"}), "\n");
+  EXPECT_EQ(refused.status, 3) << refused.out << refused.err;
+  EXPECT_NE(refused.out.find("Copie de sauvegarde : " + catalogue + ".avant-34\nFaite le "),
+            std::string::npos)
+      << refused.out;
+  EXPECT_EQ(LastUpdate(), "34\n");
+
+  ProcessResult restored = Run(WithIni({"--restore", "--yes"}));
+  EXPECT_EQ(restored.status, 0) << restored.out << restored.err;
+  EXPECT_NE(restored.out.find("a été remise en place : " + catalogue), std::string::npos)
+      << restored.out;
+  EXPECT_TRUE(ReadBytes(catalogue) == start);
 }
 
 }  // namespace

@@ -39,5 +39,24 @@ TEST(ReadToolSettingsTest, ReadsBothSettingsOrTheDefaults) {
   }
 }
 
+TEST(ReadToolSettingsTest, OnlyBackupZeroTurnsTheBackupOff) {
+  const struct {
+    std::optional<std::string> content;
+    bool backup;
+  } cases[] = {
+      {std::nullopt, true},
+      {"[Settings]\nBackup=0\n", false},
+      {"[Settings]\nbackup = 0\n", false},
+      {"[Settings]\nBackup=1\n", true},
+      {"[Settings]\nBackup=\n", true},
+      {"[Files]\nBackup=0\n", true},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    if (c.content) WriteTextFile(dir.path() / "kalimo-update.ini", *c.content);
+    EXPECT_EQ(ReadToolSettings((dir.path() / "kalimo-update.ini").string()).backup, c.backup) << c.content.value_or("none");
+  }
+}
+
 }  // namespace
 }  // namespace kalimo

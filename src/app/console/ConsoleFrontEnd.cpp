@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/console/ConsoleUi.h"
 
@@ -11,8 +12,11 @@ namespace kalimo {
 namespace {
 
 constexpr const char* kStartQuestion = "Démarrer la mise à jour ? [O/n]";
+constexpr const char* kDryRunQuestion = "Démarrer l'essai ? [O/n]";
+constexpr const char* kRestoreQuestion = "Remettre cette copie en place ? [o/N]";
 constexpr const char* kAnswerHint = "Répondez o (oui) pour démarrer ou n (non) pour annuler.";
 constexpr const char* kCancelled = "Mise à jour annulée.";
+constexpr const char* kRestoreCancelled = "Remise en place annulée.";
 
 enum class Answer { kStart, kCancel, kUnknown };
 
@@ -24,8 +28,10 @@ std::string Trimmed(const std::string& line) {
   return line.substr(first, line.find_last_not_of(blanks) - first + 1);
 }
 
-Answer ReadAnswer(const std::string& line) {
+// An empty answer takes `empty`.
+Answer ReadAnswer(const std::string& line, Answer empty) {
   std::string word = Trimmed(line);
+  if (word.empty()) return empty;
   std::ranges::transform(word, word.begin(), [](unsigned char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
   });
@@ -36,14 +42,15 @@ Answer ReadAnswer(const std::string& line) {
   return Answer::kUnknown;
 }
 
-bool AskToStart(ConsoleUi& ui, const ConsoleStreams& streams) {
+bool Ask(ConsoleUi& ui, const ConsoleStreams& streams, const std::string& question,
+         Answer empty) {
   for (;;) {
     // On a terminal the answer is typed after the question; in a log the
     // question stands on a line of its own.
     if (streams.input_is_terminal) {
-      ui.WritePrompt(std::string(kStartQuestion) + " ");
+      ui.WritePrompt(question + " ");
     } else {
-      ui.WriteLine(kStartQuestion);
+      ui.WriteLine(question);
     }
     std::string line;
     if (!std::getline(streams.in, line)) {
@@ -51,7 +58,7 @@ bool AskToStart(ConsoleUi& ui, const ConsoleStreams& streams) {
       if (streams.input_is_terminal) ui.WriteLine("");
       return false;
     }
-    switch (ReadAnswer(line)) {
+    switch (ReadAnswer(line, empty)) {
       case Answer::kStart:
         return true;
       case Answer::kCancel:
@@ -63,10 +70,27 @@ bool AskToStart(ConsoleUi& ui, const ConsoleStreams& streams) {
   }
 }
 
+void WriteLines(ConsoleUi& ui, const std::string& text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    ui.WriteLine(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+void WriteSchemaChanges(ConsoleUi& ui, const std::vector<std::string>& changes, bool dry_run) {
+  if (changes.empty()) return;
+  ui.WriteLine(dry_run ? "Modifications de structure (sur la copie) :"
+                       : "Modifications de structure :");
+  for (const std::string& change : changes) ui.WriteLine("  " + change);
+}
+
 }  // namespace
 
-int RunConsoleFrontEnd(MainFormOptions options, bool start_without_asking,
+int RunConsoleFrontEnd(MainFormOptions options, ConsoleTask task, bool start_without_asking,
                        const ConsoleStreams& streams) {
+  const bool dry_run = options.dry_run;
   ConsoleUi ui(streams.out, streams.err, streams.output_is_terminal,
                options.settings.application_title);
   MainForm form(ui, std::move(options));
@@ -76,9 +100,22 @@ int RunConsoleFrontEnd(MainFormOptions options, bool start_without_asking,
   for (const char* line : MainForm::kInstructionLines) ui.WriteLine(Trimmed(line));
 
   form.Activate();
-  if (form.outcome() == Outcome::kWaiting) {
-    if (start_without_asking || AskToStart(ui, streams)) {
+  if (form.outcome() != Outcome::kWaiting) return ExitStatus(form.outcome());
+  if (task == ConsoleTask::kRestore) {
+    form.RestoreBackup([&] {
+      return start_without_asking || Ask(ui, streams, kRestoreQuestion, Answer::kCancel);
+    });
+    if (form.outcome() == Outcome::kCancelled) ui.WriteLine(kRestoreCancelled);
+    return ExitStatus(form.outcome());
+  }
+  if (const std::optional<std::string> standing = form.CatalogueStanding()) {
+    WriteLines(ui, *standing);
+  }
+  {
+    const char* question = dry_run ? kDryRunQuestion : kStartQuestion;
+    if (start_without_asking || Ask(ui, streams, question, Answer::kStart)) {
       form.BoutonOK_Click();
+      WriteSchemaChanges(ui, form.SchemaChanges(), dry_run);
     } else {
       form.BoutonAnnuler_Click();
       ui.WriteLine(kCancelled);

@@ -19,9 +19,15 @@ struct ConsoleStreams {
   bool output_is_terminal = false;
 };
 
-// Loads the window's model, runs the start-up checks, asks the start
-// question unless `start_without_asking`, and returns the exit status.
-int RunConsoleFrontEnd(MainFormOptions options, bool start_without_asking,
+enum class ConsoleTask {
+  kUpdate,   // the update run (or, with MainFormOptions::dry_run, its trial on a copy)
+  kRestore,  // the copy made before the last run put back
+};
+
+// Loads the window's model, runs the start-up checks, tells where the
+// catalogue stands, asks the start question (or, for a restore, the
+// confirmation) unless `start_without_asking`, and returns the exit status.
+int RunConsoleFrontEnd(MainFormOptions options, ConsoleTask task, bool start_without_asking,
                        const ConsoleStreams& streams);
 
 }  // namespace kalimo

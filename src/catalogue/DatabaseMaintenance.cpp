@@ -1,0 +1,87 @@
+// The whole-file operations of Database: the write probe, the quick check and
+// the online backup.
+#include <sqlite3.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "catalogue/Database.h"
+#include "catalogue/EngineError.h"
+#include "catalogue/detail/Connection.h"
+#include "catalogue/detail/SqliteError.h"
+#include "catalogue/detail/Statement.h"
+
+namespace kalimo {
+namespace {
+
+// Pages copied per backup step: small enough for a lively progress line.
+constexpr int kPagesPerStep = 256;
+constexpr auto kWait = std::chrono::milliseconds(50);
+constexpr int kMaxWaits = 100;
+
+struct CloseDatabase {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using DatabaseHandle = std::unique_ptr<sqlite3, CloseDatabase>;
+
+}  // namespace
+
+void Database::CheckWritable() {
+  if (!connection_) throw EngineError(errors::kObjectInvalid);
+  detail::Connection& connection = *connection_;
+  if (sqlite3_db_readonly(connection.Handle(), "main") == 1) throw EngineError(errors::kReadOnly);
+  // The write lock, taken and let go: no journal is made and no page written.
+  connection.Run("BEGIN IMMEDIATE");
+  connection.Run("ROLLBACK");
+}
+
+std::vector<std::string> Database::QuickCheck() {
+  if (!connection_) throw EngineError(errors::kObjectInvalid);
+  detail::Statement check = connection_->Prepare("PRAGMA quick_check");
+  std::vector<std::string> findings;
+  while (check.Step()) {
+    std::string finding = check.Column(0).IsNull() ? std::string() : check.Column(0).AsText();
+    if (finding != "ok") findings.push_back(std::move(finding));
+  }
+  return findings;
+}
+
+void Database::BackupTo(const std::string& copy_path,
+                        const std::function<void(int copied, int total)>& progress) {
+  if (!connection_) throw EngineError(errors::kObjectInvalid);
+  sqlite3* raw = nullptr;
+  const int opened = sqlite3_open_v2(copy_path.c_str(), &raw,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                         SQLITE_OPEN_NOMUTEX,
+                                     nullptr);
+  DatabaseHandle copy(raw);
+  if (opened != SQLITE_OK) {
+    detail::ThrowSqliteError(copy ? sqlite3_extended_errcode(copy.get()) : opened,
+                             copy ? sqlite3_errmsg(copy.get()) : "out of memory");
+  }
+  sqlite3_extended_result_codes(copy.get(), 1);
+  sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", connection_->Handle(), "main");
+  if (backup == nullptr) {
+    detail::ThrowSqliteError(sqlite3_extended_errcode(copy.get()), sqlite3_errmsg(copy.get()));
+  }
+  int rc = SQLITE_OK;
+  int waits = 0;
+  do {
+    rc = sqlite3_backup_step(backup, kPagesPerStep);
+    const int total = sqlite3_backup_pagecount(backup);
+    if (progress) progress(total - sqlite3_backup_remaining(backup), total);
+    // Another connection holding a lock: wait as long as the engine's busy timeout.
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+      if (++waits > kMaxWaits) break;
+      std::this_thread::sleep_for(kWait);
+    }
+  } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+  const int finished = sqlite3_backup_finish(backup);
+  if (rc != SQLITE_DONE) {
+    const int code = finished != SQLITE_OK ? sqlite3_extended_errcode(copy.get()) : rc;
+    detail::ThrowSqliteError(code, sqlite3_errstr(code));
+  }
+}
+
+}  // namespace kalimo

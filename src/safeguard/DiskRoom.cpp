@@ -1,0 +1,13 @@
+#include "safeguard/DiskRoom.h"
+
+#include <sys/statvfs.h>
+
+namespace kalimo {
+
+std::optional<std::uintmax_t> AvailableBytes(const std::string& folder) {
+  struct statvfs facts {};
+  if (statvfs(folder.c_str(), &facts) != 0) return std::nullopt;
+  return std::uintmax_t{facts.f_bavail} * std::uintmax_t{facts.f_frsize};
+}
+
+}  // namespace kalimo

@@ -1,0 +1,14 @@
+// The room left on the disk that holds a folder, from statvfs(2): the bytes
+// an ordinary user may still write there.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kalimo {
+
+// Nothing when the folder's file system cannot be asked.
+std::optional<std::uintmax_t> AvailableBytes(const std::string& folder);
+
+}  // namespace kalimo

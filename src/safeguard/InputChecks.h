@@ -1,0 +1,39 @@
+// The checks of both databases made before the schema upgrade writes
+// anything, so that a run that would fail on its inputs fails untouched.
+//
+// Where a later step would fail on the same fault, the check shows that
+// step's own messages, in the same order (beep included); the faults no later
+// step would catch get a message of their own naming the file.
+#pragma once
+
+#include <string>
+
+namespace kalimo {
+
+class Ui;
+
+struct InputFiles {
+  std::string catalogue_path;  // as Kalimo.ini names it
+  std::string release_path;    // KalimoUD.mdb beside the tool
+};
+
+enum class InputVerdict {
+  kSound,
+  kSchemaUpgradeWouldFail,  // the schema upgrade's message was shown
+  kDataUpdateWouldFail,     // the data update's message was shown
+  kRefused,                 // a fault no stage would catch; its message was shown
+};
+
+// The release tables the data update cannot do without (read in unguarded
+// steps); the others are left out or skipped when missing.
+inline constexpr const char* kRequiredReleaseTables[] = {
+    "Labos",   "Root",    "Groupe de remedes",        "Remedes",
+    "Symptomes", "Groupe de symptomes", "Sous-groupe de symptomes", "Liens Remede-Symptome"};
+
+// The catalogue exists, opens with the password, is not the release database
+// (same file by any path), can be written now and passes the quick check; the
+// release database exists, opens with the password and holds the required
+// tables. Opens both read-only or without writing: neither file changes.
+InputVerdict CheckInputs(Ui& ui, const InputFiles& files, const std::string& database_password);
+
+}  // namespace kalimo

@@ -1,0 +1,156 @@
+// The input checks on a sample installation: each fault is told with the
+// message the later step would show (or one of its own) and leaves both
+// databases byte for byte and to the nanosecond as they were.
+#include "safeguard/InputChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "FileFacts.h"
+#include "SampleInstallationFixture.h"
+#include "TestDatabases.h"
+#include "catalogue/Engine.h"
+#include "ui/RecordingUi.h"
+
+namespace kalimo {
+namespace {
+
+using testing::FactsOf;
+using testing::ReadBytes;
+using testing::SampleInstallation;
+using testing::WriteBytes;
+
+constexpr const char* kPassword = "mot-de-passe";
+
+// Garbage over the middle of the file's last page: the file still opens, the
+// quick check finds the damaged tree.
+void DamageLastPage(const std::string& path) {
+  std::string bytes = ReadBytes(path);
+  const std::size_t page = 4096;
+  const std::size_t last = bytes.size() - page;
+  for (std::size_t i = last + 8; i < last + page - 8; ++i) bytes[i] = static_cast<char>(0xA5 ^ i);
+  WriteBytes(path, bytes);
+}
+
+void Truncate(const std::string& path) { std::filesystem::resize_file(path, 3000); }
+
+void Replace(const std::string& path, const std::function<Database(const std::string&)>& make) {
+  std::filesystem::remove(path);
+  make(path).Close();
+}
+
+TEST(InputChecksTest, SoundInputsPassSilently) {
+  SampleInstallation sample({.scale = 0, .password = kPassword});
+  RecordingUi ui;
+  EXPECT_EQ(CheckInputs(ui, {sample.CataloguePath(), sample.ReleasePath()}, kPassword),
+            InputVerdict::kSound);
+  EXPECT_TRUE(ui.Transcript().empty());
+}
+
+TEST(InputChecksTest, EachFaultIsToldAndLeavesBothFilesUntouched) {
+  struct Case {
+    const char* what;
+    // Spoils the installation; may change the files the check is given.
+    std::function<void(const SampleInstallation&, InputFiles&)> spoil;
+    InputVerdict verdict;
+    // The start of the one message shown, and whether a beep comes first.
+    std::string message;
+    bool beep = true;
+  };
+  const Case cases[] = {
+      {"no catalogue",
+       [](const SampleInstallation& s, InputFiles& f) { f.catalogue_path = s.HostDirectory() + "/Absent.mdb"; },
+       InputVerdict::kSchemaUpgradeWouldFail,
+       "Le fichier de base de donnée Kalimo.mdb est introuvable"},
+      {"truncated catalogue",
+       [](const SampleInstallation& s, InputFiles&) { Truncate(s.CataloguePath()); },
+       InputVerdict::kSchemaUpgradeWouldFail,
+       "Impossible d'ouvrir la base de données Kalimo\\nErreur No  3343   "},
+      {"catalogue with another password",
+       [](const SampleInstallation& s, InputFiles&) {
+         Replace(s.CataloguePath(), [](const std::string& p) {
+           return testing::MakeCatalogue(p, layout::Layout::kCatalogue33, "autre");
+         });
+       },
+       InputVerdict::kSchemaUpgradeWouldFail,
+       "Impossible d'ouvrir la base de données Kalimo\\nErreur No  3031   "},
+      {"catalogue naming the release by another path",
+       [](const SampleInstallation& s, InputFiles& f) {
+         f.catalogue_path = s.ToolDirectory() + "/../tool/./KalimoUD.mdb";
+       },
+       InputVerdict::kRefused, "La base de données à mettre à jour "},
+      {"damaged catalogue",
+       [](const SampleInstallation& s, InputFiles&) { DamageLastPage(s.CataloguePath()); },
+       InputVerdict::kRefused, "La base de données " },
+      {"no release",
+       [](const SampleInstallation& s, InputFiles&) { std::filesystem::remove(s.ReleasePath()); },
+       InputVerdict::kDataUpdateWouldFail, "Impossible de trouver le fichier "},
+      {"truncated release",
+       [](const SampleInstallation& s, InputFiles&) { Truncate(s.ReleasePath()); },
+       InputVerdict::kDataUpdateWouldFail,
+       "Impossible d'ouvrir la base de données KalimoUD\\nErreur No  3343   "},
+      {"release with another password",
+       [](const SampleInstallation& s, InputFiles&) {
+         Replace(s.ReleasePath(), [](const std::string& p) { return testing::MakeRelease(p, "autre"); });
+       },
+       InputVerdict::kDataUpdateWouldFail, "Mot de passe KalimoUD incorrect", false},
+      {"release without its remedies",
+       [](const SampleInstallation& s, InputFiles&) {
+         Database release = Engine::OpenDatabase(s.ReleasePath(), {},
+                                                 Engine::ConnectString(kPassword));
+         release.Execute("DROP TABLE [Remedes]");
+         release.Close();
+       },
+       InputVerdict::kRefused,
+       "La base de données de la mise à jour " },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SampleInstallation sample({.scale = 0, .password = kPassword});
+    InputFiles files{sample.CataloguePath(), sample.ReleasePath()};
+    c.spoil(sample, files);
+    const auto catalogue = FactsOf(sample.CataloguePath());
+    const auto release = FactsOf(sample.ReleasePath());
+
+    RecordingUi ui;
+    EXPECT_EQ(CheckInputs(ui, files, kPassword), c.verdict);
+
+    const std::vector<std::string> lines = ui.Lines({"message", "beep"});
+    ASSERT_EQ(lines.size(), c.beep ? 2u : 1u) << ::testing::PrintToString(lines);
+    if (c.beep) {
+      EXPECT_EQ(lines.front(), "beep");
+    }
+    EXPECT_TRUE(lines.back().starts_with("message [*] " + c.message)) << lines.back();
+    EXPECT_TRUE(FactsOf(sample.CataloguePath()) == catalogue);
+    EXPECT_TRUE(FactsOf(sample.ReleasePath()) == release);
+  }
+}
+
+TEST(InputChecksTest, NewMessagesNameTheFileAndTheFault) {
+  SampleInstallation sample({.scale = 0, .password = kPassword});
+  DamageLastPage(sample.CataloguePath());
+  RecordingUi ui;
+  CheckInputs(ui, {sample.CataloguePath(), sample.ReleasePath()}, kPassword);
+  const std::string shown = ui.Lines({"message"}).at(0);
+  EXPECT_NE(shown.find(sample.CataloguePath() + " est endommagée"), std::string::npos) << shown;
+}
+
+TEST(InputChecksTest, CatalogueLockedByAnotherConnectionIsRefused) {
+  SampleInstallation sample({.scale = 0, .password = kPassword});
+  Database holder = Engine::OpenDatabase(sample.CataloguePath(), {},
+                                         Engine::ConnectString(kPassword));
+  holder.BeginTrans();
+  holder.Execute("UPDATE Labos SET [Adresse Labo] = [Adresse Labo]");
+  RecordingUi ui;
+  EXPECT_EQ(CheckInputs(ui, {sample.CataloguePath(), sample.ReleasePath()}, kPassword),
+            InputVerdict::kRefused);
+  const std::string shown = ui.Lines({"message"}).at(0);
+  EXPECT_NE(shown.find("ne peut pas être modifiée maintenant"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Erreur No  3260"), std::string::npos) << shown;
+  holder.Rollback();
+}
+
+}  // namespace
+}  // namespace kalimo
