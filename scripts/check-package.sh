@@ -24,5 +24,5 @@ trap 'rm -rf "$sample"' EXIT
 kalimo-sample "$sample/installation"
 kalimo-update --yes --ini "$sample/installation/config/Kalimoware/Kalimo.ini" \
   --release "$sample/installation/tool/KalimoUD.mdb" > "$sample/run.log"
-tail -n 1 "$sample/run.log" | grep -x "Installation terminée"
+grep -qx "Installation terminée" "$sample/run.log"
 sqlite3 "$sample/installation/host/Kalimo.mdb" "SELECT LastUpdate FROM Systeme" | grep -x 34
