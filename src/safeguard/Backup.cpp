@@ -13,6 +13,7 @@
 #include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
 #include "safeguard/DiskRoom.h"
+#include "safeguard/FileDescriptor.h"
 #include "ui/DisplayText.h"
 #include "ui/Ui.h"
 
@@ -28,20 +29,6 @@ constexpr const char* kBackupCaption = "Copie de sauvegarde de la base de donné
 // for); the copy takes the catalogue's own values.
 constexpr std::array<std::pair<off_t, std::size_t>, 3> kHeaderCounters = {
     {{24, 4}, {40, 4}, {92, 4}}};
-
-struct FileDescriptor {
-  explicit FileDescriptor(int value) : fd(value) {}
-  ~FileDescriptor() {
-    if (fd >= 0) close(fd);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int fd;
-};
-
-[[noreturn]] void ThrowErrno(const std::string& what) {
-  throw std::system_error(errno, std::generic_category(), what);
-}
 
 void PreserveHeaderCounters(const std::string& catalogue_path, const std::string& copy_path) {
   FileDescriptor source(open(catalogue_path.c_str(), O_RDONLY | O_CLOEXEC));

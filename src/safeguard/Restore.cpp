@@ -14,25 +14,12 @@
 #include "catalogue/EngineError.h"
 #include "safeguard/Backup.h"
 #include "safeguard/CatalogueStanding.h"
+#include "safeguard/FileDescriptor.h"
 
 namespace kalimo {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct FileDescriptor {
-  explicit FileDescriptor(int value) : fd(value) {}
-  ~FileDescriptor() {
-    if (fd >= 0) close(fd);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int fd;
-};
-
-[[noreturn]] void ThrowErrno(const std::string& what) {
-  throw std::system_error(errno, std::generic_category(), what);
-}
 
 void WriteAll(int fd, const char* data, std::size_t size, const std::string& what) {
   while (size > 0) {
