@@ -142,17 +142,10 @@ void MainForm::RunStages() {
     case InputVerdict::kSound:
       break;
     case InputVerdict::kSchemaUpgradeWouldFail:
-      ui_.ShowMessage(
-          "Impossible de terminer l'installation (MAJ_BD), chargement des nouvelles données",
-          kTitleInstallation);
-      Close(Outcome::kFailed);
+      FailStage(Stage::kSchemaUpgrade);
       return;
     case InputVerdict::kDataUpdateWouldFail:
-      ChangeZOrder(ZOrder::kNotTopmost);
-      ui_.ShowMessage(
-          "Impossible de terminer l'installation (MAJ_DATA), chargement des nouvelles données",
-          kTitleInstallation);
-      Close(Outcome::kFailed);
+      FailStage(Stage::kDataUpdate);
       return;
     case InputVerdict::kRefused:
       Close(Outcome::kFailed);
@@ -191,10 +184,7 @@ void MainForm::RunUpdateStages(const std::string& catalogue_path) {
   const bool upgraded = RunSchemaUpgrade(ui_, IniFilePath, password, catalogue_path);
   schema_changes_ = DescribeSchemaChanges(before, ReadSchemaOutline(catalogue_path, password));
   if (!upgraded) {
-    ui_.ShowMessage(
-        "Impossible de terminer l'installation (MAJ_BD), chargement des nouvelles données",
-        kTitleInstallation);
-    Close(Outcome::kFailed);
+    FailStage(Stage::kSchemaUpgrade);
     return;
   }
 
@@ -211,11 +201,7 @@ void MainForm::RunUpdateStages(const std::string& catalogue_path) {
     return;
   }
   if (!completed) {
-    ChangeZOrder(ZOrder::kNotTopmost);
-    ui_.ShowMessage(
-        "Impossible de terminer l'installation (MAJ_DATA), chargement des nouvelles données",
-        kTitleInstallation);
-    Close(Outcome::kFailed);
+    FailStage(Stage::kDataUpdate);
     return;
   }
 
@@ -227,6 +213,20 @@ void MainForm::RunUpdateStages(const std::string& catalogue_path) {
     ui_.ShowInformation("Installation terminée", kTitleDone);
   }
   Close(Outcome::kCompleted);
+}
+
+void MainForm::FailStage(Stage stage) {
+  if (stage == Stage::kSchemaUpgrade) {
+    ui_.ShowMessage(
+        "Impossible de terminer l'installation (MAJ_BD), chargement des nouvelles données",
+        kTitleInstallation);
+  } else {
+    ChangeZOrder(ZOrder::kNotTopmost);
+    ui_.ShowMessage(
+        "Impossible de terminer l'installation (MAJ_DATA), chargement des nouvelles données",
+        kTitleInstallation);
+  }
+  Close(Outcome::kFailed);
 }
 
 bool MainForm::RefuseWhileHostRuns() {

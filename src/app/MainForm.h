@@ -107,6 +107,9 @@ class MainForm {
   void FailStartUp(const std::string& text, const std::string& title,
                    MessageIcon icon = MessageIcon::kNone);
   void Close(Outcome outcome);
+  enum class Stage { kSchemaUpgrade, kDataUpdate };
+  // The stage's own failure message, then the window unloaded.
+  void FailStage(Stage stage);
   // True when the host program runs; the refusal was shown.
   bool RefuseWhileHostRuns();
   // True when another run holds the catalogue; the refusal was shown.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 namespace kalimo {
 namespace {
@@ -12,8 +13,13 @@ std::string Escaped(const char* format, unsigned value) {
   return buffer;
 }
 
-// The length of the valid UTF-8 sequence at the start of `text`, or 0.
-std::size_t Utf8SequenceLength(std::string_view text) {
+struct Utf8Sequence {
+  std::size_t length;
+  std::uint32_t code;
+};
+
+// The valid UTF-8 sequence at the start of `text`, if there is one.
+std::optional<Utf8Sequence> DecodeUtf8(std::string_view text) {
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
   const std::uint8_t lead = byte(0);
   std::size_t length = 0;
@@ -25,18 +31,25 @@ std::size_t Utf8SequenceLength(std::string_view text) {
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     length = 4, code = lead & 0x07u;
   } else {
-    return 0;
+    return std::nullopt;
   }
-  if (text.size() < length) return 0;
+  if (text.size() < length) return std::nullopt;
   for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0u) != 0x80u) return 0;
+    if ((byte(i) & 0xC0u) != 0x80u) return std::nullopt;
     code = (code << 6) | (byte(i) & 0x3Fu);
   }
   // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
   const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
   const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-  if (overlong || surrogate || code > 0x10FFFF) return 0;
-  return length;
+  if (overlong || surrogate || code > 0x10FFFF) return std::nullopt;
+  return Utf8Sequence{length, code};
+}
+
+// C1 controls (CSI among them) drive the terminal; the bidirectional
+// embeddings, overrides and isolates make a line read otherwise than it is.
+bool IsHiddenControl(std::uint32_t code) {
+  return (code >= 0x80 && code <= 0x9F) || code == 0x200E || code == 0x200F ||
+         (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
 }
 
 }  // namespace
@@ -53,18 +66,18 @@ std::string VisibleText(std::string_view text, LineBreaks line_breaks) {
       text.remove_prefix(1);
       continue;
     }
-    const std::size_t length = Utf8SequenceLength(text);
-    if (length == 0) {
+    const std::optional<Utf8Sequence> sequence = DecodeUtf8(text);
+    if (!sequence) {
       out += Escaped("\\x%02x", lead);
       text.remove_prefix(1);
-    } else if (lead == 0xC2 && static_cast<std::uint8_t>(text[1]) < 0xA0) {
-      // U+0080 to U+009F: the C1 controls, CSI among them.
-      out += Escaped("\\u%04x", static_cast<std::uint8_t>(text[1]));
-      text.remove_prefix(2);
-    } else {
-      out += text.substr(0, length);
-      text.remove_prefix(length);
+      continue;
     }
+    if (IsHiddenControl(sequence->code)) {
+      out += Escaped("\\u%04x", sequence->code);
+    } else {
+      out += text.substr(0, sequence->length);
+    }
+    text.remove_prefix(sequence->length);
   }
   return out;
 }

@@ -13,7 +13,8 @@ namespace kalimo {
 enum class LineBreaks { kKeep, kEscape };
 
 // `text` with each C0 control (tab and, with kKeep, line feed apart), DEL and
-// each invalid UTF-8 byte written as \xNN, and each C1 control as \u00NN.
+// each invalid UTF-8 byte written as \xNN, and each C1 control and each
+// bidirectional mark, embedding, override or isolate as \uNNNN.
 std::string VisibleText(std::string_view text, LineBreaks line_breaks = LineBreaks::kEscape);
 
 }  // namespace kalimo

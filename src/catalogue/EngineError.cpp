@@ -17,10 +17,14 @@ std::string DescribeError(int number) {
       return "Variable objet non définie.";
     case errors::kInvalidUseOfNull:
       return "Utilisation incorrecte de Null.";
-    case errors::kSqlSyntaxError:
+    case errors::kReservedError:
       return "Erreur réservée : le moteur de base de données a rencontré une erreur imprévue.";
     case errors::kInvalidArgument:
       return "Argument non valide.";
+    case errors::kCannotStartSession:
+      return "Impossible de démarrer la session.";
+    case errors::kOutOfMemory:
+      return "Mémoire insuffisante.";
     case errors::kObjectExists:
       return "La table existe déjà.";
     case errors::kUpdateWithoutEdit:

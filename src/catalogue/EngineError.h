@@ -9,6 +9,7 @@ namespace kalimo {
 
 // Error numbers the update relies on.
 namespace errors {
+inline constexpr int kOutOfMemory = 7;
 inline constexpr int kInvalidUseOfNull = 94;
 inline constexpr int kObjectNotSet = 91;
 inline constexpr int kNoCurrentRecord = 3021;
@@ -20,8 +21,9 @@ inline constexpr int kTableNotFound = 3078;
 inline constexpr int kFieldTooSmall = 3163;
 inline constexpr int kRecordDeleted = 3167;
 inline constexpr int kInvalidArgument = 3001;
+inline constexpr int kCannotStartSession = 3002;  // the engine's own libraries failed to start
 inline constexpr int kSyntaxError = 3075;  // syntax error in a criterion or expression
-inline constexpr int kSqlSyntaxError = 3000;  // reserved error: any other engine failure
+inline constexpr int kReservedError = 3000;  // reserved error: any other engine failure
 inline constexpr int kRelatedRecordRequired = 3201;
 inline constexpr int kInvalidOperation = 3219;
 inline constexpr int kItemNotFound = 3265;

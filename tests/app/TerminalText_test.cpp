@@ -24,6 +24,11 @@ TEST(TerminalTextTest, ControlsAndBrokenBytesBecomeVisibleEscapes) {
       // C1 controls in UTF-8: CSI and NEL.
       {"\xc2\x9b" "2J \xc2\x85", "\\u009b2J \\u0085"},
       {"\xc2\xa0insécable", "\xc2\xa0insécable"},
+      // A right-to-left override and an isolate make the line read backwards;
+      // the marks around them too. Neighbouring characters stay.
+      {"labo \xe2\x80\xae" "dus ud\xe2\x81\xa6x\xe2\x81\xa9", "labo \\u202edus ud\\u2066x\\u2069"},
+      {"\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\xaa\xe2\x80\xac", "\\u200e\\u200f\\u202a\\u202c"},
+      {"\xe2\x80\x94 \xe2\x80\xaf \xe2\x81\xaa", "\xe2\x80\x94 \xe2\x80\xaf \xe2\x81\xaa"},
       // Windows-1252 bytes, a lone continuation byte, a truncated sequence, an
       // overlong form, a surrogate.
       {"Mise \xe0 jour", "Mise \\xe0 jour"},

@@ -18,7 +18,7 @@ namespace kalimo::detail {
 namespace {
 
 void InitSodium() {
-  if (sodium_init() < 0) throw EngineError(errors::kSqlSyntaxError);
+  if (sodium_init() < 0) throw EngineError(errors::kCannotStartSession);
 }
 
 struct HashCost {
@@ -86,7 +86,7 @@ void SetPassword(Connection& connection, const std::string& password) {
   char hash[crypto_pwhash_STRBYTES];
   if (crypto_pwhash_str(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                         crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
-    throw EngineError(errors::kSqlSyntaxError);  // out of memory
+    throw EngineError(errors::kOutOfMemory);  // the hash's working memory could not be had
   }
   std::string table = QuoteIdentifier(kPasswordTable);
   connection.Run("CREATE TABLE IF NOT EXISTS " + table + " (hash TEXT NOT NULL)");

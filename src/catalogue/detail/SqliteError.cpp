@@ -70,8 +70,8 @@ EngineError SqliteError(int extended_rc, const std::string& message) {
     default:
       break;
   }
-  return EngineError(errors::kSqlSyntaxError,
-                     DescribeError(errors::kSqlSyntaxError) + " (" + message + ")");
+  return EngineError(errors::kReservedError,
+                     DescribeError(errors::kReservedError) + " (" + message + ")");
 }
 
 void ThrowSqliteError(int extended_rc, const std::string& message) {
