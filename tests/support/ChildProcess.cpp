@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "TempDir.h"
 
@@ -46,7 +47,25 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
   return pid;
 }
 
+std::vector<std::string> EnvironmentWords(const std::map<std::string, std::string>& environment) {
+  std::vector<std::string> words;
+  for (const auto& [name, value] : environment) words.push_back(name + "=" + value);
+  return words;
+}
+
+int ExitStatus(int wait_status) { return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1; }
+
 }  // namespace
+
+std::map<std::string, std::string> CurrentEnvironment() {
+  std::map<std::string, std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string word = *entry;
+    const std::size_t equals = word.find('=');
+    if (equals != std::string::npos) environment[word.substr(0, equals)] = word.substr(equals + 1);
+  }
+  return environment;
+}
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::map<std::string, std::string>& environment,
@@ -64,11 +83,9 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
                                    0600);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
-  std::vector<std::string> env;
-  for (const auto& [name, value] : environment) env.push_back(name + "=" + value);
   pid_t pid = -1;
   try {
-    pid = Spawn(program, arguments, env, &actions);
+    pid = Spawn(program, arguments, EnvironmentWords(environment), &actions);
   } catch (...) {
     posix_spawn_file_actions_destroy(&actions);
     throw;
@@ -80,7 +97,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     if (errno != EINTR) throw std::runtime_error("waitpid failed");
   }
   ProcessResult result;
-  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  result.status = ExitStatus(wait_status);
   result.out = ReadFile(out_path);
   result.err = ReadFile(err_path);
   return result;
@@ -88,8 +105,22 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 
 BackgroundProcess::BackgroundProcess(const std::string& program,
                                      const std::vector<std::string>& arguments,
-                                     const std::optional<std::string>& argv0)
-    : pid_(Spawn(program, arguments, {}, nullptr, argv0)) {
+                                     const BackgroundOptions& options) {
+  std::map<std::string, std::string> environment = CurrentEnvironment();
+  for (const auto& [name, value] : options.extra_environment) environment[name] = value;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (options.error_file) {
+    posix_spawn_file_actions_addopen(&actions, 2, options.error_file->c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
+  try {
+    pid_ = Spawn(program, arguments, EnvironmentWords(environment), &actions, options.argv0);
+  } catch (...) {
+    posix_spawn_file_actions_destroy(&actions);
+    throw;
+  }
+  posix_spawn_file_actions_destroy(&actions);
   // The spawn returns while the new program may still be laying out its
   // command line; a process count made now could miss it.
   const std::string cmdline = "/proc/" + std::to_string(pid_) + "/cmdline";
@@ -97,13 +128,28 @@ BackgroundProcess::BackgroundProcess(const std::string& program,
 }
 
 BackgroundProcess::~BackgroundProcess() {
+  if (status_) return;
   kill(pid_, SIGKILL);
   int status = 0;
   waitpid(pid_, &status, 0);
 }
 
+std::optional<int> BackgroundProcess::Wait(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!status_) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      status_ = ExitStatus(status);
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return status_;
+}
+
 RunningCopy::RunningCopy(const std::string& executable, const std::optional<std::string>& argv0)
-    : process_(Written(executable), {"60"}, argv0) {}
+    : process_(Written(executable), {"60"}, {.argv0 = argv0}) {}
 
 std::string RunningCopy::Written(const std::string& executable) {
   const std::filesystem::path path(executable);

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,19 +25,32 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
                          const std::map<std::string, std::string>& environment,
                          const std::string& input = "");
 
-// Starts `program` with `arguments` (its first command-line word `argv0`, by
-// default the program's path) and returns once /proc shows its command line;
-// the destructor kills it and waits for it.
+// This test program's own environment, to pass on with changes.
+std::map<std::string, std::string> CurrentEnvironment();
+
+struct BackgroundOptions {
+  std::optional<std::string> argv0 = {};  // the first command-line word; the program's path if unset
+  std::map<std::string, std::string> extra_environment = {};  // added to this program's environment
+  std::optional<std::string> error_file = {};  // where its standard error goes; inherited if unset
+};
+
+// Starts `program` with `arguments` and returns once /proc shows its command
+// line; the destructor kills it, if it still runs, and waits for it.
 class BackgroundProcess {
  public:
   BackgroundProcess(const std::string& program, const std::vector<std::string>& arguments,
-                    const std::optional<std::string>& argv0 = std::nullopt);
+                    const BackgroundOptions& options = {});
   ~BackgroundProcess();
   BackgroundProcess(const BackgroundProcess&) = delete;
   BackgroundProcess& operator=(const BackgroundProcess&) = delete;
 
+  // The exit status (-1 when it did not exit normally) once the program has
+  // ended within `timeout`.
+  std::optional<int> Wait(std::chrono::milliseconds timeout);
+
  private:
   pid_t pid_ = -1;
+  std::optional<int> status_;
 };
 
 // A stand-in for a running host program: a copy of /bin/sleep written to

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "SampleInstallationFixture.h"
+#include "ChildProcess.h"
 #include "XSession.h"
 #include "app/fltk/WindowLayout.h"
 
@@ -69,10 +70,10 @@ class WindowFrontEndTest : public ::testing::Test {
         std::filesystem::path(sample.ToolDirectory()) / "kalimo-update";
     std::filesystem::copy_file(KALIMO_UPDATE_BINARY, program,
                                std::filesystem::copy_options::overwrite_existing);
-    child_ = std::make_unique<testing::Child>(program.string(), std::vector<std::string>{},
-                                              std::map<std::string, std::string>{
-                                                  {"XDG_CONFIG_HOME", config_home}},
-                                              (sample.Root() / "stderr.txt").string());
+    child_ = std::make_unique<testing::BackgroundProcess>(
+        program.string(), std::vector<std::string>{},
+        testing::BackgroundOptions{.extra_environment = {{"XDG_CONFIG_HOME", config_home}},
+                                   .error_file = (sample.Root() / "stderr.txt").string()});
     const std::optional<std::string> window = testing::WaitForWindow("KALIMOWARE", 20s);
     if (!window) {
       const std::optional<int> status = child_->Wait(1s);
@@ -97,7 +98,7 @@ class WindowFrontEndTest : public ::testing::Test {
     return name;
   }
 
-  std::unique_ptr<testing::Child> child_;
+  std::unique_ptr<testing::BackgroundProcess> child_;
 };
 
 TEST_F(WindowFrontEndTest, StartButtonRunsTheUpdateToTheEnd) {

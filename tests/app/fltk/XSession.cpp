@@ -1,5 +1,7 @@
 #include "XSession.h"
 
+#include "ChildProcess.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -27,21 +29,8 @@ constexpr const char* kImport = "/usr/bin/import";
 // Another "convert" may come first on the PATH; ImageMagick's is this one.
 constexpr const char* kConvert = "/usr/bin/convert";
 
-std::vector<char*> Argv(const std::vector<std::string>& command) {
-  std::vector<char*> argv;
-  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  return argv;
-}
-
-std::string ReadAll(int fd) {
-  std::string out;
-  char buffer[65536];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-  return out;
-}
-
+// Started by hand rather than by the shared launcher: the server must die with
+// the test program (PR_SET_PDEATHSIG) and hand back its display through a pipe.
 class XvfbServer {
  public:
   XvfbServer() {
@@ -101,23 +90,8 @@ const std::string& SharedXDisplay() {
 }
 
 std::string Capture(const std::vector<std::string>& command) {
-  int fds[2];
-  if (pipe(fds) != 0) throw std::runtime_error("pipe");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    dup2(fds[1], STDOUT_FILENO);
-    const int quiet = open("/dev/null", O_WRONLY);
-    dup2(quiet, STDERR_FILENO);
-    std::vector<char*> argv = Argv(command);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string out = ReadAll(fds[0]);
-  close(fds[0]);
-  waitpid(pid, nullptr, 0);
-  return out;
+  const std::vector<std::string> arguments(command.begin() + 1, command.end());
+  return RunProcess(command.front(), arguments, CurrentEnvironment()).out;
 }
 
 std::vector<std::string> VisibleWindows(const std::string& pattern) {
@@ -287,46 +261,6 @@ bool Screenshot::SameArea(const Screenshot& other, int x, int y, int w, int h) c
     }
   }
   return true;
-}
-
-Child::Child(const std::string& program, const std::vector<std::string>& arguments,
-             const std::map<std::string, std::string>& extra_environment,
-             const std::string& error_file) {
-  std::vector<std::string> command{program};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  pid_ = fork();
-  if (pid_ == 0) {
-    if (!error_file.empty()) {
-      const int fd = open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd >= 0) dup2(fd, STDERR_FILENO);
-    }
-    for (const auto& [name, value] : extra_environment) setenv(name.c_str(), value.c_str(), 1);
-    std::vector<char*> argv = Argv(command);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-}
-
-Child::~Child() {
-  if (pid_ > 0 && !status_) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-}
-
-std::optional<int> Child::Wait(std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!status_) {
-    int status = 0;
-    const pid_t done = waitpid(pid_, &status, WNOHANG);
-    if (done == pid_) {
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      break;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return status_;
 }
 
 }  // namespace kalimo::testing

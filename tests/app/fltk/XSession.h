@@ -75,24 +75,4 @@ class Screenshot {
   std::vector<std::uint8_t> rgb_;
 };
 
-// A program started in the background with extra environment variables,
-// its error output going to `error_file` when one is named; killed by the
-// destructor if still running.
-class Child {
- public:
-  Child(const std::string& program, const std::vector<std::string>& arguments,
-        const std::map<std::string, std::string>& extra_environment,
-        const std::string& error_file = "");
-  ~Child();
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  // The exit status once the program has ended within `timeout`.
-  std::optional<int> Wait(std::chrono::milliseconds timeout);
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
-
 }  // namespace kalimo::testing
