@@ -74,6 +74,10 @@ class Recordset {
   std::optional<EngineError> TryUpdate();
   // Drops the pending row; 3020 when there is none.
   void CancelUpdate();
+  // While an Edit is pending: true once a field has been set to a value other
+  // than the row's own (numbers compared by value, texts and bytes exactly).
+  // False without a pending Edit, and always on a snapshot.
+  bool EditChangesRow() const;
 
   // After Close every operation raises 3420.
   void Close();

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "catalogue/Database.h"
 #include "catalogue/Engine.h"
@@ -56,6 +57,7 @@ SectionEnd RunSection(DataUpdateRun& run, const Section& section) {
   run.ui.SetLabel(Label::kStatus1, section.caption);
   run.ui.SetLabel(Label::kStatus2, "");
   run.ui.RepaintLabel(section.repainted);
+  run.section = section.caption;
   Transaction transaction(run.catalogue);
   run.transaction = &transaction;
   run.rows_since_commit = 0;
@@ -63,10 +65,33 @@ SectionEnd RunSection(DataUpdateRun& run, const Section& section) {
     DataUpdateRun& run;
     ~Detach() { run.transaction = nullptr; }
   } detach{run};
-  const SectionEnd end = section.run(run);
-  transaction.Commit();
-  return end;
+  try {
+    const SectionEnd end = section.run(run);
+    transaction.Commit();
+    return end;
+  } catch (const EngineError& error) {
+    // A merge step knows the place better and has kept it already.
+    run.account.Fail(RunFailure{.section = section.caption,
+                                .number = error.Number(),
+                                .description = error.Description()});
+    throw;
+  }
 }
+
+// Hands the run's account to the caller when the run ends, however it ends.
+class AccountHandOver {
+ public:
+  AccountHandOver(DataUpdateRun& run, RunAccount* receiver) : run_(run), receiver_(receiver) {}
+  AccountHandOver(const AccountHandOver&) = delete;
+  AccountHandOver& operator=(const AccountHandOver&) = delete;
+  ~AccountHandOver() {
+    if (receiver_ != nullptr) *receiver_ = std::move(run_.account);  // a move cannot throw
+  }
+
+ private:
+  DataUpdateRun& run_;
+  RunAccount* receiver_;
+};
 
 bool HoldsRoot2(Database& catalogue) {
   Recordset probe = catalogue.OpenRecordset("SELECT IndexRoot FROM Root WHERE IndexRoot=2;",
@@ -148,6 +173,7 @@ bool RunDataUpdate(const DataUpdateContext& context) {
 
   modes.Switch(ErrorMode::kUnguarded);
   DataUpdateRun run{ui, catalogue, release, modes};
+  const AccountHandOver hand_over(run, context.account);
   run.rows_per_commit = context.rows_per_commit;
   run.root2 = HoldsRoot2(catalogue);
 
@@ -169,7 +195,13 @@ bool RunDataUpdate(const DataUpdateContext& context) {
   ui.SetLabel(Label::kStatus2, "");
   ui.RepaintLabel(Label::kStatus1);
   release.Close();
-  StampRelease(catalogue, context.int_version);
+  try {
+    StampRelease(catalogue, context.int_version);
+  } catch (const EngineError& error) {
+    run.account.Fail(RunFailure{
+        .table = "Systeme", .number = error.Number(), .description = error.Description()});
+    throw;
+  }
   catalogue.Close();
   return true;
 }

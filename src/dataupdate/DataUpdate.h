@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "dataupdate/RunAccount.h"
+
 namespace kalimo {
 
 class Ui;
@@ -19,6 +21,9 @@ struct DataUpdateContext {
   int rows_per_commit = 1000000;
   // The catalogue; empty: the one Kalimo.ini names (the dry run gives its copy).
   std::string catalogue_path{};
+  // Receives the account of the run when it ends, on a failure too (up to the
+  // point reached); none: the account is not kept.
+  RunAccount* account = nullptr;
 };
 
 // True when the run reached its end, false after a failure it has shown. An

@@ -1,15 +1,17 @@
 // What the data update lends to its sections: the person, both databases, the
-// error-handling modes, the shared row counter and the root-2 flag.
+// error-handling modes, the shared row counter, the root-2 flag and the account.
 //
 // The frame owns everything referred to here for the whole run; a section
 // opens and closes its own recordsets.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "catalogue/Database.h"
 #include "catalogue/ErrorModes.h"
 #include "catalogue/Transaction.h"
+#include "dataupdate/RunAccount.h"
 #include "ui/Ui.h"
 
 namespace kalimo {
@@ -26,6 +28,13 @@ struct DataUpdateRun {
   Transaction* transaction = nullptr;
   int rows_per_commit = 1000000;
   int rows_since_commit = 0;
+  // The stage caption of the section under way; set by the frame.
+  std::string_view section{};
+  // What the run read, wrote, refused and passed over.
+  RunAccount account{};
+
+  // The counts of `table` in the section under way. A step asks once, not per row.
+  TableCounts& Counts(std::string_view table) { return account.Counts(section, table); }
 
   // Called after each source row: commits now and then so that a long
   // section keeps its work if the run is killed. True when it committed.

@@ -4,6 +4,7 @@
 // A laboratory without a name (Null `Nom Labo`) is passed over: the name is
 // the laboratory's only key, so such a row can be neither found nor referred to
 // by a remedy.
+#include "catalogue/CatalogueTables.h"
 #include "catalogue/SqlLiteral.h"
 #include "dataupdate/MergeStep.h"
 #include "dataupdate/Sections.h"
@@ -14,6 +15,7 @@ namespace {
 
 MergeStep LaboratoriesStep() {
   MergeStep step;
+  step.table = tables::kLabos;
   step.source_sql = "SELECT * From Labos ;";
   step.target_sql = step.source_sql;
   step.count = CountQuery{"SELECT Count([Nom labo]) AS [CompteDeNom labo] FROM Labos;",
@@ -37,6 +39,7 @@ MergeStep LaboratoriesStep() {
 
 MergeStep RootsStep() {
   MergeStep step;
+  step.table = tables::kRoot;
   step.source_sql = "SELECT * FROM Root ;";
   step.locate = LocateMode::kLookup;
   step.write = WriteMode::kAddOnly;

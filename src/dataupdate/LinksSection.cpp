@@ -1,6 +1,7 @@
 // Sections 4, 6 and 7: the link tables. Every link of the release is offered
 // to the catalogue as a new row; one the catalogue rejects (a pair it already
 // holds under a unique index) is dropped, so a present link is never changed.
+#include "catalogue/CatalogueTables.h"
 #include "dataupdate/MergeStep.h"
 #include "dataupdate/Sections.h"
 
@@ -8,6 +9,7 @@ namespace kalimo {
 
 const LinkTable kRemedySymptomLinks = {
     "Mise à jour des liens entre remèdes et symptômes",
+    tables::kLiensRemedeSymptome,
     "SELECT [Index Remede], [Index Symptome], Coef "
     "From [Liens Remede-Symptome] "
     "WHERE (([Index Remede])<>0) AND ([Index Symptome]<>0);",
@@ -18,6 +20,7 @@ const LinkTable kRemedySymptomLinks = {
 
 const LinkTable kSymptomTerrainLinks = {
     "Mise à jour des liens entre symptômes et terrains",
+    tables::kLiensSympLoc,
     "SELECT * "
     "From [Liens Symp-Loc] "
     "WHERE (([Index Loc])<>0) AND ([Index Symptome]<>0);",
@@ -28,6 +31,7 @@ const LinkTable kSymptomTerrainLinks = {
 
 const LinkTable kTerrainRemedyLinks = {
     "Mise à jour des liens entre terrains et remèdes",
+    tables::kLiensRemLoc,
     "SELECT * "
     "From [Liens Rem-Loc] "
     "WHERE (([Index Loc])<>0) AND ([Index Remede]<>0);",
@@ -38,6 +42,7 @@ const LinkTable kTerrainRemedyLinks = {
 
 SectionEnd RunLinkSection(DataUpdateRun& run, const LinkTable& links) {
   MergeStep step;
+  step.table = links.table;
   step.source_sql = links.source_sql;
   step.target_sql = links.source_sql;
   step.count = CountQuery{links.count_sql, "CompteDeCoef"};
@@ -45,6 +50,8 @@ SectionEnd RunLinkSection(DataUpdateRun& run, const LinkTable& links) {
   step.rows = RowHandling::kStepTolerantRows;
   step.openings = links.openings_skip_to_closing ? Openings::kSkipToClosing : Openings::kUnguarded;
   step.progress = Progress::kRowCounter;
+  step.key_field = links.first_key;
+  step.second_key_field = links.second_key;
   step.copied_fields = {{links.first_key}, {links.second_key}, {"Coef"}};
   return RunMergeStep(run, step) == StepEnd::kSkipToClosing ? SectionEnd::kSkipToClosing
                                                             : SectionEnd::kNext;

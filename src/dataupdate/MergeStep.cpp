@@ -198,30 +198,119 @@ bool WritesRow(const MergeStep& step, bool present) {
   return false;  // not reached: the switch names every value
 }
 
+// What became of a row once it is located and its fields copied.
+RowOutcome WriteLocatedRow(DataUpdateRun& run, const MergeStep& step,
+                           const detail::RowPolicy& policy, LocatedRow& located,
+                           const Recordset& source, detail::RowTrace& trace) {
+  ErrorModes& modes = run.modes;
+  Recordset& row = located.Row();
+  if (!WritesRow(step, located.present)) {
+    return located.present ? RowOutcome::kUnchanged : RowOutcome::kPassedOver;
+  }
+  const bool started = modes.Step([&] {
+    if (located.present) {
+      row.Edit();
+    } else {
+      row.AddNew();
+    }
+  });
+  if (!started) trace.NoteFailure(modes);
+  if (!policy.CopyFields(modes, step, row, source, trace)) {
+    policy.Abandon(modes, row);
+    return RowOutcome::kRefused;
+  }
+  // Read before the Update, which ends the edit.
+  const bool changes = located.present && row.EditChangesRow();
+  const std::optional<RowOutcome> refused = policy.Finish(run, step, row, source, trace);
+  if (refused) {
+    // An insert-always step offers present rows too: the catalogue's key keeps them as they were.
+    const bool present_key = step.locate == LocateMode::kInsertAlways && !step.on_rejected &&
+                             trace.refusal && trace.refusal->number == errors::kDuplicateKey;
+    return present_key ? RowOutcome::kUnchanged : *refused;
+  }
+  if (!located.present) return RowOutcome::kAdded;
+  return changes ? RowOutcome::kChanged : RowOutcome::kUnchanged;
+}
+
 // One source row: locate, decide, copy, finish, in the modes of its policy.
-void WriteRow(DataUpdateRun& run, const MergeStep& step, Recordset* target,
-              const Recordset& source) {
+RowOutcome WriteRow(DataUpdateRun& run, const MergeStep& step, Recordset* target,
+                    const Recordset& source, detail::RowTrace& trace) {
   ErrorModes& modes = run.modes;
   const detail::RowPolicy& policy = detail::PolicyFor(step.rows);
   policy.Begin(modes);
   std::optional<LocatedRow> located = Locate(run, step, policy, target, source);
-  if (!located) return;
-  Recordset& row = located->Row();
-  if (WritesRow(step, located->present)) {
-    modes.Step([&] {
-      if (located->present) {
-        row.Edit();
-      } else {
-        row.AddNew();
-      }
-    });
-    if (policy.CopyFields(modes, step, row, source)) {
-      policy.Finish(run, step, row, source);
-    } else {
-      policy.Abandon(modes, row);
-    }
+  if (!located) {
+    trace.NoteFailure(modes);
+    return RowOutcome::kRefused;
   }
+  const RowOutcome outcome = WriteLocatedRow(run, step, policy, *located, source, trace);
   if (located->keyed) modes.Step([&] { located->keyed->Close(); });
+  return outcome;
+}
+
+// The source row's key as the account shows it; both fields of a pair key.
+std::string RowKeyText(const MergeStep& step, const Recordset& source) {
+  if (step.key_field.empty()) return {};
+  std::string key = SourceValueText(source, step.key_field);
+  if (!step.second_key_field.empty()) key += ", " + SourceValueText(source, step.second_key_field);
+  return key;
+}
+
+// Counts the row; keeps a refused row, or a field refused in a written one, in detail.
+void AccountRow(DataUpdateRun& run, TableCounts& counts, const MergeStep& step,
+                const Recordset& source, RowOutcome outcome, const detail::RowTrace& trace) {
+  counts.Count(outcome);
+  if (!trace.refusal) return;
+  const bool refused_field_of_written_row =
+      trace.refused_field != nullptr && outcome != RowOutcome::kPassedOver;
+  if (outcome != RowOutcome::kRefused && !refused_field_of_written_row) return;
+  run.account.Refuse(counts, RowKeyText(step, source),
+                     trace.refused_field != nullptr ? *trace.refused_field : std::string(),
+                     trace.refusal->number, trace.refusal->description);
+}
+
+// Keeps the row, field and value at which an error ends the data update.
+void AccountFailure(DataUpdateRun& run, const TableCounts& counts, const MergeStep& step,
+                    const Recordset& source, const detail::RowTrace& trace,
+                    const EngineError& error) {
+  RunFailure failure{.section = counts.section,
+                     .table = counts.table,
+                     .key = RowKeyText(step, source),
+                     .number = error.Number(),
+                     .description = error.Description()};
+  if (trace.field != nullptr) {
+    failure.field = *trace.field;
+    failure.value = SourceValueText(source, *trace.field);
+  }
+  run.account.Fail(std::move(failure));
+}
+
+// One source row, counted. An error that ends the run leaves with its place kept.
+std::optional<StepEnd> MergeRow(DataUpdateRun& run, const MergeStep& step, TableCounts& counts,
+                                StepRecordsets& recordsets) {
+  const Recordset& source = *recordsets.source;
+  detail::RowTrace trace;
+  try {
+    ShowProgress(run, step.progress);
+    ++counts.read;
+    switch (Decide(run, step, source)) {
+      case Prerequisite::kWriteRow: {
+        Recordset* target = recordsets.target ? &*recordsets.target : nullptr;
+        AccountRow(run, counts, step, source, WriteRow(run, step, target, source, trace), trace);
+        return std::nullopt;
+      }
+      case Prerequisite::kPassOver:
+        counts.Count(RowOutcome::kPassedOver);
+        return std::nullopt;
+      case Prerequisite::kEndLoop:
+        counts.Count(RowOutcome::kPassedOver);
+        return StepEnd::kEndedByPrerequisite;
+    }
+  } catch (const EngineError& error) {
+    AccountFailure(run, counts, step, source, trace, error);
+    throw;
+  }
+  return std::nullopt;  // not reached: the switch names every value
 }
 
 // After a commit: a dynaset keeps every row added through it, so an
@@ -242,19 +331,11 @@ void RenewTarget(DataUpdateRun& run, const MergeStep& step, StepRecordsets& reco
   }
 }
 
-StepEnd RunRows(DataUpdateRun& run, const MergeStep& step, StepRecordsets& recordsets) {
+StepEnd RunRows(DataUpdateRun& run, const MergeStep& step, TableCounts& counts,
+                StepRecordsets& recordsets) {
   Recordset& rows = *recordsets.source;
   while (!rows.Eof()) {
-    ShowProgress(run, step.progress);
-    switch (Decide(run, step, rows)) {
-      case Prerequisite::kWriteRow:
-        WriteRow(run, step, recordsets.target ? &*recordsets.target : nullptr, rows);
-        break;
-      case Prerequisite::kPassOver:
-        break;
-      case Prerequisite::kEndLoop:
-        return StepEnd::kEndedByPrerequisite;
-    }
+    if (const std::optional<StepEnd> end = MergeRow(run, step, counts, recordsets)) return *end;
     run.modes.Switch(step.outer_mode);
     if (run.RowDone()) RenewTarget(run, step, recordsets);
     // A failed move would leave the loop on the same row for ever: it always ends the data update.
@@ -284,6 +365,11 @@ void CopyField(Recordset& target, const Recordset& source, const CopiedField& fi
       target.SetField(field.name, Value(0));
       break;
   }
+}
+
+RowOutcome PendingOutcome(const Recordset& row, bool adding) {
+  if (adding) return RowOutcome::kAdded;
+  return row.EditChangesRow() ? RowOutcome::kChanged : RowOutcome::kUnchanged;
 }
 
 std::optional<std::string> DescriptionFault(const MergeStep& step) {
@@ -320,13 +406,24 @@ StepEnd RunMergeStep(DataUpdateRun& run, const MergeStep& step) {
   if (const std::optional<std::string> fault = DescriptionFault(step)) {
     throw std::invalid_argument("merge step: " + *fault);
   }
-  StepRecordsets recordsets;
-  if (const std::optional<StepEnd> end = OpenRecordsets(run, step, recordsets)) return *end;
-  StartProgress(run, step);
-  const StepEnd end = RunRows(run, step, recordsets);
-  if (recordsets.target) recordsets.target->Close();
-  recordsets.source->Close();
-  return end;
+  try {
+    StepRecordsets recordsets;
+    if (const std::optional<StepEnd> end = OpenRecordsets(run, step, recordsets)) return *end;
+    // Found once for the whole step: the rows only add to it.
+    TableCounts& counts = run.Counts(step.table);
+    StartProgress(run, step);
+    const StepEnd end = RunRows(run, step, counts, recordsets);
+    if (recordsets.target) recordsets.target->Close();
+    recordsets.source->Close();
+    return end;
+  } catch (const EngineError& error) {
+    // Outside a row (an opening, the count, a commit): the table is the place.
+    run.account.Fail(RunFailure{.section = std::string(run.section),
+                                .table = step.table,
+                                .number = error.Number(),
+                                .description = error.Description()});
+    throw;
+  }
 }
 
 }  // namespace kalimo

@@ -95,6 +95,8 @@ struct CountQuery {
 };
 
 struct MergeStep {
+  // The catalogue table the step writes, as the account names it.
+  std::string table;
   std::string source_sql;  // on the release database, as a snapshot
   std::string target_sql;  // on the catalogue as a dynaset (search, insert-always)
   bool target_opened_first = false;
@@ -110,6 +112,9 @@ struct MergeStep {
 
   // The key; a row whose key is 0 is passed over when pass_over_zero_key.
   std::string key_field;
+  // The second field of a pair key (links, acupuncture points): the account
+  // names a row by both.
+  std::string second_key_field;
   bool pass_over_zero_key = false;
   // Search mode: the criterion naming the source row's key.
   std::function<std::string(const Recordset& source)> criterion;
@@ -121,11 +126,13 @@ struct MergeStep {
   // Runs before the locate of each row, in the mode in force.
   std::function<Prerequisite(DataUpdateRun& run, const Recordset& source)> prerequisite;
   // Step-tolerant rows: runs, step-tolerant, after a row that recorded an error
-  // has been cancelled and the error cleared.
-  std::function<void(DataUpdateRun& run, Recordset& target, const Recordset& source)> on_rejected;
+  // has been cancelled and the error cleared. What it made of a refused row.
+  std::function<RowOutcome(DataUpdateRun& run, Recordset& target, const Recordset& source)>
+      on_rejected;
 };
 
-// Runs the step. A description that means nothing (a variant or hook the
+// Runs the step and counts its rows in the account of `run`, under the
+// section under way and `step.table`. A description that means nothing (a variant or hook the
 // others make void, a query its locate never uses) raises
 // std::invalid_argument before anything is opened.
 StepEnd RunMergeStep(DataUpdateRun& run, const MergeStep& step);
@@ -135,5 +142,9 @@ std::optional<std::string> DescriptionFault(const MergeStep& step);
 
 // Sets `field` of the pending row from the source row, as `when_empty` says.
 void CopyField(Recordset& target, const Recordset& source, const CopiedField& field);
+
+// What the Update of the pending row will make of it, asked before the
+// Update: kAdded after AddNew, kChanged or kUnchanged after Edit.
+RowOutcome PendingOutcome(const Recordset& row, bool adding);
 
 }  // namespace kalimo

@@ -21,6 +21,7 @@ SectionEnd RunNutritionProfilesSection(DataUpdateRun& run) {
   }
 
   MergeStep step;
+  step.table = tables::kProfilNutri;
   step.source_sql = "SELECT * From ProfilNutri ;";
   step.locate = LocateMode::kLookup;
   step.write = WriteMode::kAddOrUpdate;

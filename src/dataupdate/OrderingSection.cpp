@@ -23,7 +23,7 @@ bool ReleaseHasTable(DataUpdateRun& run, const char* name) {
 }
 
 // Copies a re-filed group's root from the release when the catalogue lacks it.
-Prerequisite CopyMissingRoot(DataUpdateRun& run, const Recordset& group) {
+Prerequisite CopyMissingRoot(DataUpdateRun& run, const Recordset& group, TableCounts& roots) {
   ErrorModes& modes = run.modes;
   constexpr const char* kRootByIndex = "SELECT * FROM Root WHERE IndexRoot = ? ;";
   std::vector<Value> root;
@@ -38,11 +38,19 @@ Prerequisite CopyMissingRoot(DataUpdateRun& run, const Recordset& group) {
       release_root.emplace(run.release.OpenRecordset(kRootByIndex, RecordsetType::kSnapshot, root));
     });
     if (release_root && !release_root->Eof()) {
+      ++roots.read;
       modes.Step([&] { catalogue_root->AddNew(); });
       for (const char* field : {"IndexRoot", "NomRoot", "Type"}) {
         modes.Step([&] { catalogue_root->SetField(field, release_root->Field(field)); });
       }
-      modes.Step([&] { catalogue_root->Update(); });
+      if (modes.Step([&] { catalogue_root->Update(); })) {
+        roots.Count(RowOutcome::kAdded);
+      } else {
+        roots.Count(RowOutcome::kRefused);
+        const RecordedError& error = *modes.Recorded();
+        run.account.Refuse(roots, AccountValueText(root.front()), {}, error.number,
+                           error.description);
+      }
     }
     if (release_root) modes.Step([&] { release_root->Close(); });
   }
@@ -52,6 +60,7 @@ Prerequisite CopyMissingRoot(DataUpdateRun& run, const Recordset& group) {
 
 // One re-filing step: update-only, through one keyed query per source row.
 struct RefilingStep {
+  const char* catalogue_table;  // the table re-filed
   const char* release_table;  // the step runs only when the release holds it; null: always
   const char* source_sql;
   const char* keyed_sql;      // the row's key bound to its `?`, unless key_field is null
@@ -59,41 +68,44 @@ struct RefilingStep {
   std::vector<CopiedField> copied_fields;
   Progress progress;
   std::optional<CountQuery> count;
-  Prerequisite (*prerequisite)(DataUpdateRun&, const Recordset&);
+  bool copies_missing_root;  // a re-filed group's root missing from the catalogue is copied
 };
 
 const RefilingStep kRefilingSteps[] = {
-    {tables::kTriageRem, "SELECT * From TriageRem ;",
+    {tables::kRemedes, tables::kTriageRem, "SELECT * From TriageRem ;",
      "SELECT [Index Remede], [Index GroupeRem] From Remedes WHERE [Index Remede] = ? ;",
      "Index Remede", {{"Index GroupeRem"}}, Progress::kRowCounter,
      CountQuery{"SELECT Count([Index Remede]) AS [CompteDeRemedes] FROM TriageRem ;",
                 "CompteDeRemedes"},
-     nullptr},
-    {tables::kTriageGrSymp, "SELECT * From TriageGrSymp ;",
+     false},
+    {tables::kGroupeDeSymptomes, tables::kTriageGrSymp, "SELECT * From TriageGrSymp ;",
      "SELECT * From [Groupe de symptomes] WHERE [Index GroupeSymp] = ? ;", "Index GroupeSymp",
      {{"IndexRoot"}, {"Nom GroupeSymp"}}, Progress::kRowCounter,
      CountQuery{"SELECT Count([Index GroupeSymp]) AS [CompteDeGrSymp] FROM TriageGrSymp;",
                 "CompteDeGrSymp"},
-     CopyMissingRoot},
-    {nullptr, "SELECT [Index GroupeSymp], [Nom GroupeSymp] FROM [Groupe de symptomes] ;",
+     true},
+    {tables::kGroupeDeSymptomes, nullptr,
+     "SELECT [Index GroupeSymp], [Nom GroupeSymp] FROM [Groupe de symptomes] ;",
      "SELECT [Nom GroupeSymp] FROM [Groupe de symptomes] WHERE [Index GroupeSymp]=? ;",
-     "Index GroupeSymp", {{"Nom GroupeSymp"}}, Progress::kNone, std::nullopt, nullptr},
-    {nullptr, "SELECT * FROM [Sous-groupe de symptomes] ;",
+     "Index GroupeSymp", {{"Nom GroupeSymp"}}, Progress::kNone, std::nullopt, false},
+    {tables::kSousGroupeDeSymptomes, nullptr, "SELECT * FROM [Sous-groupe de symptomes] ;",
      "SELECT [Nom SousGroupeSymp], [Index GroupeSymp] FROM [Sous-groupe de symptomes] WHERE "
      "[Index SousGroupeSymp]=? ;",
      "Index SousGroupeSymp", {{"Nom SousGroupeSymp"}, {"Index GroupeSymp"}}, Progress::kNone,
-     std::nullopt, nullptr},
-    {nullptr, "SELECT * FROM [Symptomes] ;",
+     std::nullopt, false},
+    {tables::kSymptomes, nullptr, "SELECT * FROM [Symptomes] ;",
      "SELECT [Nom Symptome], [Index SousGroupeSymp], DetailSymptome FROM [Symptomes] WHERE "
      "[Index Symptome]=? ;",
      "Index Symptome", {{"Nom Symptome"}, {"Index SousGroupeSymp"}, {"DetailSymptome"}},
-     Progress::kNone, std::nullopt, nullptr},
-    {nullptr, "SELECT LastRemede FROM [Systeme] ;", "SELECT LastRemede FROM [Systeme] ;", nullptr,
-     {{"LastRemede"}}, Progress::kNone, std::nullopt, nullptr},
+     Progress::kNone, std::nullopt, false},
+    {tables::kSysteme, nullptr, "SELECT LastRemede FROM [Systeme] ;",
+     "SELECT LastRemede FROM [Systeme] ;", nullptr, {{"LastRemede"}}, Progress::kNone,
+     std::nullopt, false},
 };
 
-MergeStep Describe(const RefilingStep& refiling) {
+MergeStep Describe(DataUpdateRun& run, const RefilingStep& refiling) {
   MergeStep step;
+  step.table = refiling.catalogue_table;
   step.source_sql = refiling.source_sql;
   step.locate = LocateMode::kLookup;
   step.write = WriteMode::kUpdateOnly;
@@ -107,7 +119,13 @@ MergeStep Describe(const RefilingStep& refiling) {
     if (refiling.key_field == nullptr) return Query{refiling.keyed_sql};
     return Query{refiling.keyed_sql, {KeyValue(row, refiling.key_field)}};
   };
-  if (refiling.prerequisite != nullptr) step.prerequisite = refiling.prerequisite;
+  if (refiling.copies_missing_root) {
+    run.Counts(refiling.catalogue_table);  // the groups before their roots in the account
+    TableCounts& roots = run.Counts(tables::kRoot);
+    step.prerequisite = [&roots](DataUpdateRun& ordering, const Recordset& group) {
+      return CopyMissingRoot(ordering, group, roots);
+    };
+  }
   step.copied_fields = refiling.copied_fields;
   return step;
 }
@@ -118,7 +136,7 @@ SectionEnd RunOrderingSection(DataUpdateRun& run) {
   for (const RefilingStep& refiling : kRefilingSteps) {
     run.modes.Switch(ErrorMode::kStepTolerant);
     if (refiling.release_table != nullptr && !ReleaseHasTable(run, refiling.release_table)) continue;
-    RunMergeStep(run, Describe(refiling));
+    RunMergeStep(run, Describe(run, refiling));
   }
   // Ends step-tolerant: the nutrition profiles start in this mode.
   return SectionEnd::kNext;

@@ -57,6 +57,7 @@ SectionEnd RunPhotosSection(DataUpdateRun& run) {
   }
 
   MergeStep step;
+  step.table = tables::kPhotos;
   step.source_sql = "SELECT * From PHOTOS ;";
   step.target_sql = step.source_sql;
   step.count = CountQuery{"SELECT Count([PictureIndex]) AS [CompteDePhotos] FROM PHOTOS ;",

@@ -5,6 +5,7 @@
 // into the query, and compared as FindFirst compares texts (every letter
 // without regard to case), whatever collation the catalogue's column declares. A remedy without a laboratory (Null `Nom Labo`) has no
 // laboratory to bring along: it is written as it stands.
+#include "catalogue/CatalogueTables.h"
 #include "catalogue/Database.h"
 #include "catalogue/TextEquality.h"
 #include "dataupdate/MergeStep.h"
@@ -29,7 +30,14 @@ bool IsHeldBackRoot(const Value& root) {
   return number == 2 || number == 23 || number == 24;
 }
 
-Prerequisite WriteGroupAndLaboratory(DataUpdateRun& run, const Recordset& remedy) {
+// The tables the prerequisites write, found once for the section.
+struct LevelCounts {
+  TableCounts& groups;
+  TableCounts& laboratories;
+};
+
+Prerequisite WriteGroupAndLaboratory(DataUpdateRun& run, const Recordset& remedy,
+                                     const LevelCounts& counts) {
   const std::vector<Value> group = {KeyValue(remedy, "Index GroupeRem")};
   Recordset catalogue_group = run.catalogue.OpenRecordset(kGroupByIndex, RecordsetType::kDynaset, group);
   Recordset release_group = run.release.OpenRecordset(kGroupByIndex, RecordsetType::kSnapshot, group);
@@ -38,8 +46,10 @@ Prerequisite WriteGroupAndLaboratory(DataUpdateRun& run, const Recordset& remedy
     catalogue_group.Close();
     return Prerequisite::kPassOver;
   }
+  ++counts.groups.read;
   // An existing group takes the release's name and parent and keeps its root.
-  if (catalogue_group.Eof()) {
+  const bool adding_group = catalogue_group.Eof();
+  if (adding_group) {
     catalogue_group.AddNew();
     catalogue_group.SetField("Index GroupeRem", release_group.Field("Index GroupeRem"));
     catalogue_group.SetField("IndexRoot", release_group.Field("IndexRoot"));
@@ -48,7 +58,9 @@ Prerequisite WriteGroupAndLaboratory(DataUpdateRun& run, const Recordset& remedy
   }
   catalogue_group.SetField("Nom GroupeRem", release_group.Field("Nom GroupeRem"));
   catalogue_group.SetField("IndexParent", release_group.Field("IndexParent"));
+  const RowOutcome group_outcome = PendingOutcome(catalogue_group, adding_group);
   catalogue_group.Update();
+  counts.groups.Count(group_outcome);
   release_group.Close();
   catalogue_group.Close();
 
@@ -66,6 +78,7 @@ Prerequisite WriteGroupAndLaboratory(DataUpdateRun& run, const Recordset& remedy
       catalogue_laboratory.Close();
       return Prerequisite::kEndLoop;
     }
+    ++counts.laboratories.read;
     catalogue_laboratory.AddNew();
     catalogue_laboratory.SetField("Nom Labo", laboratory);
     catalogue_laboratory.SetField("Adresse Labo", release_laboratory.Field("Adresse Labo"));
@@ -78,6 +91,7 @@ Prerequisite WriteGroupAndLaboratory(DataUpdateRun& run, const Recordset& remedy
     run.modes.Clear();
     run.modes.Switch(ErrorMode::kUnguarded);
     catalogue_laboratory.Update();
+    counts.laboratories.Count(RowOutcome::kAdded);
     release_laboratory.Close();
   }
   catalogue_laboratory.Close();
@@ -88,6 +102,7 @@ Prerequisite WriteGroupAndLaboratory(DataUpdateRun& run, const Recordset& remedy
 
 SectionEnd RunRemediesSection(DataUpdateRun& run) {
   MergeStep step;
+  step.table = tables::kRemedes;
   step.source_sql =
       std::string("SELECT Remedes.* ") + "From Remedes WHERE (Remedes.[Index Remede]<>0);";
   step.target_sql = step.source_sql;
@@ -100,7 +115,11 @@ SectionEnd RunRemediesSection(DataUpdateRun& run) {
   step.progress = Progress::kRowCounter;
   step.key_field = "Index Remede";
   step.pass_over_zero_key = true;
-  step.prerequisite = WriteGroupAndLaboratory;
+  run.Counts(tables::kRemedes);  // the remedies before their groups in the account
+  const LevelCounts counts{run.Counts(tables::kGroupeDeRemedes), run.Counts(tables::kLabos)};
+  step.prerequisite = [&counts](DataUpdateRun& remedies, const Recordset& remedy) {
+    return WriteGroupAndLaboratory(remedies, remedy, counts);
+  };
   step.criterion = [](const Recordset& remedy) {
     return "[Index Remede]=" + KeyText(remedy, "Index Remede");
   };

@@ -16,6 +16,7 @@ SectionEnd RunTerrainsSection(DataUpdateRun& run);       // 5
 // One of the three link tables (sections 4, 6 and 7).
 struct LinkTable {
   const char* caption;
+  const char* table;  // in both databases
   const char* source_sql;
   const char* first_key;
   const char* second_key;

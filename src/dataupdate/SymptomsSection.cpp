@@ -1,6 +1,9 @@
 // Section 3: the symptoms, each preceded by the root of its group and by its
 // sub-group; a sub-group the catalogue rejects brings its group along and is
 // tried once more. Roots, groups and sub-groups are only ever added here.
+#include <utility>
+
+#include "catalogue/CatalogueTables.h"
 #include "catalogue/Database.h"
 #include "dataupdate/MergeStep.h"
 #include "dataupdate/Sections.h"
@@ -15,7 +18,21 @@ constexpr const char* kSubGroupFields[] = {"Index SousGroupeSymp", "Index Groupe
 
 constexpr const char* kRootByIndex = "SELECT * FROM Root WHERE IndexRoot = ? ;";
 
-void AddRootOfSymptom(DataUpdateRun& run, const Value& sub_group) {
+// The tables the prerequisites write, found once for the section.
+struct LevelCounts {
+  TableCounts& roots;
+  TableCounts& sub_groups;
+  TableCounts& groups;
+};
+
+// Counts a step-tolerant write that the catalogue refused, with its error.
+void CountRefusal(DataUpdateRun& run, TableCounts& counts, std::string key) {
+  counts.Count(RowOutcome::kRefused);
+  const RecordedError& error = run.modes.Recorded().value();
+  run.account.Refuse(counts, std::move(key), {}, error.number, error.description);
+}
+
+void AddRootOfSymptom(DataUpdateRun& run, const Value& sub_group, TableCounts& roots) {
   Recordset join = run.release.OpenRecordset(
       "SELECT [Groupe de symptomes].IndexRoot FROM [Groupe de symptomes] "
       "INNER JOIN [Sous-groupe de symptomes] ON [Groupe de symptomes].[Index GroupeSymp] = "
@@ -27,11 +44,13 @@ void AddRootOfSymptom(DataUpdateRun& run, const Value& sub_group) {
     Recordset release_root = run.release.OpenRecordset(kRootByIndex, RecordsetType::kSnapshot, root);
     Recordset catalogue_root = run.catalogue.OpenRecordset(kRootByIndex, RecordsetType::kDynaset, root);
     if (catalogue_root.Eof()) {
+      ++roots.read;
       catalogue_root.AddNew();
       catalogue_root.SetField("IndexRoot", join.Field("IndexRoot"));
       catalogue_root.SetField("NomRoot", release_root.Field("NomRoot"));
       catalogue_root.SetField("Type", release_root.Field("Type"));
       catalogue_root.Update();
+      roots.Count(RowOutcome::kAdded);
     }
     catalogue_root.Close();
     release_root.Close();
@@ -41,7 +60,8 @@ void AddRootOfSymptom(DataUpdateRun& run, const Value& sub_group) {
 
 // Adds the group of a rejected sub-group, without looking whether the
 // catalogue holds it: a present group is rejected and the failure ignored.
-void AddGroupOfSubGroup(DataUpdateRun& run, const Recordset& release_sub_group) {
+void AddGroupOfSubGroup(DataUpdateRun& run, const Recordset& release_sub_group,
+                        TableCounts& groups) {
   ErrorModes& modes = run.modes;
   constexpr const char* kGroupByIndex = "SELECT * FROM [Groupe de symptomes] WHERE [Index GroupeSymp]=?;";
   std::optional<std::vector<Value>> group;
@@ -68,12 +88,19 @@ void AddGroupOfSubGroup(DataUpdateRun& run, const Recordset& release_sub_group) 
   modes.Step([&] {
     Require(catalogue_group).SetField("IndexRoot", Require(release_group).Field("IndexRoot"));
   });
-  modes.Step([&] { Require(catalogue_group).Update(); });
+  ++groups.read;
+  if (modes.Step([&] { Require(catalogue_group).Update(); })) {
+    groups.Count(RowOutcome::kAdded);
+  } else if (modes.Recorded()->number == errors::kDuplicateKey) {
+    groups.Count(RowOutcome::kUnchanged);  // the catalogue held the group
+  } else {
+    CountRefusal(run, groups, SourceValueText(release_sub_group, "Index GroupeSymp"));
+  }
   modes.Step([&] { Require(catalogue_group).Close(); });
   modes.Step([&] { Require(release_group).Close(); });
 }
 
-void AddSubGroupOfSymptom(DataUpdateRun& run, const Value& sub_group) {
+void AddSubGroupOfSymptom(DataUpdateRun& run, const Value& sub_group, const LevelCounts& counts) {
   ErrorModes& modes = run.modes;
   Recordset catalogue_sub_group = run.catalogue.OpenRecordset(
       "SELECT * From [Sous-groupe de symptomes] WHERE [Index SousGroupeSymp]=?;",
@@ -85,16 +112,19 @@ void AddSubGroupOfSymptom(DataUpdateRun& run, const Value& sub_group) {
   Recordset release_sub_group = run.release.OpenRecordset(
       "SELECT * FROM [Sous-groupe de symptomes] WHERE [Index SousGroupeSymp]=? ;",
       RecordsetType::kSnapshot, {sub_group});
+  ++counts.sub_groups.read;
   catalogue_sub_group.AddNew();
   for (const char* field : kSubGroupFields) {
     catalogue_sub_group.SetField(field, release_sub_group.Field(field));
   }
   modes.Switch(ErrorMode::kStepTolerant);
   modes.Step([&] { catalogue_sub_group.Update(); });
-  if (modes.ErrorRecorded()) {
+  if (!modes.ErrorRecorded()) {
+    counts.sub_groups.Count(RowOutcome::kAdded);
+  } else {
     modes.Step([&] { catalogue_sub_group.CancelUpdate(); });
     modes.Clear();
-    AddGroupOfSubGroup(run, release_sub_group);
+    AddGroupOfSubGroup(run, release_sub_group, counts.groups);
     modes.Clear();
     modes.Step([&] { catalogue_sub_group.AddNew(); });
     for (const char* field : kSubGroupFields) {
@@ -102,8 +132,11 @@ void AddSubGroupOfSymptom(DataUpdateRun& run, const Value& sub_group) {
     }
     modes.Step([&] { catalogue_sub_group.Update(); });
     if (modes.ErrorRecorded()) {
+      CountRefusal(run, counts.sub_groups, AccountValueText(sub_group));
       modes.Step([&] { catalogue_sub_group.CancelUpdate(); });
       modes.Clear();
+    } else {
+      counts.sub_groups.Count(RowOutcome::kAdded);
     }
   }
   modes.Step([&] { release_sub_group.Close(); });
@@ -111,10 +144,11 @@ void AddSubGroupOfSymptom(DataUpdateRun& run, const Value& sub_group) {
   modes.Switch(ErrorMode::kUnguarded);
 }
 
-Prerequisite WriteLevelsAbove(DataUpdateRun& run, const Recordset& symptom) {
+Prerequisite WriteLevelsAbove(DataUpdateRun& run, const Recordset& symptom,
+                              const LevelCounts& counts) {
   const Value sub_group = KeyValue(symptom, "Index SousGroupeSymp");
-  AddRootOfSymptom(run, sub_group);
-  AddSubGroupOfSymptom(run, sub_group);
+  AddRootOfSymptom(run, sub_group, counts.roots);
+  AddSubGroupOfSymptom(run, sub_group, counts);
   return Prerequisite::kWriteRow;
 }
 
@@ -122,6 +156,7 @@ Prerequisite WriteLevelsAbove(DataUpdateRun& run, const Recordset& symptom) {
 
 SectionEnd RunSymptomsSection(DataUpdateRun& run) {
   MergeStep step;
+  step.table = tables::kSymptomes;
   step.source_sql =
       std::string("SELECT Symptomes.[Index Symptome], Symptomes.[Nom Symptome], "
                   "Symptomes.[Index SousGroupeSymp], Symptomes.DetailSymptome ") +
@@ -137,7 +172,12 @@ SectionEnd RunSymptomsSection(DataUpdateRun& run) {
   step.progress = Progress::kRowCounterAndWindow;
   step.key_field = "Index Symptome";
   step.pass_over_zero_key = true;
-  step.prerequisite = WriteLevelsAbove;
+  run.Counts(tables::kSymptomes);  // the symptoms before their levels in the account
+  const LevelCounts counts{run.Counts(tables::kRoot), run.Counts(tables::kSousGroupeDeSymptomes),
+                           run.Counts(tables::kGroupeDeSymptomes)};
+  step.prerequisite = [&counts](DataUpdateRun& symptoms, const Recordset& symptom) {
+    return WriteLevelsAbove(symptoms, symptom, counts);
+  };
   step.criterion = [](const Recordset& symptom) {
     return "[Index Symptome]=" + KeyText(symptom, "Index Symptome");
   };

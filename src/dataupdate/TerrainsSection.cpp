@@ -5,6 +5,7 @@
 // merged, without a group: no group is invented, and a release defect in one
 // group does not stop the whole update. A catalogue that requires the group
 // rejects the terrain, which the step-tolerant write then drops.
+#include "catalogue/CatalogueTables.h"
 #include "catalogue/Database.h"
 #include "dataupdate/MergeStep.h"
 #include "dataupdate/Sections.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr const char* kGroupFields[] = {"Index GroupeLoc", "Nom GroupeLoc", "IndexRoot",
                                         "IndexParent"};
 
-Prerequisite AddGroupOfTerrain(DataUpdateRun& run, const Recordset& terrain) {
+Prerequisite AddGroupOfTerrain(DataUpdateRun& run, const Recordset& terrain, TableCounts& groups) {
   const Value group = terrain.Field("Index GroupeLoc");
   if (group.IsNull()) return Prerequisite::kWriteRow;
   constexpr const char* kGroupByIndex =
@@ -28,11 +29,13 @@ Prerequisite AddGroupOfTerrain(DataUpdateRun& run, const Recordset& terrain) {
   if (catalogue_group.Eof()) {
     Recordset release_group = run.release.OpenRecordset(kGroupByIndex, RecordsetType::kSnapshot, key);
     if (!release_group.Eof()) {
+      ++groups.read;
       catalogue_group.AddNew();
       for (const char* field : kGroupFields) {
         catalogue_group.SetField(field, release_group.Field(field));
       }
       catalogue_group.Update();
+      groups.Count(RowOutcome::kAdded);
     }
     release_group.Close();
   }
@@ -44,6 +47,7 @@ Prerequisite AddGroupOfTerrain(DataUpdateRun& run, const Recordset& terrain) {
 
 SectionEnd RunTerrainsSection(DataUpdateRun& run) {
   MergeStep step;
+  step.table = tables::kLocalisations;
   step.source_sql = std::string("SELECT * ") + "From Localisations WHERE [Index Loc]<>0 ;";
   step.target_sql = step.source_sql;
   step.count = CountQuery{"SELECT Count([Index Loc]) AS [CompteDeIndex Loc] FROM Localisations;",
@@ -55,7 +59,11 @@ SectionEnd RunTerrainsSection(DataUpdateRun& run) {
   step.progress = Progress::kRowCounter;
   step.key_field = "Index Loc";
   step.pass_over_zero_key = true;
-  step.prerequisite = AddGroupOfTerrain;
+  run.Counts(tables::kLocalisations);  // the terrains before their groups in the account
+  TableCounts& groups = run.Counts(tables::kGroupeLocalisations);
+  step.prerequisite = [&groups](DataUpdateRun& terrains, const Recordset& terrain) {
+    return AddGroupOfTerrain(terrains, terrain, groups);
+  };
   step.criterion = [](const Recordset& terrain) {
     return "[Index Loc]=" + KeyText(terrain, "Index Loc");
   };

@@ -28,11 +28,23 @@ SectionEnd RunWithdrawalSection(DataUpdateRun& run) {
     modes.Clear();
     return SectionEnd::kNext;
   }
+  TableCounts& remedies = run.Counts(tables::kRemedes);
   while (!withdrawn->Eof()) {
-    modes.Step([&] {
-      run.catalogue.Execute("DELETE [Index Remede] FROM Remedes WHERE [Index Remede]=? ;",
-                            {KeyValue(*withdrawn, "Index Remede")});
+    ++remedies.read;
+    const std::optional<int> deleted = modes.Try([&] {
+      return run.catalogue.Execute("DELETE [Index Remede] FROM Remedes WHERE [Index Remede]=? ;",
+                                   {KeyValue(*withdrawn, "Index Remede")});
     });
+    if (!deleted) {
+      remedies.Count(RowOutcome::kRefused);
+      const RecordedError& error = *modes.Recorded();
+      run.account.Refuse(remedies, SourceValueText(*withdrawn, "Index Remede"), {}, error.number,
+                         error.description);
+    } else if (*deleted == 0) {
+      remedies.Count(RowOutcome::kPassedOver);  // the catalogue did not hold it
+    } else {
+      remedies.deleted += *deleted;
+    }
     run.RowDone();
     // A failed move would repeat the same row for ever: it ends the data update.
     withdrawn->MoveNext();

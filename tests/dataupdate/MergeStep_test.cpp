@@ -104,7 +104,7 @@ const Meaningless kMeaningless[] = {
     {"rejection hook on unguarded rows",
      [] {
        MergeStep step = SoundInsertAlways();
-       step.on_rejected = [](DataUpdateRun&, Recordset&, const Recordset&) {};
+       step.on_rejected = [](DataUpdateRun&, Recordset&, const Recordset&) { return RowOutcome::kRefused; };
        return step;
      }},
     {"zero key passed over without a key field",

@@ -159,6 +159,17 @@ const std::string& TextFor(std::vector<std::pair<Key, std::string>>& made, const
   return made.back().second;
 }
 
+// A value set equals the row's own: numbers by value (a column may hand back
+// an integer for the double it was given), anything else exactly.
+bool SameValue(const Value& set, const Value& held) {
+  const bool set_number = set.IsInteger() || set.IsDouble();
+  const bool held_number = held.IsInteger() || held.IsDouble();
+  if (set_number && held_number && set.IsInteger() != held.IsInteger()) {
+    return set.AsDouble() == held.AsDouble();
+  }
+  return set == held;
+}
+
 class Dynaset : public RecordsetImpl {
  public:
   Dynaset(std::shared_ptr<Connection> connection, const std::string& sql, const std::vector<Value>& parameters)
@@ -248,8 +259,12 @@ class Dynaset : public RecordsetImpl {
 
   void SetField(const std::string& name, const Value& value) override {
     if (mode_ == Mode::kNone) throw EngineError(errors::kUpdateWithoutEdit);
-    const size_t column = shape_->columns[FieldIndex(name)];
+    const size_t index = FieldIndex(name);
+    const size_t column = shape_->columns[index];
     Value stored = ConformValue(shape_->table.columns[column].type, value);
+    if (mode_ == Mode::kEdit && !edit_changes_row_ && row_ && !SameValue(stored, (*row_)[index])) {
+      edit_changes_row_ = true;
+    }
     for (auto& entry : pending_) {
       if (entry.first == column) {
         entry.second = std::move(stored);
@@ -270,12 +285,15 @@ class Dynaset : public RecordsetImpl {
     DropPending();
   }
 
+  bool EditChangesRow() const override { return mode_ == Mode::kEdit && edit_changes_row_; }
+
  private:
   enum class Mode { kNone, kAdd, kEdit };
 
   void DropPending() {
     mode_ = Mode::kNone;
     pending_.clear();
+    edit_changes_row_ = false;
   }
 
   const Value* PendingValue(size_t column) const {
@@ -464,6 +482,7 @@ class Dynaset : public RecordsetImpl {
   Mode mode_ = Mode::kNone;
   std::int64_t edit_key_ = 0;
   std::vector<std::pair<size_t, Value>> pending_;  // column of the table, value, in the order set
+  bool edit_changes_row_ = false;  // a field was set to a value other than the row's own
 };
 
 }  // namespace

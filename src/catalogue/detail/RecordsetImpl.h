@@ -37,6 +37,7 @@ class RecordsetImpl {
   virtual void Update() = 0;
   virtual std::optional<EngineError> TryUpdate();
   virtual void CancelUpdate() = 0;
+  virtual bool EditChangesRow() const { return false; }
 
  protected:
   // The position of field `name` (any letter case); 3265 when absent.

@@ -8,21 +8,24 @@ namespace {
 // A failing step ends the data update.
 class UnguardedRows final : public RowPolicy {
  public:
-  void Finish(DataUpdateRun& run, const MergeStep&, Recordset& row,
-              const Recordset&) const override {
+  std::optional<RowOutcome> Finish(DataUpdateRun& run, const MergeStep&, Recordset& row,
+                                   const Recordset&, RowTrace&) const override {
     run.modes.UpdateStep(row);
+    return std::nullopt;
   }
 };
 
 // Only the Update is step-tolerant; a refused row is cancelled.
 class CancelOnRejection final : public RowPolicy {
  public:
-  void Finish(DataUpdateRun& run, const MergeStep&, Recordset& row,
-              const Recordset&) const override {
+  std::optional<RowOutcome> Finish(DataUpdateRun& run, const MergeStep&, Recordset& row,
+                                   const Recordset&, RowTrace& trace) const override {
     ErrorModes& modes = run.modes;
     modes.Switch(ErrorMode::kStepTolerant);
-    modes.UpdateStep(row);
-    if (modes.ErrorRecorded()) modes.Step([&] { row.CancelUpdate(); });
+    if (modes.UpdateStep(row)) return std::nullopt;
+    trace.NoteFailure(modes);
+    modes.Step([&] { row.CancelUpdate(); });
+    return RowOutcome::kRefused;
   }
 };
 
@@ -32,14 +35,22 @@ class StepTolerantRows final : public RowPolicy {
  public:
   void Begin(ErrorModes& modes) const override { modes.Switch(ErrorMode::kStepTolerant); }
 
-  void Finish(DataUpdateRun& run, const MergeStep& step, Recordset& row,
-              const Recordset& source) const override {
+  std::optional<RowOutcome> Finish(DataUpdateRun& run, const MergeStep& step, Recordset& row,
+                                   const Recordset& source, RowTrace& trace) const override {
     ErrorModes& modes = run.modes;
-    modes.UpdateStep(row);
-    if (!modes.ErrorRecorded()) return;
+    const bool written = modes.UpdateStep(row);
+    if (!written) trace.NoteFailure(modes);
+    // A field that failed before a written row also calls the hook.
+    if (!modes.ErrorRecorded()) return std::nullopt;
     modes.Step([&] { row.CancelUpdate(); });
     modes.Clear();
-    if (step.on_rejected) step.on_rejected(run, row, source);
+    std::optional<RowOutcome> outcome;
+    if (!written) outcome = RowOutcome::kRefused;
+    if (step.on_rejected) {
+      const RowOutcome hooked = step.on_rejected(run, row, source);
+      if (!written) outcome = hooked;
+    }
+    return outcome;
   }
 };
 
@@ -57,7 +68,7 @@ class StepTolerantFields final : public RowPolicy {
   // A key that could not be set (step-tolerant, so on the first row only)
   // would leave a row without a key: the row is not written.
   bool CopyFields(ErrorModes& modes, const MergeStep& step, Recordset& row,
-                  const Recordset& source) const override {
+                  const Recordset& source, RowTrace& trace) const override {
     // Switched once only: switching again would clear an error a field recorded.
     bool tolerant = false;
     bool key_set = true;
@@ -66,9 +77,12 @@ class StepTolerantFields final : public RowPolicy {
         modes.Switch(ErrorMode::kStepTolerant);
         tolerant = true;
       }
+      trace.field = &field.name;
       const bool set = modes.Step([&] { CopyField(row, source, field); });
+      if (!set) trace.NoteFailure(modes, &field.name);
       if (field.name == step.key_field) key_set = set;
     }
+    trace.field = nullptr;
     return key_set;
   }
 
@@ -77,10 +91,11 @@ class StepTolerantFields final : public RowPolicy {
     modes.Switch(ErrorMode::kUnguarded);
   }
 
-  void Finish(DataUpdateRun& run, const MergeStep&, Recordset& row,
-              const Recordset&) const override {
+  std::optional<RowOutcome> Finish(DataUpdateRun& run, const MergeStep&, Recordset& row,
+                                   const Recordset&, RowTrace&) const override {
     run.modes.Switch(ErrorMode::kUnguarded);
     row.Update();
+    return std::nullopt;
   }
 };
 
@@ -91,10 +106,12 @@ void RowPolicy::Begin(ErrorModes&) const {}
 void RowPolicy::NotLocated(const ErrorModes&) const {}
 
 bool RowPolicy::CopyFields(ErrorModes& modes, const MergeStep& step, Recordset& row,
-                           const Recordset& source) const {
+                           const Recordset& source, RowTrace& trace) const {
   for (const CopiedField& field : step.copied_fields) {
-    modes.Step([&] { CopyField(row, source, field); });
+    trace.field = &field.name;
+    if (!modes.Step([&] { CopyField(row, source, field); })) trace.NoteFailure(modes, &field.name);
   }
+  trace.field = nullptr;
   return true;
 }
 

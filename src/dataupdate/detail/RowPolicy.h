@@ -3,12 +3,31 @@
 // leads to. One policy per RowHandling value, chosen by PolicyFor.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "catalogue/ErrorModes.h"
 #include "catalogue/Recordset.h"
 #include "dataupdate/DataUpdateRun.h"
 #include "dataupdate/MergeStep.h"
 
 namespace kalimo::detail {
+
+// Where the steps of one row stand, for the account: the field being set (an
+// error that ends the run names it) and the row's first step-tolerant failure.
+struct RowTrace {
+  const std::string* field = nullptr;
+  std::optional<RecordedError> refusal;
+  const std::string* refused_field = nullptr;
+
+  // Keeps the error a step just recorded as the row's failure, unless an
+  // earlier step of the row failed first.
+  void NoteFailure(const ErrorModes& modes, const std::string* at_field = nullptr) {
+    if (refusal || !modes.ErrorRecorded()) return;
+    refusal = *modes.Recorded();
+    refused_field = at_field;
+  }
+};
 
 class RowPolicy {
  public:
@@ -21,12 +40,15 @@ class RowPolicy {
   // Sets the copied fields of the pending row `row` from `source`; false when
   // the row must not be written (its key could not be set).
   virtual bool CopyFields(ErrorModes& modes, const MergeStep& step, Recordset& row,
-                          const Recordset& source) const;
+                          const Recordset& source, RowTrace& trace) const;
   // Drops the pending row that CopyFields refused.
   virtual void Abandon(ErrorModes& modes, Recordset& row) const;
-  // The Update of the pending row, and what a refusal calls for.
-  virtual void Finish(DataUpdateRun& run, const MergeStep& step, Recordset& row,
-                      const Recordset& source) const = 0;
+  // The Update of the pending row, and what a refusal calls for. Nothing when
+  // the row was written (the caller tells added, changed and unchanged
+  // apart); otherwise kRefused, or what the step's rejection hook made of it.
+  virtual std::optional<RowOutcome> Finish(DataUpdateRun& run, const MergeStep& step,
+                                           Recordset& row, const Recordset& source,
+                                           RowTrace& trace) const = 0;
 };
 
 // The policy of `rows`; it lives for the whole program.

@@ -1,0 +1,81 @@
+#include "dataupdate/RunAccount.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "catalogue/EngineError.h"
+#include "catalogue/Recordset.h"
+
+namespace kalimo {
+namespace {
+
+// The length of the UTF-8 sequence `lead` starts, 1 for a byte that starts none.
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 1;
+}
+
+bool Continues(std::string_view text, std::size_t at, std::size_t length) {
+  if (at + length > text.size()) return false;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TableCounts& RunAccount::Counts(std::string_view section, std::string_view table) {
+  for (TableCounts& counts : tables_) {
+    if (counts.section == section && counts.table == table) return counts;
+  }
+  TableCounts& counts = tables_.emplace_back();
+  counts.section = section;
+  counts.table = table;
+  return counts;
+}
+
+void RunAccount::Refuse(const TableCounts& counts, std::string key, std::string field, int number,
+                        std::string description) {
+  if (refusals_.size() >= kDetailedRefusals) {
+    ++refusals_not_detailed_;
+    return;
+  }
+  refusals_.push_back(RefusedRow{counts.section, counts.table, CutText(key), std::move(field),
+                                 number, std::move(description)});
+}
+
+void RunAccount::Fail(RunFailure failure) {
+  if (failure_) return;
+  failure.key = CutText(failure.key);
+  failure.value = CutText(failure.value);
+  failure_ = std::move(failure);
+}
+
+std::string CutText(std::string_view text, std::size_t characters) {
+  std::size_t at = 0;
+  for (std::size_t kept = 0; at < text.size(); ++kept) {
+    if (kept == characters) return std::string(text.substr(0, at)) + "…";
+    const std::size_t length = SequenceLength(static_cast<unsigned char>(text[at]));
+    at += Continues(text, at, length) ? length : 1;
+  }
+  return std::string(text);
+}
+
+std::string AccountValueText(const Value& value) {
+  if (value.IsNull()) return "Null";
+  if (value.IsBytes()) return "<" + std::to_string(value.AsBytes().size()) + " octets>";
+  return CutText(value.AsText());
+}
+
+std::string SourceValueText(const Recordset& source, const std::string& field) {
+  try {
+    return AccountValueText(source.Field(field));
+  } catch (const EngineError&) {
+    return {};
+  }
+}
+
+}  // namespace kalimo
