@@ -192,6 +192,7 @@ void MainForm::RunUpdateStages(const std::string& catalogue_path) {
   try {
     DataUpdateContext context{ui_, IniFilePath, options_.release_path, password, IntVersion};
     context.catalogue_path = catalogue_path;
+    context.account = &account_;
     completed = RunDataUpdate(context);
   } catch (const EngineError& error) {
     // An error of an unguarded step ends the tool after its own box, without

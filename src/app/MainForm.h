@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "dataupdate/RunAccount.h"
 #include "host/Env.h"
 #include "host/ToolSettings.h"
 #include "ui/Ui.h"
@@ -83,6 +84,9 @@ class MainForm {
   Outcome outcome() const { return outcome_; }
   // What the schema upgrade of the run changed (or, in a dry run, would change).
   const std::vector<std::string>& SchemaChanges() const { return schema_changes_; }
+  // What the data update of the run read, wrote and refused, up to where it
+  // ended; empty when it did not start.
+  const RunAccount& Account() const { return account_; }
   bool RunUnderWay() const { return running_; }
 
   std::int16_t IntVersion = 0;
@@ -120,6 +124,7 @@ class MainForm {
   MainFormOptions options_;
   Outcome outcome_ = Outcome::kWaiting;
   std::vector<std::string> schema_changes_;
+  RunAccount account_;
   bool running_ = false;
 };
 

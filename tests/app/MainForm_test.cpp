@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "app/AccountText.h"
 #include "SampleInstallationFixture.h"
 #include "TableDump.h"
 #include "TempDir.h"
@@ -428,6 +429,36 @@ TEST_F(MainFormTest, DryRunRunsBothStagesOnACopyAndLeavesTheCatalogueUntouched) 
   EXPECT_FALSE(std::filesystem::exists(catalogue + ".avant-34"));
 }
 
+TEST_F(MainFormTest, TheDryRunsAccountEqualsTheAccountOfTheRealRunThatFollows) {
+  MainFormOptions options = installation_.Options();
+  options.dry_run = true;
+  MainForm trial(ui_, options);
+  trial.Load();
+  trial.Activate();
+  trial.BoutonOK_Click();
+  ASSERT_EQ(trial.outcome(), Outcome::kCompleted);
+
+  MainForm& run = Open();
+  run.BoutonOK_Click();
+  ASSERT_EQ(run.outcome(), Outcome::kCompleted);
+
+  const RunAccount& account = run.Account();
+  ASSERT_EQ(account.Tables().size(), trial.Account().Tables().size());
+  EXPECT_EQ(AccountLines(trial.Account(), false), AccountLines(account, false));
+  EXPECT_TRUE(trial.Account() == account);
+  // The sample's release adds, changes and leaves rows as they were.
+  std::int64_t added = 0, changed = 0, unchanged = 0;
+  for (const TableCounts& counts : account.Tables()) {
+    added += counts.added;
+    changed += counts.changed;
+    unchanged += counts.unchanged;
+  }
+  EXPECT_GT(added, 0);
+  EXPECT_GT(changed, 0);
+  EXPECT_GT(unchanged, 0);
+  EXPECT_FALSE(account.Failure());
+}
+
 TEST_F(MainFormTest, ErrorEscapingTheDataUpdateEndsTheToolWithItsNumberAndDescription) {
   {
     Database catalogue =
@@ -444,6 +475,12 @@ TEST_F(MainFormTest, ErrorEscapingTheDataUpdateEndsTheToolWithItsNumberAndDescri
                                           EngineError(errors::kTableNotFound).Description(),
                                       "unload"}));
   EXPECT_EQ(form.outcome(), Outcome::kFailed);
+  // The account goes up to the failing section and names where it stopped.
+  ASSERT_TRUE(form.Account().Failure());
+  EXPECT_EQ(form.Account().Failure()->section, "Mise à jour des remèdes");
+  EXPECT_EQ(form.Account().Failure()->number, errors::kTableNotFound);
+  ASSERT_FALSE(form.Account().Tables().empty());
+  EXPECT_EQ(form.Account().Tables().front().table, "Labos");
   // The laboratories merged before the error stay; the release is not stamped.
   EXPECT_EQ(
       Dump(sample_.CataloguePath(), std::string("SELECT COUNT(*) FROM Labos WHERE [Nom Labo] = '") +

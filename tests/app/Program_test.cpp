@@ -15,6 +15,7 @@
 #include "TableDump.h"
 #include "TempDir.h"
 #include "catalogue/Engine.h"
+#include "catalogue/EngineError.h"
 #include "host/Processes.h"
 #include "pe/PeImage.h"
 #include "safeguard/CatalogueStanding.h"
@@ -110,8 +111,8 @@ TEST_F(ProgramTest, FullRunPrintsEveryStageAndEndsWithStatus0) {
     at = result.out.find("\n" + std::string(caption) + "\n", at);
     ASSERT_NE(at, std::string::npos) << caption << "\n" << result.out;
   }
-  // What the schema upgrade changed follows the last box.
-  EXPECT_TRUE(result.out.ends_with(
+  // What the schema upgrade changed follows the last box, then the account.
+  EXPECT_NE(result.out.find(
       "\n[KalimoWare, mise à jour]\nInstallation terminée\n"
       "Modifications de structure :\n"
       "  Champ ajouté : Groupe de remedes.IndexParent\n"
@@ -122,9 +123,43 @@ TEST_F(ProgramTest, FullRunPrintsEveryStageAndEndsWithStatus0) {
       "  Champ ajouté : Systeme.LastUpdate\n"
       "  Index ajouté : IndexGL_IndexParent\n"
       "  Index ajouté : IndexGR_IndexParent\n"
-      "  Index ajouté : IndexSGS_IndexParent\n"))
+      "  Index ajouté : IndexSGS_IndexParent\n"
+      "Compte rendu :\n"
+      "    Table                     lues  ajoutées  modifiées  inchangées  refusées  ignorées  "
+      "supprimées\n"
+      "  Mise à jour des labos\n"
+      "    Labos                        4         1          2           1         0         0  "
+      "         0\n"),
+      std::string::npos)
+      << result.out;
+  EXPECT_TRUE(result.out.ends_with("\n  Suppression de remèdes périmés\n"
+                                   "    Remedes                      3         0          0  "
+                                   "         0         0         1           2\n"))
       << result.out;
   EXPECT_EQ(LastUpdate(), "34\n");
+}
+
+TEST_F(ProgramTest, AFailedRunPrintsItsAccountUpToWhereItStopped) {
+  {
+    Database catalogue =
+        Engine::OpenDatabase(sample_.CataloguePath(), {}, Engine::ConnectString(kPassword));
+    catalogue.Execute("DROP TABLE Remedes");
+  }
+  ProcessResult result = Run(WithIni({"--console", "--yes"}));
+
+  EXPECT_EQ(result.status, 1) << result.out << result.err;
+  EXPECT_NE(result.err.find("Erreur No  3078"), std::string::npos) << result.err;
+  const std::size_t account = result.out.find("Compte rendu :\n");
+  ASSERT_NE(account, std::string::npos) << result.out;
+  EXPECT_EQ(result.out.substr(account).find("Mise à jour des questions"), std::string::npos);
+  EXPECT_NE(result.out.find("  Mise à jour des labos\n    Labos                 4         1  ",
+                            account),
+            std::string::npos)
+      << result.out;
+  EXPECT_TRUE(result.out.ends_with(
+      "  Arrêt de la mise à jour : Mise à jour des remèdes, table Remedes\n"
+      "    Erreur No  3078   " + EngineError(errors::kTableNotFound).Description() + "\n"))
+      << result.out;
 }
 
 TEST_F(ProgramTest, StartQuestionIsAnsweredOnStandardInput) {

@@ -42,7 +42,9 @@ bool DataUpdateTest::Run(const std::string& password) {
   if (release_) release_->Close();
   catalogue_.reset();
   release_.reset();
-  return RunDataUpdate({ui_, ini_path_, release_path_, password});
+  DataUpdateContext context{ui_, ini_path_, release_path_, password};
+  context.account = &account_;
+  return RunDataUpdate(context);
 }
 
 int DataUpdateTest::RunEndingError(const std::string& password) {

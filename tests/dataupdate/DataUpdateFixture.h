@@ -57,6 +57,8 @@ class DataUpdateTest : public ::testing::Test {
   std::string ini_path_;
   std::optional<Database> catalogue_;
   std::optional<Database> release_;
+  // The account of the last Run().
+  RunAccount account_;
 };
 
 // A second installation inside a test, for loops over cases.

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/AccountText.h"
 #include "app/console/ConsoleUi.h"
 
 namespace kalimo {
@@ -116,6 +117,7 @@ int RunConsoleFrontEnd(MainFormOptions options, ConsoleTask task, bool start_wit
     if (start_without_asking || Ask(ui, streams, question, Answer::kStart)) {
       form.BoutonOK_Click();
       WriteSchemaChanges(ui, form.SchemaChanges(), dry_run);
+      for (const std::string& line : AccountLines(form.Account(), dry_run)) ui.WriteLine(line);
     } else {
       form.BoutonAnnuler_Click();
       ui.WriteLine(kCancelled);
