@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/ReportFile.h"
 #include "catalogue/EngineError.h"
 #include "dataupdate/DataUpdate.h"
 #include "host/ExeVersion.h"
@@ -43,10 +44,10 @@ int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value))
 
 }  // namespace
 
-int ExitStatus(Outcome outcome) {
+int ExitStatus(Outcome outcome, bool report_written) {
   switch (outcome) {
     case Outcome::kCompleted:
-      return 0;
+      return report_written ? 0 : 4;
     case Outcome::kWaiting:
       return 1;
     case Outcome::kFailed:
@@ -61,6 +62,8 @@ MainForm::MainForm(Ui& ui, MainFormOptions options) : ui_(ui), options_(std::mov
 
 void MainForm::Load() {
   IntVersion = kReleaseNumber;
+  report_.release = IntVersion;
+  report_.task = options_.dry_run ? RunTask::kDryRun : RunTask::kUpdate;
   IntTwipsPerPixelX = static_cast<std::int16_t>(RoundHalfEven(ui_.TwipsPerPixelX()));
   IntTwipsPerPixelY = static_cast<std::int16_t>(RoundHalfEven(ui_.TwipsPerPixelY()));
   ui_.SetLabel(Label::kStatus1, "");
@@ -69,6 +72,7 @@ void MainForm::Load() {
 
 void MainForm::Activate() {
   if (running_ || outcome_ != Outcome::kWaiting) return;
+  report_.started = RunReport::Clock::now();
   RunStartUpChecks();
 }
 
@@ -122,6 +126,7 @@ void MainForm::RunStartUpChecks() {
 void MainForm::BoutonOK_Click() {
   if (running_ || outcome_ != Outcome::kWaiting) return;
   running_ = true;
+  report_.started = RunReport::Clock::now();
   RunStages();
   running_ = false;
 }
@@ -134,6 +139,7 @@ void MainForm::RunStages() {
   ui_.RepaintWindow();
 
   const InputFiles files{CatalogueDatabasePath(IniFilePath), options_.release_path};
+  report_.catalogue_path = files.catalogue_path;
   // Held until the run returns, after both stages have closed their databases.
   const RunLock lock(files.catalogue_path);
   if (RefuseWhenBusy(lock, files.catalogue_path)) return;
@@ -180,6 +186,7 @@ void MainForm::RunDryRun(const std::string& catalogue_path) {
 
 void MainForm::RunUpdateStages(const std::string& catalogue_path) {
   const std::string& password = options_.settings.database_password;
+  stages_started_ = true;
   const SchemaOutline before = ReadSchemaOutline(catalogue_path, password);
   const bool upgraded = RunSchemaUpgrade(ui_, IniFilePath, password, catalogue_path);
   schema_changes_ = DescribeSchemaChanges(before, ReadSchemaOutline(catalogue_path, password));
@@ -192,9 +199,11 @@ void MainForm::RunUpdateStages(const std::string& catalogue_path) {
   try {
     DataUpdateContext context{ui_, IniFilePath, options_.release_path, password, IntVersion};
     context.catalogue_path = catalogue_path;
-    context.account = &account_;
+    context.account = &report_.account;
     completed = RunDataUpdate(context);
   } catch (const EngineError& error) {
+    report_.error_number = error.Number();
+    report_.error_description = error.Description();
     // An error of an unguarded step ends the tool after its own box, without
     // the stage failure message.
     ui_.ShowMessage("Erreur No " + FormatNumber(error.Number()) + "   " + error.Description());
@@ -251,8 +260,11 @@ bool MainForm::RefuseWhenBusy(const RunLock& lock, const std::string& catalogue_
 void MainForm::RestoreBackup(const std::function<bool()>& confirm) {
   if (running_ || outcome_ != Outcome::kWaiting) return;
   running_ = true;
+  report_.task = RunTask::kRestore;
+  report_.started = RunReport::Clock::now();
   if (!RefuseWhileHostRuns()) {
     const std::string catalogue_path = CatalogueDatabasePath(IniFilePath);
+    report_.catalogue_path = catalogue_path;
     const RunLock lock(catalogue_path);
     if (!RefuseWhenBusy(lock, catalogue_path)) RestoreCopy(catalogue_path, confirm);
   }
@@ -348,7 +360,30 @@ void MainForm::FailStartUp(const std::string& text, const std::string& title, Me
 
 void MainForm::Close(Outcome outcome) {
   outcome_ = outcome;
+  FinishReport(outcome);
   ui_.Unload();
+}
+
+void MainForm::FinishReport(Outcome outcome) {
+  report_.ended = RunReport::Clock::now();
+  switch (outcome) {
+    case Outcome::kCompleted:
+      report_.end = RunEnd::kSucceeded;
+      break;
+    case Outcome::kWaiting:
+    case Outcome::kFailed:
+      report_.end = stages_started_ ? RunEnd::kFailed : RunEnd::kRefused;
+      break;
+    case Outcome::kCancelled:
+      report_.end = RunEnd::kCancelled;
+      break;
+  }
+  if (!options_.report_file) return;
+  try {
+    WriteFileWhole(*options_.report_file, ReportJson(report_));
+  } catch (const std::system_error& error) {
+    report_problem_ = ReportNotWrittenText(*options_.report_file, error.code().message());
+  }
 }
 
 }  // namespace kalimo

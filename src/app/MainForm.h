@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/RunReport.h"
 #include "dataupdate/RunAccount.h"
 #include "host/Env.h"
 #include "host/ToolSettings.h"
@@ -33,8 +34,9 @@ enum class Outcome {
 };
 
 // The exit status of the program: 0 completed, 1 failed (or never finished),
-// 3 cancelled. 2, a usage error, is decided before any window exists.
-int ExitStatus(Outcome outcome);
+// 3 cancelled, 4 completed but its report (--report) could not be written. 2,
+// a usage error, is decided before any window exists.
+int ExitStatus(Outcome outcome, bool report_written = true);
 
 struct MainFormOptions {
   std::string release_path;  // the release database (KalimoUD.mdb)
@@ -43,6 +45,8 @@ struct MainFormOptions {
   // Both stages on a temporary copy of the catalogue; the catalogue's file is
   // not touched.
   bool dry_run = false;
+  // Where the report of the run is written when the window is unloaded; none: no report.
+  std::optional<std::string> report_file{};
   const Env* env = &Env::Default();
 };
 
@@ -86,7 +90,14 @@ class MainForm {
   const std::vector<std::string>& SchemaChanges() const { return schema_changes_; }
   // What the data update of the run read, wrote and refused, up to where it
   // ended; empty when it did not start.
-  const RunAccount& Account() const { return account_; }
+  const RunAccount& Account() const { return report_.account; }
+  // The report of the run, complete once the window is unloaded.
+  const RunReport& Report() const { return report_; }
+  // Why the report could not be written to MainFormOptions::report_file;
+  // nothing when it was, or when none was asked for.
+  const std::optional<std::string>& ReportProblem() const { return report_problem_; }
+  // The program's exit status once the window is unloaded.
+  int ExitStatus() const { return kalimo::ExitStatus(outcome_, !report_problem_); }
   bool RunUnderWay() const { return running_; }
 
   std::int16_t IntVersion = 0;
@@ -111,6 +122,8 @@ class MainForm {
   void FailStartUp(const std::string& text, const std::string& title,
                    MessageIcon icon = MessageIcon::kNone);
   void Close(Outcome outcome);
+  // Ends the report as `outcome` says and writes it where it was asked for.
+  void FinishReport(Outcome outcome);
   enum class Stage { kSchemaUpgrade, kDataUpdate };
   // The stage's own failure message, then the window unloaded.
   void FailStage(Stage stage);
@@ -124,7 +137,9 @@ class MainForm {
   MainFormOptions options_;
   Outcome outcome_ = Outcome::kWaiting;
   std::vector<std::string> schema_changes_;
-  RunAccount account_;
+  RunReport report_;
+  std::optional<std::string> report_problem_;
+  bool stages_started_ = false;  // the schema upgrade started: a failure is no longer a refusal
   bool running_ = false;
 };
 

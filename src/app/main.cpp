@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
     options.settings = ReadToolSettings(FindSettingsFile(folders));
     options.ini_override = command_line.ini_file;
     options.dry_run = command_line.dry_run;
+    options.report_file = command_line.report_file;
 #ifdef KALIMO_WITH_FLTK
     if (!command_line.console && DisplayAvailable()) return RunWindowFrontEnd(std::move(options));
 #endif

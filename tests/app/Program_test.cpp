@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "ChildProcess.h"
 #include "SampleInstallationFixture.h"
@@ -160,6 +163,86 @@ TEST_F(ProgramTest, AFailedRunPrintsItsAccountUpToWhereItStopped) {
       "  Arrêt de la mise à jour : Mise à jour des remèdes, table Remedes\n"
       "    Erreur No  3078   " + EngineError(errors::kTableNotFound).Description() + "\n"))
       << result.out;
+}
+
+TEST_F(ProgramTest, ReportOptionWritesTheRunAsJson) {
+  const std::string path = empty_.File("compte-rendu.json");
+  ProcessResult result = Run(WithIni({"--console", "--yes", "--report", path}));
+
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  const nlohmann::json report = nlohmann::json::parse(ReadBytes(path));
+  EXPECT_EQ(report["release"], 34);
+  EXPECT_EQ(report["task"], "update");
+  EXPECT_EQ(report["catalogue"], sample_.CataloguePath());
+  EXPECT_EQ(report["outcome"], "succeeded");
+  EXPECT_TRUE(report["error"].is_null());
+  EXPECT_TRUE(report["failure"].is_null());
+  const std::regex moment(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z)");
+  ASSERT_TRUE(std::regex_match(report["started"].get<std::string>(), moment)) << report["started"];
+  ASSERT_TRUE(std::regex_match(report["ended"].get<std::string>(), moment)) << report["ended"];
+  EXPECT_LE(report["started"].get<std::string>(), report["ended"].get<std::string>());
+  // The same counts as the console's table.
+  const nlohmann::json& laboratories = report["tables"][0];
+  EXPECT_EQ(laboratories["section"], "Mise à jour des labos");
+  EXPECT_EQ(laboratories["table"], "Labos");
+  EXPECT_EQ(laboratories["read"], 4);
+  EXPECT_EQ(laboratories["added"], 1);
+  EXPECT_EQ(laboratories["changed"], 2);
+  EXPECT_EQ(laboratories["unchanged"], 1);
+  EXPECT_EQ(report["tables"].back()["deleted"], 2);
+}
+
+TEST_F(ProgramTest, ReportOfAFailedRunTellsTheErrorAndWhereItStopped) {
+  {
+    Database catalogue =
+        Engine::OpenDatabase(sample_.CataloguePath(), {}, Engine::ConnectString(kPassword));
+    catalogue.Execute("DROP TABLE Remedes");
+  }
+  const std::string path = empty_.File("compte-rendu.json");
+  ProcessResult result = Run(WithIni({"--yes", "--report=" + path}));
+
+  EXPECT_EQ(result.status, 1) << result.out << result.err;
+  const nlohmann::json report = nlohmann::json::parse(ReadBytes(path));
+  EXPECT_EQ(report["outcome"], "failed");
+  EXPECT_EQ(report["error"]["number"], errors::kTableNotFound);
+  EXPECT_EQ(report["failure"]["section"], "Mise à jour des remèdes");
+  EXPECT_EQ(report["failure"]["table"], "Remedes");
+  // Up to where it stopped: the laboratories and roots merged, nothing of the remedies.
+  EXPECT_EQ(report["tables"][0]["table"], "Labos");
+  EXPECT_EQ(report["tables"][0]["added"], 1);
+  for (const nlohmann::json& table : report["tables"]) {
+    if (table["section"] == "Mise à jour des labos") continue;
+    EXPECT_EQ(table["section"], "Mise à jour des remèdes");
+    EXPECT_EQ(table["read"], 0);
+  }
+}
+
+TEST_F(ProgramTest, ReportOfARefusedOrCancelledRun) {
+  const std::string path = empty_.File("compte-rendu.json");
+  ProcessResult cancelled = Run(WithIni({"--console", "--report", path}), "n\n");
+  EXPECT_EQ(cancelled.status, 3) << cancelled.out << cancelled.err;
+  EXPECT_EQ(nlohmann::json::parse(ReadBytes(path))["outcome"], "cancelled");
+
+  TempDir host_copy;
+  const testing::RunningCopy host(host_copy.File("Kalimo.exe"));
+  ProcessResult refused = Run(WithIni({"--yes", "--report", path}));
+  EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+  const nlohmann::json report = nlohmann::json::parse(ReadBytes(path));
+  EXPECT_EQ(report["outcome"], "refused");
+  EXPECT_EQ(report["tables"], nlohmann::json::array());
+}
+
+TEST_F(ProgramTest, AReportThatCannotBeWrittenIsToldAndEndsWithStatus4) {
+  const std::string path = empty_.File("absent/compte-rendu.json");
+  ProcessResult result = Run(WithIni({"--yes", "--report", path}));
+
+  EXPECT_EQ(result.status, 4) << result.out << result.err;
+  EXPECT_TRUE(result.err.ends_with("Le compte rendu n'a pas pu être écrit dans " + path +
+                                   " : No such file or directory.\n"))
+      << result.err;
+  // The update itself completed.
+  EXPECT_NE(result.out.find("Installation terminée\n"), std::string::npos) << result.out;
+  EXPECT_EQ(LastUpdate(), "34\n");
 }
 
 TEST_F(ProgramTest, StartQuestionIsAnsweredOnStandardInput) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/AccountText.h"
+#include "app/TerminalText.h"
 #include "app/console/ConsoleUi.h"
 
 namespace kalimo {
@@ -87,6 +88,12 @@ void WriteSchemaChanges(ConsoleUi& ui, const std::vector<std::string>& changes, 
   for (const std::string& change : changes) ui.WriteLine("  " + change);
 }
 
+// The exit status, after the report's fault if it could not be written.
+int Ending(const MainForm& form, const ConsoleStreams& streams) {
+  if (form.ReportProblem()) streams.err << VisibleText(*form.ReportProblem()) << '\n';
+  return form.ExitStatus();
+}
+
 }  // namespace
 
 int RunConsoleFrontEnd(MainFormOptions options, ConsoleTask task, bool start_without_asking,
@@ -101,13 +108,13 @@ int RunConsoleFrontEnd(MainFormOptions options, ConsoleTask task, bool start_wit
   for (const char* line : MainForm::kInstructionLines) ui.WriteLine(Trimmed(line));
 
   form.Activate();
-  if (form.outcome() != Outcome::kWaiting) return ExitStatus(form.outcome());
+  if (form.outcome() != Outcome::kWaiting) return Ending(form, streams);
   if (task == ConsoleTask::kRestore) {
     form.RestoreBackup([&] {
       return start_without_asking || Ask(ui, streams, kRestoreQuestion, Answer::kCancel);
     });
     if (form.outcome() == Outcome::kCancelled) ui.WriteLine(kRestoreCancelled);
-    return ExitStatus(form.outcome());
+    return Ending(form, streams);
   }
   if (const std::optional<std::string> standing = form.CatalogueStanding()) {
     WriteLines(ui, *standing);
@@ -123,7 +130,7 @@ int RunConsoleFrontEnd(MainFormOptions options, ConsoleTask task, bool start_wit
       ui.WriteLine(kCancelled);
     }
   }
-  return ExitStatus(form.outcome());
+  return Ending(form, streams);
 }
 
 }  // namespace kalimo

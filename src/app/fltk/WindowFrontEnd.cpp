@@ -5,7 +5,9 @@
 #include <X11/Xlib.h>
 
 #include <exception>
+#include <iostream>
 
+#include "app/TerminalText.h"
 #include "app/fltk/FltkUi.h"
 #include "app/fltk/MainWindow.h"
 #include "app/fltk/WindowLayout.h"
@@ -85,7 +87,9 @@ int RunWindowFrontEnd(MainFormOptions options) {
   window.hide();
   Fl::flush();
   if (escaped) std::rethrow_exception(escaped);
-  return ExitStatus(form.outcome());
+  // The window is gone: the report's fault goes where the program's own do.
+  if (form.ReportProblem()) std::cerr << VisibleText(*form.ReportProblem()) << '\n';
+  return form.ExitStatus();
 }
 
 }  // namespace kalimo

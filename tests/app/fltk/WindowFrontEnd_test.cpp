@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "SampleInstallationFixture.h"
 #include "ChildProcess.h"
 #include "XSession.h"
@@ -65,13 +67,14 @@ class WindowFrontEndTest : public ::testing::Test {
 
   // Copies the program beside the sample's release database and starts it
   // with the sample's configuration folder; returns the window.
-  std::string Start(const testing::SampleInstallation& sample, const std::string& config_home) {
+  std::string Start(const testing::SampleInstallation& sample, const std::string& config_home,
+                    const std::vector<std::string>& arguments = {}) {
     const std::filesystem::path program =
         std::filesystem::path(sample.ToolDirectory()) / "kalimo-update";
     std::filesystem::copy_file(KALIMO_UPDATE_BINARY, program,
                                std::filesystem::copy_options::overwrite_existing);
     child_ = std::make_unique<testing::BackgroundProcess>(
-        program.string(), std::vector<std::string>{},
+        program.string(), arguments,
         testing::BackgroundOptions{.extra_environment = {{"XDG_CONFIG_HOME", config_home}},
                                    .error_file = (sample.Root() / "stderr.txt").string()});
     const std::optional<std::string> window = testing::WaitForWindow("KALIMOWARE", 20s);
@@ -146,6 +149,24 @@ TEST_F(WindowFrontEndTest, StartButtonRunsTheUpdateToTheEnd) {
 
   EXPECT_EQ(child_->Wait(10s), 0);
   EXPECT_EQ(LastUpdate(sample.CataloguePath()), 34);
+}
+
+TEST_F(WindowFrontEndTest, ReportOptionWritesTheWindowsRunAsJson) {
+  testing::SampleInstallation sample({.scale = 0});
+  const std::string report_path = (sample.Root() / "compte-rendu.json").string();
+  const std::string window = Start(sample, sample.ConfigHome(), {"--report", report_path});
+  ASSERT_FALSE(window.empty());
+  const PixelRect ok = Place(kBoutonOKRect);
+  testing::Click(window, ok.x + ok.w / 2, ok.y + ok.h / 2);
+  EXPECT_EQ(AnswerBox(window), "KalimoWare, mise à jour");
+  EXPECT_EQ(child_->Wait(10s), 0);
+
+  const nlohmann::json report = nlohmann::json::parse(ReadBytes(report_path));
+  EXPECT_EQ(report["outcome"], "succeeded");
+  EXPECT_EQ(report["catalogue"], sample.CataloguePath());
+  ASSERT_FALSE(report["tables"].empty());
+  EXPECT_EQ(report["tables"][0]["table"], "Labos");
+  EXPECT_EQ(report["tables"][0]["read"], 4);
 }
 
 TEST_F(WindowFrontEndTest, CancelButtonTouchesNothing) {

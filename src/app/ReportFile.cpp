@@ -1,0 +1,62 @@
+#include "app/ReportFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+#include <vector>
+
+#include "safeguard/FileDescriptor.h"
+
+namespace kalimo {
+namespace {
+
+void WriteAll(int fd, const std::string& text) {
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t count = write(fd, text.data() + written, text.size() - written);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno("write");
+    }
+    written += static_cast<std::size_t>(count);
+  }
+}
+
+// Removes the temporary file unless it was renamed.
+struct TemporaryName {
+  std::string path;
+  bool kept = false;
+  ~TemporaryName() {
+    if (!kept) unlink(path.c_str());
+  }
+};
+
+}  // namespace
+
+void WriteFileWhole(const std::string& path, const std::string& text) {
+  std::vector<char> name(path.begin(), path.end());
+  const std::string suffix = ".partiel-XXXXXX";
+  name.insert(name.end(), suffix.begin(), suffix.end());
+  name.push_back('\0');
+  const FileDescriptor file(mkostemp(name.data(), O_CLOEXEC));
+  if (file.fd < 0) ThrowErrno("mkostemp");
+  TemporaryName temporary{name.data()};
+  // mkstemp makes the file for its owner alone; a report is read as any file the user writes.
+  const mode_t mask = umask(0);
+  umask(mask);
+  if (fchmod(file.fd, 0666 & ~mask) != 0) ThrowErrno("fchmod");
+  WriteAll(file.fd, text);
+  if (fsync(file.fd) != 0) ThrowErrno("fsync");
+  if (rename(temporary.path.c_str(), path.c_str()) != 0) ThrowErrno("rename");
+  temporary.kept = true;
+}
+
+std::string ReportNotWrittenText(const std::string& path, const std::string& reason) {
+  return "Le compte rendu n'a pas pu être écrit dans " + path + " : " + reason + ".";
+}
+
+}  // namespace kalimo
