@@ -53,6 +53,13 @@ Recordset Database::OpenRecordset(const std::string& sql, RecordsetType type,
   throw EngineError(errors::kInvalidArgument);
 }
 
+Recordset Database::OpenWindowedSnapshot(const std::string& sql, const WindowOrder& order,
+                                         const std::vector<Value>& parameters) {
+  std::shared_ptr<detail::Connection> connection = connection_;
+  Open(connection);
+  return Recordset(detail::MakeWindowedSnapshot(std::move(connection), sql, order, parameters));
+}
+
 int Database::Execute(const std::string& sql, const std::vector<Value>& parameters) {
   detail::Connection& connection = Open(connection_);
   detail::Statement statement = connection.Prepare(detail::RewriteDeleteFields(sql));

@@ -13,6 +13,7 @@
 #include "catalogue/Recordset.h"
 #include "catalogue/TableDef.h"
 #include "catalogue/Value.h"
+#include "catalogue/WindowOrder.h"
 
 namespace kalimo {
 
@@ -34,6 +35,12 @@ class Database {
   // (3326 otherwise); 3078 unknown table, 3070 unknown field.
   Recordset OpenRecordset(const std::string& sql, RecordsetType type,
                           const std::vector<Value>& parameters = {});
+  // Opens a snapshot that hands its rows over in windows, each in the order
+  // `order` gives (see WindowOrder.h); 3265 when a field of the order is not
+  // one of the query's. A failed read raises when the rows read before it
+  // have been handed over.
+  Recordset OpenWindowedSnapshot(const std::string& sql, const WindowOrder& order,
+                                 const std::vector<Value>& parameters = {});
 
   // Runs an action statement (INSERT, UPDATE, DELETE, also the form
   // "DELETE [field] FROM table WHERE ..."). Returns the rows affected. A

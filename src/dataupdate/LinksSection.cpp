@@ -52,6 +52,8 @@ SectionEnd RunLinkSection(DataUpdateRun& run, const LinkTable& links) {
   step.progress = Progress::kRowCounter;
   step.key_field = links.first_key;
   step.second_key_field = links.second_key;
+  // The catalogue's key is (first key, second key): its index is written in order.
+  step.source_order = WindowOrder{{links.first_key, links.second_key}};
   step.copied_fields = {{links.first_key}, {links.second_key}, {"Coef"}};
   return RunMergeStep(run, step) == StepEnd::kSkipToClosing ? SectionEnd::kSkipToClosing
                                                             : SectionEnd::kNext;

@@ -29,7 +29,11 @@ struct LocatedRow {
 bool OpensTarget(const MergeStep& step) { return step.locate != LocateMode::kLookup; }
 
 void OpenSource(DataUpdateRun& run, const MergeStep& step, StepRecordsets& recordsets) {
-  recordsets.source.emplace(run.release.OpenRecordset(step.source_sql, RecordsetType::kSnapshot));
+  if (step.source_order) {
+    recordsets.source.emplace(run.release.OpenWindowedSnapshot(step.source_sql, *step.source_order));
+  } else {
+    recordsets.source.emplace(run.release.OpenRecordset(step.source_sql, RecordsetType::kSnapshot));
+  }
 }
 
 void OpenTarget(DataUpdateRun& run, const MergeStep& step, StepRecordsets& recordsets) {
@@ -396,6 +400,10 @@ std::optional<std::string> DescriptionFault(const MergeStep& step) {
   }
   if (step.on_rejected && step.rows != RowHandling::kStepTolerantRows) {
     return "a rejection hook on rows that are not step-tolerant";
+  }
+  if (step.source_order && (step.locate != LocateMode::kInsertAlways || step.prerequisite ||
+                            step.on_rejected)) {
+    return "a source read out of order where a row may depend on rows of other keys";
   }
   if (step.pass_over_zero_key && step.key_field.empty()) return "a zero key without a key field";
   if (step.count && step.count->alias.empty()) return "a count without its field";

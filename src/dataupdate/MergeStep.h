@@ -17,6 +17,7 @@
 #include "catalogue/ErrorModes.h"
 #include "catalogue/Recordset.h"
 #include "catalogue/Value.h"
+#include "catalogue/WindowOrder.h"
 #include "dataupdate/DataUpdateRun.h"
 
 namespace kalimo {
@@ -98,6 +99,9 @@ struct MergeStep {
   // The catalogue table the step writes, as the account names it.
   std::string table;
   std::string source_sql;  // on the release database, as a snapshot
+  // When a row depends only on the earlier rows of its key (an insert-always
+  // step), the source may be read in windows ordered by the catalogue's key.
+  std::optional<WindowOrder> source_order;
   std::string target_sql;  // on the catalogue as a dynaset (search, insert-always)
   bool target_opened_first = false;
   std::optional<CountQuery> count;

@@ -39,5 +39,29 @@ TEST_F(DataUpdateTest, ALinkTheCatalogueHoldsKeepsItsCoefAndNewLinksAreAdded) {
   EXPECT_TRUE(Seen({"message", "beep"}).empty());
 }
 
+// The links are written in the catalogue's key order, not the release's: only
+// the rows of one pair may depend on one another, and among them the first in
+// the release still wins (a release whose table has no key can repeat a pair).
+TEST_F(DataUpdateTest, TheFirstLinkOfAPairInTheReleaseWinsWhateverTheOrderOfThePairs) {
+  Release().Execute("DROP TABLE [Liens Remede-Symptome]");
+  Release().Execute(
+      "CREATE TABLE [Liens Remede-Symptome] ([Index Remede] INTEGER, [Index Symptome] INTEGER, "
+      "Coef SMALLINT)");
+  InsertRows(Catalogue(), t::kLiensRemedeSymptome, {f::kIndexRemede, f::kIndexSymptome, f::kCoef},
+             {{1, 1, 1}});
+  InsertRows(Release(), t::kLiensRemedeSymptome, {f::kIndexRemede, f::kIndexSymptome, f::kCoef},
+             {{2, 1, 5}, {1, 2, 9}, {2, 1, 7}, {1, 1, 8}, {1, 2, 6}, {2, 1, 70000}, {3, 1, 70000},
+              {3, 1, 4}});
+
+  ASSERT_TRUE(Run());
+  // (3, 1, 70000): the Coef does not fit 16 bits and is left out, the pair is written first.
+  EXPECT_EQ(Dump("SELECT [Index Remede], [Index Symptome], Coef FROM [Liens Remede-Symptome] "
+                 "ORDER BY 1, 2"),
+            "1 | 1 | 1\n"
+            "1 | 2 | 9\n"
+            "2 | 1 | 5\n"
+            "3 | 1 | Null\n");
+}
+
 }  // namespace
 }  // namespace kalimo::testing

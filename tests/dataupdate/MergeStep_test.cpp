@@ -41,6 +41,13 @@ MergeStep SoundInsertAlways() {
   return step;
 }
 
+// Links read in windows ordered by their key.
+MergeStep SoundWindowedInsertAlways() {
+  MergeStep step = SoundInsertAlways();
+  step.source_order = WindowOrder{{"Cle"}};
+  return step;
+}
+
 struct Meaningless {
   const char* what;
   std::function<MergeStep()> make;
@@ -119,6 +126,19 @@ const Meaningless kMeaningless[] = {
        step.count = CountQuery{"SELECT Count(*) AS N FROM Absente ;", ""};
        return step;
      }},
+    {"search read in key windows",
+     [] {
+       MergeStep step = SoundSearch();
+       step.source_order = WindowOrder{{"Cle"}};
+       return step;
+     }},
+    {"insert-always with a prerequisite read in key windows",
+     [] {
+       MergeStep step = SoundInsertAlways();
+       step.source_order = WindowOrder{{"Cle"}};
+       step.prerequisite = [](DataUpdateRun&, const Recordset&) { return Prerequisite::kWriteRow; };
+       return step;
+     }},
     {"no source query",
      [] {
        MergeStep step = SoundSearch();
@@ -140,7 +160,8 @@ TEST_F(DataUpdateTest, AMeaninglessStepIsRefusedBeforeAnythingOpens) {
 TEST_F(DataUpdateTest, ASoundStepIsRunAsDescribed) {
   ErrorModes modes;
   DataUpdateRun run{ui_, Catalogue(), Release(), modes};
-  for (const MergeStep& step : {SoundSearch(), SoundLookup(), SoundInsertAlways()}) {
+  for (const MergeStep& step : {SoundSearch(), SoundLookup(), SoundInsertAlways(),
+                                SoundWindowedInsertAlways()}) {
     EXPECT_EQ(DescriptionFault(step), std::nullopt);
     // Opened unguarded, the missing table raises the engine's error.
     EXPECT_THROW(RunMergeStep(run, step), EngineError);

@@ -14,6 +14,7 @@
 
 #include "catalogue/EngineError.h"
 #include "catalogue/Value.h"
+#include "catalogue/WindowOrder.h"
 
 namespace kalimo::detail {
 
@@ -48,6 +49,9 @@ class RecordsetImpl {
 
 std::unique_ptr<RecordsetImpl> MakeSnapshot(std::shared_ptr<Connection> connection, const std::string& sql,
                                             const std::vector<Value>& parameters);
+std::unique_ptr<RecordsetImpl> MakeWindowedSnapshot(std::shared_ptr<Connection> connection,
+                                                    const std::string& sql, const WindowOrder& order,
+                                                    const std::vector<Value>& parameters);
 // 3326 when the query's columns do not all come from one table with rowids.
 std::unique_ptr<RecordsetImpl> MakeDynaset(std::shared_ptr<Connection> connection, const std::string& sql,
                                            const std::vector<Value>& parameters);

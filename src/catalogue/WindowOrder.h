@@ -1,0 +1,25 @@
+// How a snapshot may hand its rows over when their order matters only among
+// rows of equal key: read ahead `rows` at a time, each window in the order of
+// `fields`. Rows of equal key, and every row of a window where one of these
+// fields holds anything but a number, keep the query's order, so that a loop
+// whose rows depend only on earlier rows of the same key ends the same.
+//
+// Writing rows in the order of a catalogue index keeps its pages in the
+// processor's caches: the remedy-symptom links arrive ordered by symptom while
+// the catalogue's key starts with the remedy.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace kalimo {
+
+struct WindowOrder {
+  std::vector<std::string> fields;
+  // About 8 MB of three-number rows: most of the gain, a memory that does not
+  // grow with the release.
+  std::size_t rows = 65536;
+};
+
+}  // namespace kalimo

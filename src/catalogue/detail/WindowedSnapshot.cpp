@@ -1,0 +1,168 @@
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <optional>
+#include <utility>
+
+#include "catalogue/EngineError.h"
+#include "catalogue/detail/Connection.h"
+#include "catalogue/detail/RecordsetImpl.h"
+#include "catalogue/detail/SqlText.h"
+#include "catalogue/detail/Statement.h"
+
+namespace kalimo::detail {
+
+namespace {
+
+// A snapshot read ahead a window at a time, each window handed over in the
+// order of its key fields (see WindowOrder.h). The window's values are kept in
+// one buffer reused from window to window.
+class WindowedSnapshot : public RecordsetImpl {
+ public:
+  WindowedSnapshot(std::shared_ptr<Connection> connection, const std::string& sql,
+                   const WindowOrder& order, const std::vector<Value>& parameters)
+      : connection_(std::move(connection)),
+        statement_(connection_->Prepare(sql)),
+        window_rows_(std::max<std::size_t>(order.rows, 1)) {
+    statement_.BindAll(parameters);
+    columns_ = static_cast<std::size_t>(statement_.ColumnCount());
+    for (const std::string& field : order.fields) key_columns_.push_back(FieldIndex(field));
+    ReadWindow();
+  }
+  ~WindowedSnapshot() override { statement_.Release(); }
+
+  bool Eof() override { return position_ >= size_; }
+
+  void MoveFirst() override {
+    statement_.Reset();
+    exhausted_ = false;
+    failure_.reset();
+    ReadWindow();
+  }
+
+  void MoveNext() override {
+    if (Eof()) throw EngineError(errors::kNoCurrentRecord);
+    if (position_ + 1 < size_) {
+      ++position_;
+      return;
+    }
+    // The rows read before a failed read have all been handed over: now it is raised.
+    if (failure_) throw *std::exchange(failure_, std::nullopt);
+    if (exhausted_) {
+      position_ = size_;
+      return;
+    }
+    ReadWindow();
+  }
+
+  void FindFirst(const std::string&) override { throw EngineError(errors::kNotSupported); }
+
+  const std::vector<std::string>& FieldNames() const override {
+    if (!names_) {
+      names_.emplace();
+      for (std::size_t i = 0; i < columns_; ++i) {
+        names_->push_back(statement_.ColumnName(static_cast<int>(i)));
+      }
+    }
+    return *names_;
+  }
+
+  Value Field(const std::string& name) override {
+    const std::size_t column = FieldIndex(name);
+    if (Eof()) throw EngineError(errors::kNoCurrentRecord);
+    return values_[order_[position_] * columns_ + column];
+  }
+
+  void AddNew() override { throw EngineError(errors::kReadOnly); }
+  void Edit() override { throw EngineError(errors::kReadOnly); }
+  void SetField(const std::string&, const Value&) override { throw EngineError(errors::kReadOnly); }
+  void Update() override { throw EngineError(errors::kUpdateWithoutEdit); }
+  void CancelUpdate() override { throw EngineError(errors::kUpdateWithoutEdit); }
+
+ protected:
+  std::size_t FieldIndex(const std::string& name) const override {
+    for (std::size_t i = 0; i < columns_; ++i) {
+      if (EqualsNoCase(statement_.ColumnNameView(static_cast<int>(i)), name)) return i;
+    }
+    throw EngineError(errors::kItemNotFound);
+  }
+
+ private:
+  // Reads the next window and orders it. A failed read ends the window; it is
+  // raised at once when no row came before it, as a plain snapshot's would be.
+  void ReadWindow() {
+    size_ = 0;
+    position_ = 0;
+    try {
+      while (size_ < window_rows_ && statement_.Step()) {
+        if (values_.size() < (size_ + 1) * columns_) values_.resize((size_ + 1) * columns_);
+        for (std::size_t c = 0; c < columns_; ++c) {
+          values_[size_ * columns_ + c] = statement_.Column(static_cast<int>(c));
+        }
+        ++size_;
+      }
+      if (size_ < window_rows_) exhausted_ = true;
+    } catch (EngineError& error) {
+      exhausted_ = true;
+      if (size_ == 0) throw;
+      failure_ = std::move(error);
+    }
+    OrderWindow();
+  }
+
+  // The window's rows by their key numbers, rows of equal key in read order;
+  // read order alone when a key holds anything but a number.
+  void OrderWindow() {
+    order_.resize(size_);
+    std::iota(order_.begin(), order_.end(), std::size_t{0});
+    if (key_columns_.empty()) return;
+    const std::size_t width = key_columns_.size();
+    keys_.resize(size_ * width);
+    for (std::size_t row = 0; row < size_; ++row) {
+      for (std::size_t k = 0; k < width; ++k) {
+        const Value& value = values_[row * columns_ + key_columns_[k]];
+        // A long double holds every 64-bit whole number exactly: 5 and 5.0 are one key.
+        if (value.IsInteger()) {
+          keys_[row * width + k] = static_cast<long double>(value.AsInteger());
+        } else if (value.IsDouble()) {
+          keys_[row * width + k] = value.AsDouble();
+        } else {
+          return;
+        }
+      }
+    }
+    std::sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+      const long double* key_a = &keys_[a * width];
+      const long double* key_b = &keys_[b * width];
+      for (std::size_t k = 0; k < width; ++k) {
+        if (key_a[k] != key_b[k]) return key_a[k] < key_b[k];
+      }
+      return a < b;
+    });
+  }
+
+  std::shared_ptr<Connection> connection_;  // declared first: outlives the statement
+  Statement statement_;
+  std::size_t window_rows_;
+  std::size_t columns_ = 0;
+  std::vector<std::size_t> key_columns_;
+
+  std::vector<Value> values_;  // the window's rows, one after the other, in read order
+  std::vector<long double> keys_;
+  std::vector<std::size_t> order_;  // read positions in the order handed over
+  std::size_t size_ = 0;            // rows in the window
+  std::size_t position_ = 0;        // in order_
+  bool exhausted_ = false;          // nothing left to read
+  std::optional<EngineError> failure_;  // a read that failed after the window's rows
+  mutable std::optional<std::vector<std::string>> names_;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordsetImpl> MakeWindowedSnapshot(std::shared_ptr<Connection> connection,
+                                                    const std::string& sql, const WindowOrder& order,
+                                                    const std::vector<Value>& parameters) {
+  return std::make_unique<WindowedSnapshot>(std::move(connection), sql, order, parameters);
+}
+
+}  // namespace kalimo::detail
