@@ -10,8 +10,8 @@
 namespace kalimo {
 namespace {
 
-constexpr std::array<const char*, 7> kColumns = {"lues",     "ajoutées", "modifiées", "inchangées",
-                                                 "refusées", "ignorées", "supprimées"};
+constexpr std::array<const char*, 7> kColumns = {
+    "lues", "ajoutées", "modifiées", "inchangées", "refusées", "ignorées", "supprimées"};
 
 // Characters, not bytes: the headings hold accented letters.
 std::size_t Width(std::string_view text) {

@@ -111,7 +111,9 @@ const Meaningless kMeaningless[] = {
     {"rejection hook on unguarded rows",
      [] {
        MergeStep step = SoundInsertAlways();
-       step.on_rejected = [](DataUpdateRun&, Recordset&, const Recordset&) { return RowOutcome::kRefused; };
+       step.on_rejected = [](DataUpdateRun&, Recordset&, const Recordset&) {
+         return RowOutcome::kRefused;
+       };
        return step;
      }},
     {"zero key passed over without a key field",

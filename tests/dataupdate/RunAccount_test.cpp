@@ -86,6 +86,17 @@ const std::vector<CountCase> kCountCases = {
      },
      "Mise à jour des liens entre terrains et remèdes", "Liens Rem-Loc",
      "read 2, added 1, changed 0, unchanged 1, refused 0, passed over 0, deleted 0", ""},
+    {"acupuncture points: a present point moved, one as it was, a new one",
+     [](DataUpdateTest& test) {
+       const std::vector<std::string> columns = {f::kIndexRemede, f::kIndexImageAcu, f::kAbcisse,
+                                                 f::kOrdonnee,    f::kRayon,         f::kCouleur};
+       InsertRows(test.Catalogue(), t::kPointsAcu, columns,
+                  {{1, 1, 10, 10, 3, 255}, {1, 2, 20, 20, 3, 255}});
+       InsertRows(test.Release(), t::kPointsAcu, columns,
+                  {{1, 1, 12, 10, 3, 255}, {1, 2, 20, 20, 3, 255}, {2, 1, 5, 5, 2, 0}});
+     },
+     "Mise à jour des points d'acupuncture", "PointsAcu",
+     "read 3, added 1, changed 1, unchanged 1, refused 0, passed over 0, deleted 0", ""},
     {"withdrawal: one remedy deleted, one the catalogue never held",
      [](DataUpdateTest& test) {
        InsertRows(test.Catalogue(), t::kRemedes, {f::kIndexRemede}, {{5}, {6}});
