@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <numeric>
 #include <optional>
@@ -26,6 +27,9 @@ class WindowedSnapshot : public RecordsetImpl {
         window_rows_(std::max<std::size_t>(order.rows, 1)) {
     statement_.BindAll(parameters);
     columns_ = static_cast<std::size_t>(statement_.ColumnCount());
+    for (std::size_t i = 0; i < columns_; ++i) {
+      names_.push_back(statement_.ColumnName(static_cast<int>(i)));
+    }
     for (const std::string& field : order.fields) key_columns_.push_back(FieldIndex(field));
     ReadWindow();
   }
@@ -57,20 +61,12 @@ class WindowedSnapshot : public RecordsetImpl {
 
   void FindFirst(const std::string&) override { throw EngineError(errors::kNotSupported); }
 
-  const std::vector<std::string>& FieldNames() const override {
-    if (!names_) {
-      names_.emplace();
-      for (std::size_t i = 0; i < columns_; ++i) {
-        names_->push_back(statement_.ColumnName(static_cast<int>(i)));
-      }
-    }
-    return *names_;
-  }
+  const std::vector<std::string>& FieldNames() const override { return names_; }
 
   Value Field(const std::string& name) override {
     const std::size_t column = FieldIndex(name);
     if (Eof()) throw EngineError(errors::kNoCurrentRecord);
-    return values_[order_[position_] * columns_ + column];
+    return values_[position_ * columns_ + column];
   }
 
   void AddNew() override { throw EngineError(errors::kReadOnly); }
@@ -82,7 +78,7 @@ class WindowedSnapshot : public RecordsetImpl {
  protected:
   std::size_t FieldIndex(const std::string& name) const override {
     for (std::size_t i = 0; i < columns_; ++i) {
-      if (EqualsNoCase(statement_.ColumnNameView(static_cast<int>(i)), name)) return i;
+      if (EqualsNoCase(names_[i], name)) return i;
     }
     throw EngineError(errors::kItemNotFound);
   }
@@ -111,29 +107,70 @@ class WindowedSnapshot : public RecordsetImpl {
   }
 
   // The window's rows by their key numbers, rows of equal key in read order;
-  // read order alone when a key holds anything but a number.
+  // read order alone when a key holds anything but a number. The rows are then
+  // moved into that order, so that they are read one after the other.
   void OrderWindow() {
-    order_.resize(size_);
-    std::iota(order_.begin(), order_.end(), std::size_t{0});
-    if (key_columns_.empty()) return;
-    const std::size_t width = key_columns_.size();
-    keys_.resize(size_ * width);
+    if (key_columns_.empty() || size_ < 2) return;
+    bool whole = true;
     for (std::size_t row = 0; row < size_; ++row) {
-      for (std::size_t k = 0; k < width; ++k) {
-        const Value& value = values_[row * columns_ + key_columns_[k]];
-        // A long double holds every 64-bit whole number exactly: 5 and 5.0 are one key.
-        if (value.IsInteger()) {
-          keys_[row * width + k] = static_cast<long double>(value.AsInteger());
-        } else if (value.IsDouble()) {
-          keys_[row * width + k] = value.AsDouble();
-        } else {
+      for (std::size_t column : key_columns_) {
+        const Value& value = values_[row * columns_ + column];
+        if (value.IsDouble()) {
+          whole = false;
+        } else if (!value.IsInteger()) {
           return;
         }
       }
     }
+    if (whole) {
+      SortBy<std::int64_t>([](const Value& value) { return value.AsInteger(); });
+    } else {
+      // A long double holds every 64-bit whole number exactly: 5 and 5.0 are one key.
+      SortBy<long double>([](const Value& value) {
+        return value.IsInteger() ? static_cast<long double>(value.AsInteger())
+                                 : static_cast<long double>(value.AsDouble());
+      });
+    }
+    MoveRowsIntoOrder();
+  }
+
+  // Row k takes the row read at order_[k], one cycle of the permutation at a
+  // time, through a single spare row.
+  void MoveRowsIntoOrder() {
+    placed_.assign(size_, false);
+    spare_.resize(columns_);
+    for (std::size_t start = 0; start < size_; ++start) {
+      if (placed_[start] || order_[start] == start) continue;
+      std::move(Row(start), Row(start) + columns_, spare_.begin());
+      std::size_t to = start;
+      while (order_[to] != start) {
+        std::move(Row(order_[to]), Row(order_[to]) + columns_, Row(to));
+        placed_[to] = true;
+        to = order_[to];
+      }
+      std::move(spare_.begin(), spare_.end(), Row(to));
+      placed_[to] = true;
+    }
+  }
+
+  std::vector<Value>::iterator Row(std::size_t row) {
+    return values_.begin() + static_cast<std::ptrdiff_t>(row * columns_);
+  }
+
+  template <typename Key, typename KeyOf>
+  void SortBy(KeyOf key_of) {
+    const std::size_t width = key_columns_.size();
+    std::vector<Key> keys(size_ * width);
+    order_.resize(size_);
+    std::iota(order_.begin(), order_.end(), std::size_t{0});
+    for (std::size_t row = 0; row < size_; ++row) {
+      for (std::size_t k = 0; k < width; ++k) {
+        keys[row * width + k] = key_of(values_[row * columns_ + key_columns_[k]]);
+      }
+    }
     std::sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
-      const long double* key_a = &keys_[a * width];
-      const long double* key_b = &keys_[b * width];
+      const Key* key_a = &keys[a * width];
+      const Key* key_b = &keys[b * width];
       for (std::size_t k = 0; k < width; ++k) {
         if (key_a[k] != key_b[k]) return key_a[k] < key_b[k];
       }
@@ -147,14 +184,15 @@ class WindowedSnapshot : public RecordsetImpl {
   std::size_t columns_ = 0;
   std::vector<std::size_t> key_columns_;
 
-  std::vector<Value> values_;  // the window's rows, one after the other, in read order
-  std::vector<long double> keys_;
-  std::vector<std::size_t> order_;  // read positions in the order handed over
+  std::vector<Value> values_;       // the window's rows, one after the other, in the order handed over
+  std::vector<Value> spare_;        // one row, while the rows are moved into order
+  std::vector<bool> placed_;
+  std::vector<std::size_t> order_;  // the read positions of the rows, in key order
   std::size_t size_ = 0;            // rows in the window
-  std::size_t position_ = 0;        // in order_
+  std::size_t position_ = 0;        // the current row of the window
   bool exhausted_ = false;          // nothing left to read
   std::optional<EngineError> failure_;  // a read that failed after the window's rows
-  mutable std::optional<std::vector<std::string>> names_;
+  std::vector<std::string> names_;  // read once: the loop asks for fields by name at every row
 };
 
 }  // namespace
