@@ -1,6 +1,8 @@
 // Section 3: the symptoms, each preceded by the root of its group and by its
 // sub-group; a sub-group the catalogue rejects brings its group along and is
 // tried once more. Roots, groups and sub-groups are only ever added here.
+#include <cstdint>
+#include <unordered_set>
 #include <utility>
 
 #include "catalogue/CatalogueTables.h"
@@ -100,15 +102,17 @@ void AddGroupOfSubGroup(DataUpdateRun& run, const Recordset& release_sub_group,
   modes.Step([&] { Require(release_group).Close(); });
 }
 
-void AddSubGroupOfSymptom(DataUpdateRun& run, const Value& sub_group, const LevelCounts& counts) {
+// True when the catalogue holds the sub-group afterwards.
+bool AddSubGroupOfSymptom(DataUpdateRun& run, const Value& sub_group, const LevelCounts& counts) {
   ErrorModes& modes = run.modes;
   Recordset catalogue_sub_group = run.catalogue.OpenRecordset(
       "SELECT * From [Sous-groupe de symptomes] WHERE [Index SousGroupeSymp]=?;",
       RecordsetType::kDynaset, {sub_group});
   if (!catalogue_sub_group.Eof()) {
     catalogue_sub_group.Close();
-    return;
+    return true;
   }
+  bool added = false;
   Recordset release_sub_group = run.release.OpenRecordset(
       "SELECT * FROM [Sous-groupe de symptomes] WHERE [Index SousGroupeSymp]=? ;",
       RecordsetType::kSnapshot, {sub_group});
@@ -121,6 +125,7 @@ void AddSubGroupOfSymptom(DataUpdateRun& run, const Value& sub_group, const Leve
   modes.Step([&] { catalogue_sub_group.Update(); });
   if (!modes.ErrorRecorded()) {
     counts.sub_groups.Count(RowOutcome::kAdded);
+    added = true;
   } else {
     modes.Step([&] { catalogue_sub_group.CancelUpdate(); });
     modes.Clear();
@@ -137,18 +142,30 @@ void AddSubGroupOfSymptom(DataUpdateRun& run, const Value& sub_group, const Leve
       modes.Clear();
     } else {
       counts.sub_groups.Count(RowOutcome::kAdded);
+      added = true;
     }
   }
   modes.Step([&] { release_sub_group.Close(); });
   modes.Step([&] { catalogue_sub_group.Close(); });
   modes.Switch(ErrorMode::kUnguarded);
+  return added;
 }
 
+// The sub-groups whose root and sub-group the catalogue holds: nothing removes
+// them during the section, so the levels of their next symptoms are in place
+// and need no lookup (a hundred thousand symptoms share five thousand sub-groups).
+using SubGroupsInPlace = std::unordered_set<std::int64_t>;
+
 Prerequisite WriteLevelsAbove(DataUpdateRun& run, const Recordset& symptom,
-                              const LevelCounts& counts) {
+                              const LevelCounts& counts, SubGroupsInPlace& in_place) {
   const Value sub_group = KeyValue(symptom, "Index SousGroupeSymp");
+  if (sub_group.IsInteger() && in_place.contains(sub_group.AsInteger())) {
+    return Prerequisite::kWriteRow;
+  }
   AddRootOfSymptom(run, sub_group, counts.roots);
-  AddSubGroupOfSymptom(run, sub_group, counts);
+  if (AddSubGroupOfSymptom(run, sub_group, counts) && sub_group.IsInteger()) {
+    in_place.insert(sub_group.AsInteger());
+  }
   return Prerequisite::kWriteRow;
 }
 
@@ -175,8 +192,9 @@ SectionEnd RunSymptomsSection(DataUpdateRun& run) {
   run.Counts(tables::kSymptomes);  // the symptoms before their levels in the account
   const LevelCounts counts{run.Counts(tables::kRoot), run.Counts(tables::kSousGroupeDeSymptomes),
                            run.Counts(tables::kGroupeDeSymptomes)};
-  step.prerequisite = [&counts](DataUpdateRun& symptoms, const Recordset& symptom) {
-    return WriteLevelsAbove(symptoms, symptom, counts);
+  SubGroupsInPlace in_place;
+  step.prerequisite = [&counts, &in_place](DataUpdateRun& symptoms, const Recordset& symptom) {
+    return WriteLevelsAbove(symptoms, symptom, counts, in_place);
   };
   step.criterion = [](const Recordset& symptom) {
     return "[Index Symptome]=" + KeyText(symptom, "Index Symptome");

@@ -104,6 +104,28 @@ const std::vector<CountCase> kCountCases = {
      },
      "Suppression de remèdes périmés", "Remedes",
      "read 2, added 0, changed 0, unchanged 0, refused 0, passed over 1, deleted 1", ""},
+    {"sub-groups: one in place serves its next symptoms, a refused one is tried for each",
+     [](DataUpdateTest& test) {
+       // A catalogue that requires a sub-group's name.
+       test.Catalogue().Execute("DROP TABLE [Sous-groupe de symptomes]");
+       test.Catalogue().Execute(
+           "CREATE TABLE [Sous-groupe de symptomes] ([Index SousGroupeSymp] INT NOT NULL "
+           "PRIMARY KEY, [Index GroupeSymp] INTEGER, [Nom SousGroupeSymp] VARCHAR(100) NOT NULL, "
+           "IndexParent INTEGER DEFAULT 0)");
+       InsertRows(test.Release(), t::kRoot, {f::kIndexRoot, f::kNomRoot}, {{25, "Questionnaire"}});
+       InsertRows(test.Release(), t::kGroupeDeSymptomes,
+                  {f::kIndexGroupeSymp, f::kNomGroupeSymp, f::kIndexRoot}, {{4, "Sommeil", 25}});
+       InsertRows(test.Release(), t::kSousGroupeDeSymptomes,
+                  {f::kIndexSousGroupeSymp, f::kIndexGroupeSymp, f::kNomSousGroupeSymp},
+                  {{5, 4, "Endormissement"}, {7, 4, Value()}});
+       InsertRows(test.Release(), t::kSymptomes,
+                  {f::kIndexSymptome, f::kNomSymptome, f::kIndexSousGroupeSymp},
+                  {{10, "a", 5}, {12, "c", 7}, {11, "b", 5}, {13, "d", 7}});
+     },
+     "Mise à jour des questions et symptômes", "Sous-groupe de symptomes",
+     "read 3, added 1, changed 0, unchanged 0, refused 2, passed over 0, deleted 0",
+     "Sous-groupe de symptomes [7]  3314\n"
+     "Sous-groupe de symptomes [7]  3314\n"},
     {"profiles: the same values are no change, a name too long is left out of a new one",
      [](DataUpdateTest& test) {
        const std::vector<std::string> columns = {f::kIndex,     f::kNomProfil, f::kAgeMin100,
