@@ -442,6 +442,13 @@ TEST_F(ProgramTest, DryRunThenRunThenRestoreEndWithTheCatalogueOfTheStart) {
   ProcessResult run = Run(WithIni({"--console", "--yes"}));
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(LastUpdate(), "34\n");
+  // The trial printed the account the real run then printed.
+  const std::size_t trial_account = trial.out.find("Compte rendu (sur la copie) :\n");
+  const std::size_t run_account = run.out.find("Compte rendu :\n");
+  ASSERT_NE(trial_account, std::string::npos) << trial.out;
+  ASSERT_NE(run_account, std::string::npos) << run.out;
+  EXPECT_EQ(trial.out.substr(trial.out.find('\n', trial_account)),
+            run.out.substr(run.out.find('\n', run_account)));
   EXPECT_TRUE(ReadBytes(catalogue + ".avant-34") == start);
 
   ProcessResult refused = Run(WithIni({"--restore"}), "\n");
