@@ -371,6 +371,22 @@ void CopyField(Recordset& target, const Recordset& source, const CopiedField& fi
   }
 }
 
+void SetFieldOf(DataUpdateRun& run, Recordset& row, std::string_view table, const Value& key,
+                const std::string& field, const Value& value) {
+  try {
+    row.SetField(field, value);
+  } catch (const EngineError& error) {
+    run.account.Fail(RunFailure{.section = std::string(run.section),
+                                .table = std::string(table),
+                                .key = AccountValueText(key),
+                                .field = field,
+                                .value = AccountValueText(value),
+                                .number = error.Number(),
+                                .description = error.Description()});
+    throw;
+  }
+}
+
 RowOutcome PendingOutcome(const Recordset& row, bool adding) {
   if (adding) return RowOutcome::kAdded;
   return row.EditChangesRow() ? RowOutcome::kChanged : RowOutcome::kUnchanged;

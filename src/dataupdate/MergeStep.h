@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -146,6 +147,13 @@ std::optional<std::string> DescriptionFault(const MergeStep& step);
 
 // Sets `field` of the pending row from the source row, as `when_empty` says.
 void CopyField(Recordset& target, const Recordset& source, const CopiedField& field);
+
+// A section's own unguarded write of a field outside the merge loop (a
+// remedy's group, a symptom's sub-group): sets `field` of the pending row to
+// `value`; when the catalogue refuses it, the account keeps the place (the
+// section, `table`, `key`, the field and the value) before the error leaves.
+void SetFieldOf(DataUpdateRun& run, Recordset& row, std::string_view table, const Value& key,
+                const std::string& field, const Value& value);
 
 // What the Update of the pending row will make of it, asked before the
 // Update: kAdded after AddNew, kChanged or kUnchanged after Edit.

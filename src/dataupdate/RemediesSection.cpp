@@ -51,13 +51,17 @@ Prerequisite WriteGroupAndLaboratory(DataUpdateRun& run, const Recordset& remedy
   const bool adding_group = catalogue_group.Eof();
   if (adding_group) {
     catalogue_group.AddNew();
-    catalogue_group.SetField("Index GroupeRem", release_group.Field("Index GroupeRem"));
-    catalogue_group.SetField("IndexRoot", release_group.Field("IndexRoot"));
+    for (const char* field : {"Index GroupeRem", "IndexRoot"}) {
+      SetFieldOf(run, catalogue_group, tables::kGroupeDeRemedes, group.front(), field,
+                 release_group.Field(field));
+    }
   } else {
     catalogue_group.Edit();
   }
-  catalogue_group.SetField("Nom GroupeRem", release_group.Field("Nom GroupeRem"));
-  catalogue_group.SetField("IndexParent", release_group.Field("IndexParent"));
+  for (const char* field : {"Nom GroupeRem", "IndexParent"}) {
+    SetFieldOf(run, catalogue_group, tables::kGroupeDeRemedes, group.front(), field,
+               release_group.Field(field));
+  }
   const RowOutcome group_outcome = PendingOutcome(catalogue_group, adding_group);
   catalogue_group.Update();
   counts.groups.Count(group_outcome);
@@ -80,8 +84,9 @@ Prerequisite WriteGroupAndLaboratory(DataUpdateRun& run, const Recordset& remedy
     }
     ++counts.laboratories.read;
     catalogue_laboratory.AddNew();
-    catalogue_laboratory.SetField("Nom Labo", laboratory);
-    catalogue_laboratory.SetField("Adresse Labo", release_laboratory.Field("Adresse Labo"));
+    SetFieldOf(run, catalogue_laboratory, tables::kLabos, laboratory, "Nom Labo", laboratory);
+    SetFieldOf(run, catalogue_laboratory, tables::kLabos, laboratory, "Adresse Labo",
+               release_laboratory.Field("Adresse Labo"));
     // A picture that cannot be copied leaves the laboratory without one.
     run.modes.Switch(ErrorMode::kStepTolerant);
     run.modes.Step([&] {

@@ -48,9 +48,12 @@ void AddRootOfSymptom(DataUpdateRun& run, const Value& sub_group, TableCounts& r
     if (catalogue_root.Eof()) {
       ++roots.read;
       catalogue_root.AddNew();
-      catalogue_root.SetField("IndexRoot", join.Field("IndexRoot"));
-      catalogue_root.SetField("NomRoot", release_root.Field("NomRoot"));
-      catalogue_root.SetField("Type", release_root.Field("Type"));
+      SetFieldOf(run, catalogue_root, tables::kRoot, root.front(), "IndexRoot",
+                 join.Field("IndexRoot"));
+      for (const char* field : {"NomRoot", "Type"}) {
+        SetFieldOf(run, catalogue_root, tables::kRoot, root.front(), field,
+                   release_root.Field(field));
+      }
       catalogue_root.Update();
       roots.Count(RowOutcome::kAdded);
     }
@@ -119,7 +122,8 @@ bool AddSubGroupOfSymptom(DataUpdateRun& run, const Value& sub_group, const Leve
   ++counts.sub_groups.read;
   catalogue_sub_group.AddNew();
   for (const char* field : kSubGroupFields) {
-    catalogue_sub_group.SetField(field, release_sub_group.Field(field));
+    SetFieldOf(run, catalogue_sub_group, tables::kSousGroupeDeSymptomes, sub_group, field,
+               release_sub_group.Field(field));
   }
   modes.Switch(ErrorMode::kStepTolerant);
   modes.Step([&] { catalogue_sub_group.Update(); });

@@ -32,7 +32,8 @@ Prerequisite AddGroupOfTerrain(DataUpdateRun& run, const Recordset& terrain, Tab
       ++groups.read;
       catalogue_group.AddNew();
       for (const char* field : kGroupFields) {
-        catalogue_group.SetField(field, release_group.Field(field));
+        SetFieldOf(run, catalogue_group, tables::kGroupeLocalisations, key.front(), field,
+                   release_group.Field(field));
       }
       catalogue_group.Update();
       groups.Count(RowOutcome::kAdded);

@@ -191,6 +191,25 @@ TEST_F(DataUpdateTest, AValueTooLongForItsFieldNamesTheTableKeyFieldAndValue) {
             "read 2, added 1, changed 0, unchanged 0, refused 0, passed over 0, deleted 0");
 }
 
+TEST_F(DataUpdateTest, AValueTooLongForALevelAboveTheRowNamesThatLevel) {
+  // The remedy's group is written by the remedies section before the remedy itself.
+  InsertRow(Release(), t::kGroupeDeRemedes,
+            {{f::kIndexGroupeRem, 7},
+             {f::kNomGroupeRem, std::string(150, 'g')},
+             {f::kIndexRoot, 1}});
+  InsertRow(Release(), t::kRemedes,
+            {{f::kIndexRemede, 12}, {f::kIndexGroupeRem, 7}, {f::kNomRemede, "Arnica"}});
+
+  EXPECT_EQ(RunEndingError(), errors::kFieldTooSmall);
+  ASSERT_TRUE(account_.Failure());
+  const RunFailure& failure = *account_.Failure();
+  EXPECT_EQ(failure.section, "Mise à jour des remèdes");
+  EXPECT_EQ(failure.table, "Groupe de remedes");
+  EXPECT_EQ(failure.key, "7");
+  EXPECT_EQ(failure.field, "Nom GroupeRem");
+  EXPECT_EQ(failure.value, std::string(150, 'g'));
+}
+
 TEST_F(DataUpdateTest, AnErrorOutsideARowNamesItsSectionAndTable) {
   // The remedies' source is opened unguarded: a release without the table ends the run there.
   Release().Execute("DROP TABLE Remedes");
