@@ -62,6 +62,10 @@ class EngineError : public std::runtime_error {
 
   int Number() const { return number_; }
   const std::string& Description() const { return description_; }
+  // A disk that failed under a write or a sync (3026, 3043): never a bad row.
+  bool IsDiskFailure() const {
+    return number_ == errors::kDiskFull || number_ == errors::kDiskError;
+  }
 
  private:
   int number_;

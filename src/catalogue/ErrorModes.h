@@ -8,6 +8,9 @@
 // runs step-tolerant from the open to the return; the data update keeps one
 // object for the whole run, so a section starts in the mode the previous one
 // left.
+//
+// A failing disk (EngineError::IsDiskFailure) is never a step's error: it
+// leaves the caller in either mode, and ends the run with its own message.
 #pragma once
 
 #include <optional>
@@ -39,7 +42,7 @@ class ErrorModes {
 
   // Runs `step` and returns its result (true for a step without one).
   // Unguarded: an EngineError passes through. Step-tolerant: it is recorded
-  // and nothing returned.
+  // and nothing returned, unless the disk failed.
   template <typename StepFunction>
   auto Try(StepFunction&& step) {
     using Result = std::invoke_result_t<StepFunction>;
@@ -52,7 +55,7 @@ class ErrorModes {
         return std::optional<Held>(std::forward<StepFunction>(step)());
       }
     } catch (const EngineError& error) {
-      if (mode_ == ErrorMode::kUnguarded) throw;
+      if (mode_ == ErrorMode::kUnguarded || error.IsDiskFailure()) throw;
       Record(error);
       return std::optional<Held>();
     }

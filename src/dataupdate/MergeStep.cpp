@@ -80,7 +80,8 @@ std::optional<StepEnd> OpenRecordsets(DataUpdateRun& run, const MergeStep& step,
     case Openings::kSkipToClosing:
       try {
         OpenBoth(run, step, recordsets);
-      } catch (const EngineError&) {
+      } catch (const EngineError& error) {
+        if (error.IsDiskFailure()) throw;
         return StepEnd::kSkipToClosing;
       }
       return std::nullopt;

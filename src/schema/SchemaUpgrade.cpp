@@ -79,6 +79,17 @@ class SchemaUpgrade {
     return !error_.ErrorRecorded();
   }
 
+  // After a failing disk: rolls back every level still open, so that closing
+  // the database commits nothing. A rollback that fails too leaves SQLite's
+  // journal, which rolls the stage back at the next open.
+  void Abandon() noexcept {
+    began_ = false;
+    try {
+      while (db_.InTransaction()) db_.Rollback();
+    } catch (const EngineError&) {
+    }
+  }
+
  private:
   // The stage ends on a recorded error, showing its description alone.
   bool FailOnRecordedError() {
@@ -271,6 +282,38 @@ class SchemaUpgrade {
   bool began_ = false;  // the stage's transaction was started
 };
 
+// Opens the catalogue and runs the stage in one transaction: a failing disk
+// loses all of the stage or none of it. What was made before another failure
+// the stage reports stays, as without one.
+bool UpgradeCatalogue(Ui& ui, const std::string& path, const std::string& database_password,
+                      ErrorModes& error) {
+  std::optional<Database> database = error.Try([&] {
+    return Engine::OpenDatabase(path, {}, Engine::ConnectString(database_password));
+  });
+  if (!database) {
+    ui.Beep();
+    ui.ShowMessage(
+        OpenFailureText("Kalimo", error.Recorded()->number, error.Recorded()->description));
+    return false;
+  }
+
+  SchemaUpgrade upgrade(ui, *database, error);
+  bool completed = false;
+  bool committed = false;
+  try {
+    upgrade.Begin();
+    completed = upgrade.Run();
+    committed = upgrade.Commit(completed);
+  } catch (const EngineError&) {
+    upgrade.Abandon();
+    throw;
+  }
+  // On a failure return the database is released, and so closed, here.
+  if (!completed || !committed) return false;
+  error.Try([&] { database->Close(); });
+  return true;
+}
+
 }  // namespace
 
 bool RunSchemaUpgrade(Ui& ui, const std::string& ini_file_path,
@@ -284,26 +327,13 @@ bool RunSchemaUpgrade(Ui& ui, const std::string& ini_file_path,
   }
 
   ErrorModes error(ErrorMode::kStepTolerant);
-  std::optional<Database> database = error.Try([&] {
-    return Engine::OpenDatabase(path, {}, Engine::ConnectString(database_password));
-  });
-  if (!database) {
-    ui.Beep();
-    ui.ShowMessage(
-        OpenFailureText("Kalimo", error.Recorded()->number, error.Recorded()->description));
+  try {
+    return UpgradeCatalogue(ui, path, database_password, error);
+  } catch (const EngineError& failure) {
+    // Only a failing disk leaves the step-tolerant stage: it ends the stage.
+    ui.ShowMessage(failure.Description());
     return false;
   }
-
-  // One transaction: a failing disk loses all of the stage or none of it.
-  // What was made before a failure the stage reports stays, as without one.
-  SchemaUpgrade upgrade(ui, *database, error);
-  upgrade.Begin();
-  const bool completed = upgrade.Run();
-  const bool committed = upgrade.Commit(completed);
-  // On a failure return the database is released, and so closed, here.
-  if (!completed || !committed) return false;
-  error.Try([&] { database->Close(); });
-  return true;
 }
 
 }  // namespace kalimo

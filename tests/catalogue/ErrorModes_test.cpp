@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ErrorNumber.h"
+#include "FailingVfs.h"
 #include "TempDir.h"
 #include "TestDatabases.h"
 #include "catalogue/CatalogueTables.h"
@@ -40,6 +41,15 @@ TEST(ErrorModes, SwitchingClearsTheRecordedError) {
     modes.Switch(next);
     EXPECT_FALSE(modes.ErrorRecorded());
     EXPECT_EQ(modes.Current(), next);
+  }
+}
+
+TEST(ErrorModes, AFailingDiskLeavesAStepTolerantStep) {
+  for (int number : {errors::kDiskFull, errors::kDiskError}) {
+    SCOPED_TRACE(number);
+    ErrorModes modes(ErrorMode::kStepTolerant);
+    EXPECT_ENGINE_ERROR(modes.Step([&] { throw EngineError(number); }), number);
+    EXPECT_FALSE(modes.ErrorRecorded());
   }
 }
 
@@ -92,6 +102,28 @@ TEST(ErrorModes, UpdateStepRecordsARefusalAsACaughtOne) {
   EXPECT_FALSE(modes.UpdateStep(links));
   ASSERT_TRUE(modes.ErrorRecorded());
   EXPECT_EQ(modes.Recorded()->number, errors::kObjectInvalid);
+}
+
+// A row refused by a full disk is no refused row: UpdateStep raises it in
+// either mode instead of recording it.
+TEST(ErrorModes, UpdateStepRaisesAFullDisk) {
+  testing::TempDir dir;
+  testing::FailingVfs vfs;
+  {
+    Database catalogue = testing::MakeCatalogue(dir.File("Kalimo.mdb"));
+    Recordset links = catalogue.OpenRecordset("SELECT * FROM [Liens Remede-Symptome]",
+                                              RecordsetType::kDynaset);
+    vfs.Arm(testing::Fault{.call = testing::FaultCall::kWrite, .nth = 1, .code = SQLITE_FULL,
+                           .sticky = true});
+    ErrorModes modes(ErrorMode::kStepTolerant);
+    OfferHeldLink(links);
+    EXPECT_ENGINE_ERROR(modes.UpdateStep(links), errors::kDiskFull);
+    EXPECT_FALSE(modes.ErrorRecorded());
+    EXPECT_GT(vfs.Failures(), 0);
+    vfs.Disarm();
+    links.CancelUpdate();
+    links.Close();
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FailingVfs.h"
 #include "SampleInstallationFixture.h"
 #include "TableLayout.h"
 #include "TempDir.h"
@@ -300,6 +301,55 @@ TEST_F(SchemaUpgradeTest, AParentFieldWithoutItsIndexGetsItsIndex) {
   const std::string upgraded = Snapshot(catalogue_);
   EXPECT_TRUE(Run());
   EXPECT_EQ(Snapshot(catalogue_), upgraded);
+}
+
+// A disk that fails at any write or sync of the stage ends it with the disk's
+// own message, even inside the steps that pass over their failures, and
+// leaves nothing of it: a later run makes the whole stage as one run does.
+TEST_F(SchemaUpgradeTest, AFailingDiskEndsTheStageAndLeavesNothingOfIt) {
+  MakeCatalogue();
+  const std::string before = Snapshot(catalogue_);
+  testing::FailingVfs vfs;
+  ASSERT_TRUE(Run());
+  const int writes = vfs.Calls(testing::FaultCall::kWrite);
+  const int syncs = vfs.Calls(testing::FaultCall::kSync);
+  const std::string upgraded = Snapshot(catalogue_);
+
+  struct Kind {
+    testing::FaultCall call;
+    int calls;
+    int code;
+    bool sticky;
+    int number;
+  };
+  const Kind kinds[] = {
+      {testing::FaultCall::kWrite, writes, SQLITE_IOERR, false, errors::kDiskError},
+      {testing::FaultCall::kWrite, writes, SQLITE_FULL, true, errors::kDiskFull},
+      {testing::FaultCall::kSync, syncs, SQLITE_IOERR, false, errors::kDiskError},
+  };
+  for (const Kind& kind : kinds) {
+    for (int nth = 1; nth <= kind.calls; ++nth) {
+      SCOPED_TRACE((kind.call == testing::FaultCall::kWrite ? "write " : "sync ") +
+                   std::to_string(nth) + " error " + std::to_string(kind.number));
+      TempDir dir;
+      catalogue_ = dir.File("Kalimo.mdb");
+      vfs.Disarm();
+      MakeCatalogue();
+      RecordingUi ui;
+      vfs.Arm(testing::Fault{.call = kind.call, .nth = nth, .code = kind.code, .sticky = kind.sticky});
+      EXPECT_FALSE(RunSchemaUpgrade(ui, ini_, ""));
+      vfs.Disarm();
+      ASSERT_GT(vfs.Failures(), 0);
+      EXPECT_EQ(ui.Lines({"message"}),
+                std::vector<std::string>{"message [*] " + DescribeError(kind.number)});
+      EXPECT_EQ(Snapshot(catalogue_), before);
+
+      RecordingUi again;
+      ASSERT_TRUE(RunSchemaUpgrade(again, ini_, ""));
+      EXPECT_EQ(again.Transcript(), std::vector<std::string>{});
+      EXPECT_EQ(Snapshot(catalogue_), upgraded);
+    }
+  }
 }
 
 TEST_F(SchemaUpgradeTest, ExistingProfilNutriIsLeftAlone) {
