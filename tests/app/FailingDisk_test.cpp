@@ -110,5 +110,23 @@ TEST_F(FailingDisk, TheShimCountsAndFailsTheChosenCall) {
   EXPECT_GT(vfs_->Calls(FaultCall::kSync), 3);
 }
 
+TEST_F(FailingDisk, AnIoErrorOnAWriteIsShownAndARunAfterwardsCompletes) {
+  for (int nth : Spread(counts_.writes, 30)) {
+    FailThenRecover({.call = FaultCall::kWrite, .nth = nth, .code = SQLITE_IOERR, .sticky = false});
+  }
+}
+
+TEST_F(FailingDisk, AFullDiskIsShownAndARunAfterwardsCompletes) {
+  for (int nth : Spread(counts_.writes, 30)) {
+    FailThenRecover({.call = FaultCall::kWrite, .nth = nth, .code = SQLITE_FULL, .sticky = true});
+  }
+}
+
+TEST_F(FailingDisk, AFailedSyncIsShownAndARunAfterwardsCompletes) {
+  for (int nth : Spread(counts_.syncs, 20)) {
+    FailThenRecover({.call = FaultCall::kSync, .nth = nth, .code = SQLITE_IOERR, .sticky = false});
+  }
+}
+
 }  // namespace
 }  // namespace kalimo::testing
