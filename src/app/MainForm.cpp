@@ -379,6 +379,10 @@ void MainForm::FinishReport(Outcome outcome) {
       break;
   }
   if (!options_.report_file) return;
+  if (!MayHoldReport(*options_.report_file)) {
+    report_problem_ = ReportNotWrittenText(*options_.report_file, NotAReportReason());
+    return;
+  }
   try {
     WriteFileWhole(*options_.report_file, ReportJson(report_));
   } catch (const std::system_error& error) {

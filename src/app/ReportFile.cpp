@@ -55,6 +55,24 @@ void WriteFileWhole(const std::string& path, const std::string& text) {
   temporary.kept = true;
 }
 
+bool MayHoldReport(const std::string& path) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return errno == ENOENT;
+  if (!S_ISREG(status.st_mode)) return false;
+  const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.fd < 0) return false;
+  char lead[64];
+  const ssize_t count = read(file.fd, lead, sizeof lead);
+  if (count < 0) return false;
+  for (ssize_t i = 0; i < count; ++i) {
+    if (lead[i] == ' ' || lead[i] == '\t' || lead[i] == '\n' || lead[i] == '\r') continue;
+    return lead[i] == '{';
+  }
+  return count == 0;
+}
+
+std::string NotAReportReason() { return "ce fichier existe et n'est pas un compte rendu"; }
+
 std::string ReportNotWrittenText(const std::string& path, const std::string& reason) {
   return "Le compte rendu n'a pas pu être écrit dans " + path + " : " + reason + ".";
 }

@@ -11,6 +11,14 @@ namespace kalimo {
 // why) and leaves whatever stood at `path` before, and no temporary file.
 void WriteFileWhole(const std::string& path, const std::string& text);
 
+// True when `path` may take a report: nothing stands there, or an empty file
+// or a former report (a JSON object). Anything else, a catalogue named by
+// mistake above all, is never replaced.
+bool MayHoldReport(const std::string& path);
+
+// Why a report is not written over what stands at its name.
+std::string NotAReportReason();
+
 // The line the program prints when the report cannot be written.
 std::string ReportNotWrittenText(const std::string& path, const std::string& reason);
 

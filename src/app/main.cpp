@@ -10,6 +10,7 @@
 #include "app/CommandLine.h"
 #include "app/MainForm.h"
 #include "app/ProgramFiles.h"
+#include "app/ReportFile.h"
 #include "app/TerminalText.h"
 #include "app/console/ConsoleFrontEnd.h"
 #include "host/ExecutableDirectory.h"
@@ -35,6 +36,13 @@ int main(int argc, char** argv) {
   if (command_line.version) {
     std::cout << VersionText();
     return 0;
+  }
+  // Checked before anything runs, and again when the report is written.
+  if (command_line.report_file && !MayHoldReport(*command_line.report_file)) {
+    const CommandLineError error("--report " + *command_line.report_file + " : " +
+                                 NotAReportReason());
+    std::cerr << VisibleText(UsageErrorText(error), LineBreaks::kKeep);
+    return 2;
   }
 
   try {

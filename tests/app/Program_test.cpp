@@ -245,6 +245,18 @@ TEST_F(ProgramTest, AReportThatCannotBeWrittenIsToldAndEndsWithStatus4) {
   EXPECT_EQ(LastUpdate(), "34\n");
 }
 
+TEST_F(ProgramTest, AReportNamingTheCatalogueIsRefusedBeforeAnythingRuns) {
+  const std::string before = ReadBytes(sample_.CataloguePath());
+  ProcessResult result = Run(WithIni({"--yes", "--report", sample_.CataloguePath()}));
+
+  EXPECT_EQ(result.status, 2) << result.out << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "kalimo-update : --report " + sample_.CataloguePath() +
+                            " : ce fichier existe et n'est pas un compte rendu\n"
+                            "Pour en savoir plus : kalimo-update --help\n");
+  EXPECT_EQ(ReadBytes(sample_.CataloguePath()), before);
+}
+
 TEST_F(ProgramTest, StartQuestionIsAnsweredOnStandardInput) {
   constexpr const char* kQuestion = "Démarrer la mise à jour ? [O/n]\n";
   constexpr const char* kHint = "Répondez o (oui) pour démarrer ou n (non) pour annuler.\n";

@@ -140,6 +140,31 @@ TEST(ReportFileTest, WritesTheWholeTextWithNothingLeftBeside) {
   EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
 }
 
+TEST(ReportFileTest, OnlyANewNameAnEmptyFileOrAFormerReportMayTakeAReport) {
+  TempDir dir;
+  testing::WriteTextFile(dir.File("former.json"), "\n  {\"format\": 1}\n");
+  testing::WriteTextFile(dir.File("empty.json"), "");
+  testing::WriteTextFile(dir.File("Kalimo.mdb"), std::string("SQLite format 3\0", 16) + "pages");
+  testing::WriteTextFile(dir.File("notes.txt"), "à garder\n");
+  testing::WriteTextFile(dir.File("list.json"), "[1, 2]\n");
+  std::filesystem::create_directory(dir.File("folder"));
+  std::filesystem::create_symlink(dir.File("former.json"), dir.File("link.json"));
+  struct Case {
+    const char* name;
+    bool may;
+  };
+  const Case cases[] = {
+      {"absent.json", true}, {"former.json", true}, {"empty.json", true},
+      {"Kalimo.mdb", false}, {"notes.txt", false},  {"list.json", false},
+      {"folder", false},     {"link.json", false},
+      // Nothing stands there: writing it fails later, with its own cause.
+      {"absent/compte-rendu.json", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MayHoldReport(dir.File(c.name)), c.may) << c.name;
+  }
+}
+
 TEST(ReportFileTest, AFailureRaisesItsCauseAndLeavesWhatStoodThere) {
   TempDir dir;
   // A folder stands at the name: the rename fails after the text was written.
