@@ -58,7 +58,7 @@ trap cleanup EXIT
 
 window_available=false
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null &&
-   ldd "$program" | grep -q libfltk; then
+   ldd "$program" | grep libfltk >/dev/null; then  # grep -q would end ldd early: pipefail
   window_available=true
 fi
 
