@@ -67,7 +67,9 @@ class Recordset {
   // zero-length text not allowed, 3201 related row missing, 3317 another
   // validation rule, 3027 read-only database; 3020 without AddNew or Edit. A
   // refused row is undone alone (the statement, not the transaction) and stays
-  // pending. After AddNew the current row is the one before AddNew.
+  // pending. After AddNew the current row is the one before AddNew. After Edit,
+  // values that all equal the row's own (numbers by value, texts and bytes
+  // exactly) write nothing.
   void Update();
   // As Update, but a failure is handed back instead of raised: for loops that
   // offer many rows the table refuses (raising costs microseconds a row).

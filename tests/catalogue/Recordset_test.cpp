@@ -262,6 +262,37 @@ TEST_F(RecordsetTest, EditRewritesTheRowAndReadsAfresh) {
   EXPECT_ENGINE_ERROR(rs.Edit(), errors::kRecordDeleted);
 }
 
+TEST_F(RecordsetTest, AnEditThatSetsTheRowsOwnValuesWritesNothing) {
+  db().Execute("CREATE TABLE Ecrits (n INTEGER)");
+  db().Execute(
+      "CREATE TRIGGER Ecriture AFTER UPDATE ON Remedes BEGIN INSERT INTO Ecrits VALUES "
+      "(new.[Index Remede]); END");
+  struct Case {
+    const char* field;
+    Value value;
+    bool written;
+  } cases[] = {
+      {"Nom Remede", Value("Arnica"), false},
+      {"Index GroupeRem", Value(1.0), false},  // the same number as a double
+      {"Nom Remede", Value("ARNICA"), true},   // equal under NOCASE, other bytes
+      {"Index GroupeRem", Value(2), true},
+      {"Nom Labo", Value(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " = " + c.value.ToString());
+    db().Execute("UPDATE Remedes SET [Nom Remede] = 'Arnica', [Index GroupeRem] = 1, "
+                 "[Nom Labo] = 'Sorinel' WHERE [Index Remede] = 5");
+    db().Execute("DELETE FROM Ecrits");
+    Recordset rs = db().OpenRecordset("SELECT * FROM Remedes WHERE [Index Remede] = 5",
+                                      RecordsetType::kDynaset);
+    rs.Edit();
+    rs.SetField("Nom Remede", Value("Arnica"));
+    rs.SetField(c.field, c.value);
+    rs.Update();
+    EXPECT_EQ(DumpTable(db(), "SELECT n FROM Ecrits"), c.written ? "5\n" : "");
+  }
+}
+
 TEST_F(RecordsetTest, RowKeepsItsPlaceWhenItsIntegerPrimaryKeyChanges) {
   // An INTEGER PRIMARY KEY is SQLite's rowid: changing it moves the row's rowid.
   db().Execute("CREATE TABLE Root (IndexRoot INTEGER PRIMARY KEY, NomRoot VARCHAR(20) COLLATE NOCASE)");

@@ -431,6 +431,9 @@ class Dynaset : public RecordsetImpl {
 
   std::optional<EngineError> Rewrite() {
     if (pending_.empty()) return std::nullopt;
+    // Values equal to the row's own change nothing: no statement runs (the
+    // ordering section, and a second run, set most rows to what they hold).
+    if (row_ && !edit_changes_row_) return std::nullopt;
     if (std::optional<EngineError> error = CheckRequiredRowidAlias(false)) return error;
     const std::string& sql = TextFor(shape_->update_sql, pending_, [](const auto& entry) { return entry.first; }, [&] {
       std::string text = "UPDATE " + QuoteIdentifier(shape_->table.name) + " SET ";
