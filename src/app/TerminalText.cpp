@@ -8,7 +8,7 @@ namespace kalimo {
 namespace {
 
 std::string Escaped(const char* format, unsigned value) {
-  char buffer[8];
+  char buffer[16];  // room for any unsigned in hex
   std::snprintf(buffer, sizeof buffer, format, value);
   return buffer;
 }
