@@ -47,6 +47,16 @@ class RecordsetImpl {
   bool no_match_ = false;
 };
 
+// A recordset that only reads: every write is refused with the engine's number.
+class ReadOnlyRecordsetImpl : public RecordsetImpl {
+ public:
+  void AddNew() final { throw EngineError(errors::kReadOnly); }
+  void Edit() final { throw EngineError(errors::kReadOnly); }
+  void SetField(const std::string&, const Value&) final { throw EngineError(errors::kReadOnly); }
+  void Update() final { throw EngineError(errors::kUpdateWithoutEdit); }
+  void CancelUpdate() final { throw EngineError(errors::kUpdateWithoutEdit); }
+};
+
 std::unique_ptr<RecordsetImpl> MakeSnapshot(std::shared_ptr<Connection> connection, const std::string& sql,
                                             const std::vector<Value>& parameters);
 std::unique_ptr<RecordsetImpl> MakeWindowedSnapshot(std::shared_ptr<Connection> connection,

@@ -11,7 +11,7 @@ namespace kalimo::detail {
 
 namespace {
 
-class Snapshot : public RecordsetImpl {
+class Snapshot : public ReadOnlyRecordsetImpl {
  public:
   Snapshot(std::shared_ptr<Connection> connection, const std::string& sql, const std::vector<Value>& parameters)
       : connection_(std::move(connection)), statement_(connection_->Prepare(sql)) {
@@ -48,12 +48,6 @@ class Snapshot : public RecordsetImpl {
     if (!on_row_) throw EngineError(errors::kNoCurrentRecord);
     return statement_.Column(static_cast<int>(index));
   }
-
-  void AddNew() override { throw EngineError(errors::kReadOnly); }
-  void Edit() override { throw EngineError(errors::kReadOnly); }
-  void SetField(const std::string&, const Value&) override { throw EngineError(errors::kReadOnly); }
-  void Update() override { throw EngineError(errors::kUpdateWithoutEdit); }
-  void CancelUpdate() override { throw EngineError(errors::kUpdateWithoutEdit); }
 
  protected:
   size_t FieldIndex(const std::string& name) const override {

@@ -18,7 +18,7 @@ namespace {
 // A snapshot read ahead a window at a time, each window handed over in the
 // order of its key fields (see WindowOrder.h). The window's values are kept in
 // one buffer reused from window to window.
-class WindowedSnapshot : public RecordsetImpl {
+class WindowedSnapshot : public ReadOnlyRecordsetImpl {
  public:
   WindowedSnapshot(std::shared_ptr<Connection> connection, const std::string& sql,
                    const WindowOrder& order, const std::vector<Value>& parameters)
@@ -68,12 +68,6 @@ class WindowedSnapshot : public RecordsetImpl {
     if (Eof()) throw EngineError(errors::kNoCurrentRecord);
     return values_[position_ * columns_ + column];
   }
-
-  void AddNew() override { throw EngineError(errors::kReadOnly); }
-  void Edit() override { throw EngineError(errors::kReadOnly); }
-  void SetField(const std::string&, const Value&) override { throw EngineError(errors::kReadOnly); }
-  void Update() override { throw EngineError(errors::kUpdateWithoutEdit); }
-  void CancelUpdate() override { throw EngineError(errors::kUpdateWithoutEdit); }
 
  protected:
   std::size_t FieldIndex(const std::string& name) const override {
