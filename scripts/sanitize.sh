@@ -8,7 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build-asan
-cmake -S . -B "$build" -DKALIMO_SANITIZE=ON -DKALIMO_BUILD_BENCH=OFF ${KALIMO_CMAKE_ARGS:-} >/dev/null
+# Unoptimised: the build is the slow half here, and the stacks read as the code does.
+cmake -S . -B "$build" -DKALIMO_SANITIZE=ON -DKALIMO_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug \
+  ${KALIMO_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j"${JOBS:-$(nproc)}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1
