@@ -62,7 +62,17 @@ void CheckDatabaseFile(const std::string& path) {
   if (count_valid && size < std::uintmax_t{page_count} * page_size) throw EngineError(errors::kNotADatabase);
 }
 
+// SQLite's process-wide settings, made before its first use: no count of the
+// memory in use, which takes a global lock at every allocation (about 5% of a
+// merge). Refused once SQLite has started, as where a heap limit was set
+// first (the fuzz targets): the count then stays, which only costs time.
+void ConfigureSqliteOnce() {
+  static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  static_cast<void>(configured);
+}
+
 std::shared_ptr<detail::Connection> OpenConnection(const std::string& path, int flags) {
+  ConfigureSqliteOnce();
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {

@@ -441,6 +441,29 @@ TEST_F(RecordsetTest, RefusedRowUndoesOnlyItselfInsideATransaction) {
   EXPECT_EQ(DumpTable(db(), "SELECT * FROM [Liens Remede-Symptome]"), "5 | 1 | 1\n5 | 2 | 2\n5 | 3 | 3\n");
 }
 
+// A present key is told from the rows written, another broken rule by the
+// engine: a row breaking both is refused for the other rule, checked first.
+TEST_F(RecordsetTest, ARowWithAPresentKeyAndAnotherFaultIsRefusedForTheOther) {
+  Recordset rs = db().OpenRecordset("SELECT * FROM [Liens Remede-Symptome]", RecordsetType::kDynaset);
+  const auto offer = [&](int coef) {
+    rs.AddNew();
+    rs.SetField("Index Remede", 5);
+    rs.SetField("Index Symptome", 1);
+    rs.SetField("Coef", coef);
+    std::optional<EngineError> error = rs.TryUpdate();
+    if (error) rs.CancelUpdate();
+    return error ? error->Number() : 0;
+  };
+  EXPECT_EQ(offer(1), 0);
+  EXPECT_EQ(offer(12), errors::kValidationRule);
+  EXPECT_EQ(offer(2), errors::kDuplicateKey);
+  EXPECT_EQ(DumpTable(db(), "SELECT * FROM [Liens Remede-Symptome]"), "5 | 1 | 1\n");
+  rs.MoveFirst();
+  EXPECT_EQ(rs.Field("Coef"), Value(1));
+  rs.MoveNext();
+  EXPECT_TRUE(rs.Eof());  // the refused rows are not in the dynaset
+}
+
 TEST_F(RecordsetTest, TryUpdateHandsBackWhatUpdateRaises) {
   Recordset rs = db().OpenRecordset("SELECT * FROM [Liens Remede-Symptome]", RecordsetType::kDynaset);
   std::optional<EngineError> no_edit = rs.TryUpdate();

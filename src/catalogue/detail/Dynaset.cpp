@@ -415,11 +415,17 @@ class Dynaset : public RecordsetImpl {
         names += QuoteIdentifier(shape_->table.columns[pending_[i].first].name);
         marks += "?";
       }
-      return "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
+      // A key the table holds is told by the count of rows written, not by a
+      // failed statement: merges offer many present keys, and SQLite's error
+      // path (its message, the statement undone) costs more than the insert.
+      return "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ") ON CONFLICT DO NOTHING";
     });
     Statement insert = connection_->Prepare(sql);
     for (size_t i = 0; i < pending_.size(); ++i) insert.Bind(static_cast<int>(i + 1), pending_[i].second);
     if (std::optional<EngineError> error = insert.TryRun()) return error;
+    if (!pending_.empty() && sqlite3_changes(connection_->Handle()) == 0) {
+      return EngineError(errors::kDuplicateKey);
+    }
     std::int64_t key = sqlite3_last_insert_rowid(connection_->Handle());
     if (loaded_) {
       Append(key);
