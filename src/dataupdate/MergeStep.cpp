@@ -122,8 +122,7 @@ void ShowProgress(DataUpdateRun& run, Progress progress) {
     case Progress::kRowCounter:
     case Progress::kRowCounterAndWindow:
       ++run.row_number;
-      run.ui.SetLabel(Label::kStatus2, RowCounterText(run.row_number, run.row_total));
-      run.ui.RepaintLabel(Label::kStatus2);
+      run.ui.ShowRowCounter(run.row_number, run.row_total);
       if (progress == Progress::kRowCounterAndWindow) {
         run.ui.RepaintWindow();
         run.ui.ProcessPendingEvents();

@@ -6,8 +6,11 @@
 // thread of the tool; ShowMessage blocks until the person has answered.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+
+#include "ui/DisplayText.h"
 
 namespace kalimo {
 
@@ -41,6 +44,13 @@ class Ui {
   virtual void RepaintWindow() = 0;
   // Lets the window handle the events that are waiting (clicks, exposes).
   virtual void ProcessPendingEvents() = 0;
+  // The row counter (RowCounterText) in LabelStatus2, repainted at once. A
+  // front-end that shows only some of a step's counters keeps the numbers and
+  // writes the text when it shows it: a step may count a million rows.
+  virtual void ShowRowCounter(std::int32_t row_number, std::int32_t row_total) {
+    SetLabel(Label::kStatus2, RowCounterText(row_number, row_total));
+    RepaintLabel(Label::kStatus2);
+  }
 
   // A message box with an OK button only. Without a title of its own the box
   // shows the tool's application title.

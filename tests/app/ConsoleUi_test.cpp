@@ -120,6 +120,41 @@ TEST_F(ConsoleUiTest, CounterOfAnotherTableStartsItsOwnLine) {
   EXPECT_EQ(out_.str(), "\r" + Bar(30) + "  100 sur  100  100 %\n\r" + Bar(15) + "  1 sur  2   50 %\n");
 }
 
+// The data update gives its row counters as numbers: the console writes
+// exactly what it writes for their texts, on a terminal and in a log.
+TEST_F(ConsoleUiTest, CountersGivenByTheirNumbersShowAsTheirTexts) {
+  for (const bool terminal : {false, true}) {
+    const auto transcript = [&](bool by_numbers) {
+      out_.str("");
+      now_ = {};
+      ConsoleUi ui = MakeUi(terminal);
+      const auto count = [&](int rows, ConsoleUi::Clock::duration step) {
+        for (int row = 1; row <= rows; ++row) {
+          if (by_numbers) {
+            ui.ShowRowCounter(row, rows);
+          } else {
+            ui.SetLabel(Label::kStatus2, RowCounterText(row, rows));
+            ui.RepaintLabel(Label::kStatus2);
+          }
+          now_ += step;
+        }
+      };
+      ui.SetLabel(Label::kStatus1, "Mise à jour des remèdes");
+      count(2500, 1ms);
+      count(3, 10ms);  // another step: the last value of the first shows first
+      ui.SetLabel(Label::kStatus2, "Profil N° 3");
+      count(12, 400ms);
+      ui.SetLabel(Label::kStatus1, "Rangement des remèdes");
+      ui.Unload();
+      return out_.str();
+    };
+    const std::string by_text = transcript(false);
+    EXPECT_EQ(transcript(true), by_text) << "terminal: " << terminal;
+    EXPECT_NE(by_text.find("2500 sur  2500"), std::string::npos) << by_text;
+    EXPECT_NE(by_text.find("12 sur  12"), std::string::npos) << by_text;
+  }
+}
+
 TEST_F(ConsoleUiTest, ControlCharactersFromFilesReachNoStreamRaw) {
   // A settings title that would rename the terminal, a path that would clear it.
   ConsoleUi ui = MakeUi(false, "\x1b]0;pris\x07Mise à jour");

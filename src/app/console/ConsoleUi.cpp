@@ -60,32 +60,47 @@ void ConsoleUi::SetLabel(Label label, const std::string& text) {
       if (!text.empty() && text != caption_) WriteLine(text);
       caption_ = text;
       return;
-    case Label::kStatus2: {
+    case Label::kStatus2:
       if (text.empty()) {
         FinishCounter();
         return;
       }
-      const std::string& previous = pending_counter_.empty() ? written_counter_ : pending_counter_;
-      if (step_open_ && CounterStartsNewStep(previous, text)) FinishCounter();
-      pending_counter_ = text;
-      const auto now = now_();
-      if (!step_open_) {
-        step_start_ = now;
-        const std::optional<RowCounter> counter = ParseRowCounter(text);
-        step_first_row_ = counter ? counter->row : 0;
-      }
-      const auto interval =
-          terminal_ ? Clock::duration(kTerminalInterval) : Clock::duration(kLogInterval);
-      if (!step_open_ || now - last_write_ >= interval) WriteCounter();
-      step_open_ = true;
+      TakeCounter(Counter{text, ParseRowCounter(text)});
       return;
-    }
   }
 }
 
-std::string ConsoleUi::ProgressLine(const std::string& counter_text) const {
-  const std::string shown = VisibleText(counter_text);
-  const std::optional<RowCounter> counter = ParseRowCounter(counter_text);
+std::string ConsoleUi::Counter::Text() const {
+  if (!text.empty() || !numbers) return text;
+  return RowCounterText(static_cast<std::int32_t>(numbers->row),
+                        static_cast<std::int32_t>(numbers->total));
+}
+
+void ConsoleUi::ShowRowCounter(std::int32_t row_number, std::int32_t row_total) {
+  TakeCounter(Counter{{}, RowCounter{row_number, row_total}});
+}
+
+void ConsoleUi::TakeCounter(Counter counter) {
+  const Counter& previous = pending_counter_.Empty() ? written_counter_ : pending_counter_;
+  if (step_open_ && previous.numbers && counter.numbers &&
+      CounterStartsNewStep(*previous.numbers, *counter.numbers)) {
+    FinishCounter();
+  }
+  pending_counter_ = std::move(counter);
+  const auto now = now_();
+  if (!step_open_) {
+    step_start_ = now;
+    step_first_row_ = pending_counter_.numbers ? pending_counter_.numbers->row : 0;
+  }
+  const auto interval =
+      terminal_ ? Clock::duration(kTerminalInterval) : Clock::duration(kLogInterval);
+  if (!step_open_ || now - last_write_ >= interval) WriteCounter();
+  step_open_ = true;
+}
+
+std::string ConsoleUi::ProgressLine(const Counter& value) const {
+  const std::string shown = VisibleText(value.Text());
+  const std::optional<RowCounter>& counter = value.numbers;
   const std::optional<long> total =
       counter && counter->total > 0 ? std::optional<long>(counter->total) : std::nullopt;
   if (!total) return shown;
@@ -106,7 +121,7 @@ std::string ConsoleUi::ProgressLine(const std::string& counter_text) const {
 }
 
 void ConsoleUi::WriteCounter() {
-  if (pending_counter_.empty()) return;
+  if (pending_counter_.Empty()) return;
   // Within a step the counter only grows; the blanks wipe what a longer line
   // left behind.
   if (terminal_) {
@@ -117,10 +132,10 @@ void ConsoleUi::WriteCounter() {
     out_ << '\r' << line << std::flush;
     line_open_ = true;
   } else {
-    out_ << VisibleText(pending_counter_) << '\n' << std::flush;
+    out_ << VisibleText(pending_counter_.Text()) << '\n' << std::flush;
   }
   written_counter_ = std::move(pending_counter_);
-  pending_counter_.clear();
+  pending_counter_ = {};
   last_write_ = now_();
 }
 
@@ -130,7 +145,7 @@ void ConsoleUi::FinishCounter() {
   line_open_ = false;
   line_width_ = 0;
   step_open_ = false;
-  written_counter_.clear();
+  written_counter_ = {};
 }
 
 void ConsoleUi::WriteBox(std::ostream& stream, const std::string& text,

@@ -15,7 +15,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -34,6 +36,7 @@ class ConsoleUi : public Ui {
             std::function<Clock::time_point()> now = Clock::now);
 
   void SetLabel(Label label, const std::string& text) override;
+  void ShowRowCounter(std::int32_t row_number, std::int32_t row_total) override;
   void RepaintLabel(Label) override {}
   void RepaintWindow() override {}
   void ProcessPendingEvents() override {}
@@ -56,10 +59,22 @@ class ConsoleUi : public Ui {
   bool Unloaded() const { return unloaded_; }
 
  private:
+  // LabelStatus2's counter: a text, or the numbers of a row counter whose
+  // text is made only when it is written.
+  struct Counter {
+    std::string text;
+    std::optional<RowCounter> numbers;
+
+    bool Empty() const { return text.empty() && !numbers; }
+    std::string Text() const;
+  };
+
+  // A new value of the counter: written now, or later when it comes too soon.
+  void TakeCounter(Counter counter);
   // Writes the counter in `pending_counter_` now.
   void WriteCounter();
   // The terminal's line for a counter: a progress bar when it has a total.
-  std::string ProgressLine(const std::string& counter) const;
+  std::string ProgressLine(const Counter& counter) const;
   // The end of a step: the last counter value written, the line ended.
   void FinishCounter();
   void WriteBox(std::ostream& stream, const std::string& text,
@@ -71,8 +86,8 @@ class ConsoleUi : public Ui {
   std::string application_title_;
   std::function<Clock::time_point()> now_;
   std::string caption_;
-  std::string pending_counter_;  // the latest counter, not yet written
-  std::string written_counter_;  // the counter last written in this step
+  Counter pending_counter_;  // the latest counter, not yet written
+  Counter written_counter_;  // the counter last written in this step
   bool step_open_ = false;       // a counter was seen since the last end of step
   bool line_open_ = false;       // terminal: the counter line is not ended yet
   std::size_t line_width_ = 0;   // terminal: the length of the counter line

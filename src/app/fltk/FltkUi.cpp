@@ -2,6 +2,7 @@
 
 #include <FL/Fl.H>
 #include <FL/fl_ask.H>
+#include <FL/x.H>
 
 #include "app/fltk/MainWindow.h"
 #include "app/fltk/MessageBox.h"
@@ -28,7 +29,26 @@ void FltkUi::SetLabel(Label label, const std::string& text) {
   if (!paced || (counter_ && next && CounterStartsNewStep(*counter_, *next))) PaintWaiting();
   counter_ = next;
   counter_paced_ = paced;
+  counter_text_due_ = false;
   window_.label(label).SetText(text);
+}
+
+void FltkUi::ShowRowCounter(std::int32_t row_number, std::int32_t row_total) {
+  const RowCounter next{row_number, row_total};
+  const bool paced = next.row < next.total;
+  if (!paced || (counter_ && CounterStartsNewStep(*counter_, next))) PaintWaiting();
+  counter_ = next;
+  counter_paced_ = paced;
+  counter_text_due_ = true;
+  RepaintLabel(Label::kStatus2);
+}
+
+void FltkUi::WriteCounterText() {
+  if (!counter_text_due_ || !counter_) return;
+  counter_text_due_ = false;
+  window_.label(Label::kStatus2)
+      .SetText(RowCounterText(static_cast<std::int32_t>(counter_->row),
+                              static_cast<std::int32_t>(counter_->total)));
 }
 
 void FltkUi::RepaintLabel(Label label) {
@@ -43,9 +63,14 @@ void FltkUi::RepaintLabel(Label label) {
 
 void FltkUi::RepaintWindow() { Paint(pacer_.Ask({.window = true}, FramePacer::Clock::now())); }
 
-void FltkUi::PaintWaiting() { Paint(pacer_.TakeWaiting(FramePacer::Clock::now())); }
+void FltkUi::PaintWaiting() {
+  // Whatever comes next may paint the window: the counter's last value first.
+  WriteCounterText();
+  Paint(pacer_.TakeWaiting(FramePacer::Clock::now()));
+}
 
 void FltkUi::Paint(RepaintParts parts) {
+  if (parts.Any()) WriteCounterText();
   if (parts.window) {
     window_.redraw();
   } else if (parts.counter) {
@@ -56,7 +81,16 @@ void FltkUi::Paint(RepaintParts parts) {
   Fl::flush();
 }
 
-void FltkUi::ProcessPendingEvents() { Fl::check(); }
+void FltkUi::ProcessPendingEvents() {
+  // Events Xlib has read already are handled at once; the connection itself
+  // is looked at once a millisecond, as a look costs system calls and a busy
+  // run asks at every row (a tenth of the window's time when it looked each time).
+  const FramePacer::Clock::time_point now = FramePacer::Clock::now();
+  if (XQLength(fl_display) == 0 && now - last_events_ < kEventsInterval) return;
+  last_events_ = now;
+  WriteCounterText();  // an expose repaints the label
+  Fl::check();
+}
 
 void FltkUi::ShowMessage(const std::string& text, const std::optional<std::string>& title,
                          MessageIcon icon) {

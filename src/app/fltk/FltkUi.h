@@ -3,9 +3,12 @@
 //
 // The row counter and the whole window are repainted at most once a frame of
 // the screen (FramePacer); a counter that reaches its total, and the last
-// counter of a step, show before anything else changes on the screen.
+// counter of a step, show before anything else changes on the screen. A
+// counter given by its numbers is written into its label only when it is
+// painted or the window may paint.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -23,6 +26,7 @@ class FltkUi : public Ui {
   FltkUi(MainWindow& window, std::string application_title);
 
   void SetLabel(Label label, const std::string& text) override;
+  void ShowRowCounter(std::int32_t row_number, std::int32_t row_total) override;
   void RepaintLabel(Label label) override;
   void RepaintWindow() override;
   void ProcessPendingEvents() override;
@@ -42,6 +46,8 @@ class FltkUi : public Ui {
   // Paints what the pacer holds back, before another change shows.
   void PaintWaiting();
   void Paint(RepaintParts parts);
+  // Puts the counter's text in LabelStatus2 when only its numbers were kept.
+  void WriteCounterText();
 
   MainWindow& window_;
   std::string application_title_;
@@ -49,6 +55,10 @@ class FltkUi : public Ui {
   FramePacer pacer_;
   std::optional<RowCounter> counter_;  // LabelStatus2's, when it shows one
   bool counter_paced_ = false;         // a counter or profile number short of its end
+  bool counter_text_due_ = false;      // LabelStatus2 does not hold counter_'s text yet
+  // How often a busy run looks for new events on the display's connection.
+  static constexpr FramePacer::Clock::duration kEventsInterval = std::chrono::milliseconds(1);
+  FramePacer::Clock::time_point last_events_{};
 };
 
 }  // namespace kalimo

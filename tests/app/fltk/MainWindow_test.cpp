@@ -254,18 +254,31 @@ TEST_F(MainWindowTest, ARunsLastCounterShowsBeforeTheNextCaption) {
   const Screenshot last = painted_alone(" 4999 sur  5000");
   ASSERT_FALSE(first.SameArea(last, status2.x, status2.y, status2.w, status2.h));
 
-  // A busy step: far more counters than frames, then the next caption.
-  FltkUi ui(*window_, "Titre");
-  for (int row = 1; row < 5000; ++row) {
-    ui.SetLabel(Label::kStatus2, RowCounterText(row, 5000));
-    ui.RepaintLabel(Label::kStatus2);
-    ui.RepaintWindow();
-    ui.ProcessPendingEvents();
+  // A busy step: far more counters than frames, then the next caption. The
+  // counter comes as a text or as its numbers, with or without the window
+  // repainted and its events processed at every row.
+  enum class Way { kText, kNumbersAndWindow, kNumbersAlone };
+  for (const Way way : {Way::kText, Way::kNumbersAndWindow, Way::kNumbersAlone}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    painted_alone(" 1 sur  5000");
+    FltkUi ui(*window_, "Titre");
+    for (int row = 1; row < 5000; ++row) {
+      if (way == Way::kText) {
+        ui.SetLabel(Label::kStatus2, RowCounterText(row, 5000));
+        ui.RepaintLabel(Label::kStatus2);
+      } else {
+        ui.ShowRowCounter(row, 5000);
+      }
+      if (way != Way::kNumbersAlone) {
+        ui.RepaintWindow();
+        ui.ProcessPendingEvents();
+      }
+    }
+    ui.SetLabel(Label::kStatus1, "Mise à jour des remèdes");
+    XSync(fl_display, False);
+    const Screenshot shown = Screenshot::Take(id_);
+    EXPECT_TRUE(shown.SameArea(last, status2.x, status2.y, status2.w, status2.h));
   }
-  ui.SetLabel(Label::kStatus1, "Mise à jour des remèdes");
-  XSync(fl_display, False);
-  const Screenshot shown = Screenshot::Take(id_);
-  EXPECT_TRUE(shown.SameArea(last, status2.x, status2.y, status2.w, status2.h));
 }
 
 TEST_F(MainWindowTest, KeepsItsPaintingWhenCovered) {
