@@ -1,15 +1,32 @@
 #include "catalogue/EngineError.h"
 
+#include <unordered_map>
 #include <utility>
 
 namespace kalimo {
 
+namespace {
+
+// Our own errors are made once for each number and copied: a merge offers
+// many rows the catalogue refuses for the same reason, and a copy shares
+// its texts.
+const EngineError& OurOwnError(int number) {
+  static std::unordered_map<int, EngineError> made;
+  auto found = made.find(number);
+  if (found == made.end()) {
+    found = made.emplace(number, EngineError(number, DescribeError(number))).first;
+  }
+  return found->second;
+}
+
+}  // namespace
+
 EngineError::EngineError(int number, std::string description)
     : std::runtime_error(std::to_string(number) + ": " + description),
       number_(number),
-      description_(std::move(description)) {}
+      description_(std::make_shared<const std::string>(std::move(description))) {}
 
-EngineError::EngineError(int number) : EngineError(number, DescribeError(number)) {}
+EngineError::EngineError(int number) : EngineError(OurOwnError(number)) {}
 
 std::string DescribeError(int number) {
   switch (number) {

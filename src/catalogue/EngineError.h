@@ -2,6 +2,7 @@
 // classic engine family and a French description written by us.
 #pragma once
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -59,9 +60,13 @@ class EngineError : public std::runtime_error {
   EngineError(int number, std::string description);
   // An error of our own, described by the engine's French text for `number`.
   explicit EngineError(int number);
+  // Copied, never moved from: a copy only counts one more user of the texts,
+  // and a moved-from error would have none.
+  EngineError(const EngineError&) = default;
+  EngineError& operator=(const EngineError&) = default;
 
   int Number() const { return number_; }
-  const std::string& Description() const { return description_; }
+  const std::string& Description() const { return *description_; }
   // A disk that failed under a write or a sync (3026, 3043): never a bad row.
   bool IsDiskFailure() const {
     return number_ == errors::kDiskFull || number_ == errors::kDiskError;
@@ -69,7 +74,8 @@ class EngineError : public std::runtime_error {
 
  private:
   int number_;
-  std::string description_;
+  // Shared by the copies: a merge refuses many rows with the same error.
+  std::shared_ptr<const std::string> description_;
 };
 
 // The French description the engine gives for an error number. Every error the

@@ -16,7 +16,7 @@
 namespace kalimo {
 
 struct WindowOrder {
-  std::vector<std::string> fields;
+  std::vector<std::string> fields;  // one or two
   // About 8 MB of three-number rows: most of the gain, a memory that does not
   // grow with the release.
   std::size_t rows = 65536;

@@ -49,5 +49,20 @@ TEST(EngineErrorTest, DescriptionsAreTheEnginesFrenchTexts) {
             std::string("3031: Mot de passe non valide."));
 }
 
+// Errors of our own are made once and copied; a copy, and an error "moved"
+// away (copied too), keep their texts.
+TEST(EngineErrorTest, CopiesAndMovedFromErrorsKeepTheirTexts) {
+  EngineError first(errors::kDuplicateKey);
+  EngineError moved_to(std::move(first));
+  EngineError assigned(errors::kValueRequired);
+  assigned = std::move(moved_to);
+  for (const EngineError* error : {&first, &moved_to, &assigned}) {
+    EXPECT_EQ(error->Number(), errors::kDuplicateKey);
+    EXPECT_EQ(error->Description(), DescribeError(errors::kDuplicateKey));
+  }
+  EXPECT_EQ(EngineError(errors::kDuplicateKey, "autre texte").Description(), "autre texte");
+  EXPECT_EQ(EngineError(errors::kDuplicateKey).Description(), DescribeError(errors::kDuplicateKey));
+}
+
 }  // namespace
 }  // namespace kalimo

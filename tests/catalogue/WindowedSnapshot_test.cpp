@@ -1,6 +1,7 @@
 // A snapshot read in windows, each handed over in the order of its key.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "ErrorNumber.h"
@@ -51,6 +52,10 @@ TEST_F(WindowedSnapshotTest, EachWindowComesInKeyOrderAndRowsOfOneKeyInQueryOrde
             "7/0/7 1/1/6 0/9/5 1/1/4 2/1/3 1/2/2 2/1/1 ");
   EXPECT_EQ(Read("SELECT * FROM t ORDER BY c DESC", WindowOrder{{"a"}, 1}),
             "7/0/7 1/1/6 0/9/5 1/1/4 2/1/3 1/2/2 2/1/1 ");
+  // A key of one field: the rows of equal key keep the query's order.
+  EXPECT_EQ(Read("SELECT * FROM t ORDER BY c DESC", WindowOrder{{"a"}, 7}),
+            "0/9/5 1/1/6 1/1/4 1/2/2 2/1/3 2/1/1 7/0/7 ");
+  EXPECT_THROW(Read("SELECT * FROM t", WindowOrder{{"a", "b", "c"}}), std::invalid_argument);
 }
 
 TEST_F(WindowedSnapshotTest, AWholeNumberAndTheSameDoubleAreOneKey) {

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <numeric>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "catalogue/EngineError.h"
@@ -29,6 +29,9 @@ class WindowedSnapshot : public ReadOnlyRecordsetImpl {
     columns_ = static_cast<std::size_t>(statement_.ColumnCount());
     for (std::size_t i = 0; i < columns_; ++i) {
       names_.push_back(statement_.ColumnName(static_cast<int>(i)));
+    }
+    if (order.fields.size() > 2) {
+      throw std::invalid_argument("a window is ordered by one or two fields");
     }
     for (const std::string& field : order.fields) key_columns_.push_back(FieldIndex(field));
     ReadWindow();
@@ -151,25 +154,33 @@ class WindowedSnapshot : public ReadOnlyRecordsetImpl {
     return values_.begin() + static_cast<std::ptrdiff_t>(row * columns_);
   }
 
+  // A row's key beside its read position, sorted as one block: no jump to
+  // another array at every comparison.
+  template <typename Key>
+  struct SortEntry {
+    Key first;
+    Key second;  // 0 for a key of one field
+    std::size_t row;
+
+    bool operator<(const SortEntry& other) const {
+      if (first != other.first) return first < other.first;
+      if (second != other.second) return second < other.second;
+      return row < other.row;
+    }
+  };
+
   template <typename Key, typename KeyOf>
   void SortBy(KeyOf key_of) {
-    const std::size_t width = key_columns_.size();
-    std::vector<Key> keys(size_ * width);
-    order_.resize(size_);
-    std::iota(order_.begin(), order_.end(), std::size_t{0});
+    std::vector<SortEntry<Key>> entries(size_);
     for (std::size_t row = 0; row < size_; ++row) {
-      for (std::size_t k = 0; k < width; ++k) {
-        keys[row * width + k] = key_of(values_[row * columns_ + key_columns_[k]]);
-      }
+      const Value* values = &values_[row * columns_];
+      entries[row].first = key_of(values[key_columns_[0]]);
+      entries[row].second = key_columns_.size() > 1 ? key_of(values[key_columns_[1]]) : Key{};
+      entries[row].row = row;
     }
-    std::sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
-      const Key* key_a = &keys[a * width];
-      const Key* key_b = &keys[b * width];
-      for (std::size_t k = 0; k < width; ++k) {
-        if (key_a[k] != key_b[k]) return key_a[k] < key_b[k];
-      }
-      return a < b;
-    });
+    std::sort(entries.begin(), entries.end());
+    order_.resize(size_);
+    for (std::size_t k = 0; k < size_; ++k) order_[k] = entries[k].row;
   }
 
   std::shared_ptr<Connection> connection_;  // declared first: outlives the statement
