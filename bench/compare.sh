@@ -200,13 +200,13 @@ run_floor() {
 
 # The console's sections: each caption line to the next caption; the first
 # stretch (from the wait text to the first caption) is the schema upgrade, the
-# last ends with the final box. Counter lines (" 3 sur  57", "Profil N° 3")
-# are not captions.
+# last ends with the final box. Counter lines (" 3 sur  57", "Profil N° 3",
+# the backup's "34 %") are not captions.
 section_times() {
   awk -F'\t' '
     !started { if ($2 == "Installation en cours") { started = 1; name = "(schema upgrade)"; at = $1 }
                next }
-    $2 ~ /^ *-?[0-9]+ sur +-?[0-9]+$/ || $2 ~ /^Profil N° / { next }
+    $2 ~ /^ *-?[0-9]+ sur +-?[0-9]+$/ || $2 ~ /^Profil N° / || $2 ~ /^[0-9]+ %$/ { next }
     { printf "%s\t%.2f\n", name, $1 - at; name = $2; at = $1 }
     $2 ~ /^\[/ { exit }
   ' "$work/console.log"
