@@ -353,12 +353,15 @@ class Dynaset : public RecordsetImpl {
     Load();
     if (!current_) throw EngineError(errors::kNoCurrentRecord);
     if (!row_) {
-      Statement read = connection_->Prepare(shape_->row_sql);
+      if (!row_read_.Valid()) row_read_ = connection_->Prepare(shape_->row_sql);
+      Statement& read = row_read_;
+      read.Reset();
       read.Bind(1, Value(keys_[*current_]));
       if (!read.Step()) throw EngineError(errors::kRecordDeleted);
       std::vector<Value> row;
       row.reserve(shape_->columns.size());
       for (size_t i = 0; i < shape_->columns.size(); ++i) row.push_back(read.Column(static_cast<int>(i)));
+      read.Reset();  // no read left open on the table between rows
       row_ = std::move(row);
     }
     return *row_;
@@ -420,7 +423,7 @@ class Dynaset : public RecordsetImpl {
       // path (its message, the statement undone) costs more than the insert.
       return "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ") ON CONFLICT DO NOTHING";
     });
-    Statement insert = connection_->Prepare(sql);
+    Statement& insert = InsertStatement(sql);
     for (size_t i = 0; i < pending_.size(); ++i) insert.Bind(static_cast<int>(i + 1), pending_[i].second);
     if (std::optional<EngineError> error = insert.TryRun()) return error;
     if (!pending_.empty() && sqlite3_changes(connection_->Handle()) == 0) {
@@ -433,6 +436,20 @@ class Dynaset : public RecordsetImpl {
       added_before_load_.push_back(key);
     }
     return std::nullopt;
+  }
+
+  // The insert of the pending columns, kept while rows keep setting the same
+  // columns: taking it from the connection's cache at every row hashes its text.
+  Statement& InsertStatement(const std::string& sql) {
+    const bool same = insert_.Valid() && insert_columns_.size() == pending_.size() &&
+                      std::equal(pending_.begin(), pending_.end(), insert_columns_.begin(),
+                                 [](const auto& entry, size_t column) { return entry.first == column; });
+    if (!same) {
+      insert_ = connection_->Prepare(sql);
+      insert_columns_.clear();
+      for (const auto& entry : pending_) insert_columns_.push_back(entry.first);
+    }
+    return insert_;
   }
 
   std::optional<EngineError> Rewrite() {
@@ -475,7 +492,7 @@ class Dynaset : public RecordsetImpl {
     for (size_t i = 0; i < keys_.size(); ++i) positions_.emplace(keys_[i], i);
   }
 
-  std::shared_ptr<Connection> connection_;
+  std::shared_ptr<Connection> connection_;  // declared first: outlives the statements
   std::vector<Value> parameters_;
   // Shared with every dynaset of the same text; the write texts it keeps grow.
   std::shared_ptr<DynasetShape> shape_;
@@ -492,6 +509,11 @@ class Dynaset : public RecordsetImpl {
   std::int64_t edit_key_ = 0;
   std::vector<std::pair<size_t, Value>> pending_;  // column of the table, value, in the order set
   bool edit_changes_row_ = false;  // a field was set to a value other than the row's own
+
+  // Statements run at every row, kept for the dynaset's life.
+  Statement row_read_;
+  Statement insert_;
+  std::vector<size_t> insert_columns_;  // the columns insert_ names, in order
 };
 
 }  // namespace
