@@ -11,6 +11,11 @@ namespace kalimo {
 
 class Ui;
 
+// A catalogue this large (twice the engine's page cache) no longer keeps its
+// link index in the cache: links read in the release's order sweep it again
+// for every window of rows.
+inline constexpr std::uintmax_t kLinksInKeyOrderFromBytes = std::uintmax_t{64} << 20;
+
 struct DataUpdateContext {
   Ui& ui;
   std::string ini_file_path;    // the host configuration file (IniFilePath)
@@ -19,6 +24,9 @@ struct DataUpdateContext {
   std::int16_t int_version = 34;
   // Rows a long section writes between two commits (tests make it small).
   int rows_per_commit = 1000000;
+  // From this catalogue size on, the release's links are read in the
+  // catalogue's key order where that gives the same rows (tests make it 0).
+  std::uintmax_t links_in_key_order_from_bytes = kLinksInKeyOrderFromBytes;
   // The catalogue; empty: the one Kalimo.ini names (the dry run gives its copy).
   std::string catalogue_path{};
   // Receives the account of the run when it ends, on a failure too (up to the

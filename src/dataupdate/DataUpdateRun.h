@@ -28,6 +28,8 @@ struct DataUpdateRun {
   Transaction* transaction = nullptr;
   int rows_per_commit = 1000000;
   int rows_since_commit = 0;
+  // See DataUpdateContext.
+  std::uintmax_t links_in_key_order_from_bytes = 0;
   // The stage caption of the section under way; set by the frame.
   std::string_view section{};
   // What the run read, wrote, refused and passed over.

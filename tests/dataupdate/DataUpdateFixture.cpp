@@ -44,6 +44,7 @@ bool DataUpdateTest::Run(const std::string& password) {
   release_.reset();
   DataUpdateContext context{ui_, ini_path_, release_path_, password};
   context.account = &account_;
+  context.links_in_key_order_from_bytes = links_in_key_order_from_bytes;
   return RunDataUpdate(context);
 }
 

@@ -30,6 +30,8 @@ class DataUpdateTest : public ::testing::Test {
 
   // Closes both databases and runs the data update with `password`.
   bool Run(const std::string& password = "");
+  // The catalogue size from which Run() reads the release's links in key order.
+  std::uintmax_t links_in_key_order_from_bytes = kLinksInKeyOrderFromBytes;
   // Runs as Run() does; the number of the engine error that ends the data
   // update, 0 when it ends without one.
   int RunEndingError(const std::string& password = "");

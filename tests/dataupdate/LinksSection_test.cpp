@@ -3,6 +3,7 @@
 
 #include "DataUpdateFixture.h"
 #include "catalogue/CatalogueTables.h"
+#include "dataupdate/DataUpdate.h"
 
 namespace kalimo::testing {
 namespace {
@@ -62,6 +63,58 @@ TEST_F(DataUpdateTest, TheFirstLinkOfAPairInTheReleaseWinsWhateverTheOrderOfTheP
             "2 | 1 | 5\n"
             "3 | 1 | Null\n");
 }
+
+// A large catalogue reads the release's links in its own key order, rows of
+// equal key in the release's order: the same rows are written either way. The
+// new links take their rowids in the order they are written, which shows the
+// order read (a key that is no number keeps a window in the release's order).
+class LinksReadOrder : public DataUpdateTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LinksReadOrder, WritesTheRowsOfTheReleasesOrder) {
+  const bool in_key_order = GetParam();
+  links_in_key_order_from_bytes = in_key_order ? 0 : kLinksInKeyOrderFromBytes;
+  Release().Execute("DROP TABLE [Liens Remede-Symptome]");
+  Release().Execute(
+      "CREATE TABLE [Liens Remede-Symptome] ([Index Remede] INTEGER, [Index Symptome] INTEGER, "
+      "Coef SMALLINT)");
+  InsertRows(Catalogue(), t::kLiensRemedeSymptome, {f::kIndexRemede, f::kIndexSymptome, f::kCoef},
+             {{1, 1, 1}});
+  InsertRows(Release(), t::kLiensRemedeSymptome, {f::kIndexRemede, f::kIndexSymptome, f::kCoef},
+             {{2, 1, 5}, {1, 2, 9}, {2, 1, 7}, {1, 1, 8}, {"x", 3, 1}, {1, 2, 6}, {3, 1, 70000},
+              {3, 1, 4}});
+
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Dump("SELECT [Index Remede], [Index Symptome], Coef FROM [Liens Remede-Symptome] "
+                 "ORDER BY 1, 2"),
+            "1 | 1 | 1\n"
+            "1 | 2 | 9\n"
+            "2 | 1 | 5\n"
+            "3 | 1 | Null\n");
+  EXPECT_EQ(Dump("SELECT [Index Remede], [Index Symptome] FROM [Liens Remede-Symptome] "
+                 "WHERE NOT ([Index Remede] = 1 AND [Index Symptome] = 1) ORDER BY rowid"),
+            in_key_order ? "1 | 2\n2 | 1\n3 | 1\n" : "2 | 1\n1 | 2\n3 | 1\n");
+}
+
+// A key field of another type (SQLite keeps its texts as texts) is read in the
+// release's order even from a large catalogue.
+TEST_F(DataUpdateTest, LinksWithKeysOfAnotherTypeAreReadInTheReleasesOrder) {
+  links_in_key_order_from_bytes = 0;
+  Release().Execute("DROP TABLE [Liens Remede-Symptome]");
+  Release().Execute(
+      "CREATE TABLE [Liens Remede-Symptome] ([Index Remede] TEXT, [Index Symptome] INTEGER, "
+      "Coef SMALLINT)");
+  InsertRows(Release(), t::kLiensRemedeSymptome, {f::kIndexRemede, f::kIndexSymptome, f::kCoef},
+             {{"2", 1, 5}, {"1", 2, 6}, {"x", 3, 1}, {" 1", 2, 9}});
+
+  ASSERT_TRUE(Run());
+  // "1" comes first in the release, " 1" first in the texts' order: the release's wins.
+  EXPECT_EQ(Dump("SELECT [Index Remede], [Index Symptome], Coef FROM [Liens Remede-Symptome] "
+                 "ORDER BY rowid"),
+            "2 | 1 | 5\n"
+            "1 | 2 | 6\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(InKeyOrderOrNot, LinksReadOrder, ::testing::Bool());
 
 }  // namespace
 }  // namespace kalimo::testing
