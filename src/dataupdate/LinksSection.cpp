@@ -1,8 +1,11 @@
 // Sections 4, 6 and 7: the link tables. Every link of the release is offered
 // to the catalogue as a new row; one the catalogue rejects (a pair it already
 // holds under a unique index) is dropped, so a present link is never changed.
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "catalogue/CatalogueTables.h"
@@ -62,6 +65,13 @@ bool ReadsInKeyOrder(DataUpdateRun& run, const LinkTable& links) {
     for (const char* key : {links.first_key, links.second_key}) {
       const FieldType type = table.Fields(key).Type();
       if (type != FieldType::kInteger && type != FieldType::kLong) return false;
+    }
+    // A field of that name would stand for the rowid in the ORDER BY.
+    for (const Field& field : table.AllFields()) {
+      if (std::ranges::equal(field.Name(), std::string_view("rowid"),
+                             [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; })) {
+        return false;
+      }
     }
     run.release.OpenRecordset(std::string("SELECT rowid FROM [") + links.table + "] WHERE 0",
                               RecordsetType::kSnapshot)

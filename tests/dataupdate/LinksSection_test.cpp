@@ -95,14 +95,15 @@ TEST_P(LinksReadOrder, WritesTheRowsOfTheReleasesOrder) {
             in_key_order ? "1 | 2\n2 | 1\n3 | 1\n" : "2 | 1\n1 | 2\n3 | 1\n");
 }
 
-// A key field of another type (SQLite keeps its texts as texts) is read in the
-// release's order even from a large catalogue.
-TEST_F(DataUpdateTest, LinksWithKeysOfAnotherTypeAreReadInTheReleasesOrder) {
+// A key field of another type (SQLite keeps its texts as texts), or a field
+// named rowid, keeps the release's order even in a large catalogue.
+class LinksKeptInTheReleasesOrder : public DataUpdateTest,
+                                    public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LinksKeptInTheReleasesOrder, WhereTheKeyOrderCouldWriteOtherRows) {
   links_in_key_order_from_bytes = 0;
   Release().Execute("DROP TABLE [Liens Remede-Symptome]");
-  Release().Execute(
-      "CREATE TABLE [Liens Remede-Symptome] ([Index Remede] TEXT, [Index Symptome] INTEGER, "
-      "Coef SMALLINT)");
+  Release().Execute(GetParam());
   InsertRows(Release(), t::kLiensRemedeSymptome, {f::kIndexRemede, f::kIndexSymptome, f::kCoef},
              {{"2", 1, 5}, {"1", 2, 6}, {"x", 3, 1}, {" 1", 2, 9}});
 
@@ -113,6 +114,13 @@ TEST_F(DataUpdateTest, LinksWithKeysOfAnotherTypeAreReadInTheReleasesOrder) {
             "2 | 1 | 5\n"
             "1 | 2 | 6\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, LinksKeptInTheReleasesOrder,
+    ::testing::Values("CREATE TABLE [Liens Remede-Symptome] ([Index Remede] TEXT, "
+                      "[Index Symptome] INTEGER, Coef SMALLINT)",
+                      "CREATE TABLE [Liens Remede-Symptome] ([Index Remede] INTEGER, "
+                      "[Index Symptome] INTEGER, Coef SMALLINT, RowId INTEGER)"));
 
 INSTANTIATE_TEST_SUITE_P(InKeyOrderOrNot, LinksReadOrder, ::testing::Bool());
 
