@@ -1,11 +1,8 @@
 // Sections 4, 6 and 7: the link tables. Every link of the release is offered
 // to the catalogue as a new row; one the catalogue rejects (a pair it already
 // holds under a unique index) is dropped, so a present link is never changed.
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <system_error>
 
 #include "catalogue/CatalogueTables.h"
@@ -51,6 +48,16 @@ const LinkTable kTerrainRemedyLinks = {
 
 namespace {
 
+bool HasField(const TableDef& table, const std::string& name) {
+  try {
+    table.Fields(name);
+    return true;
+  } catch (const EngineError& error) {
+    if (error.Number() == errors::kItemNotFound) return false;
+    throw;
+  }
+}
+
 // True when the release's links may be read in the catalogue's key order,
 // rows of equal key in the release's own order (its rowids), with the same
 // rows written as in the release's order: the catalogue is large enough for
@@ -67,12 +74,7 @@ bool ReadsInKeyOrder(DataUpdateRun& run, const LinkTable& links) {
       if (type != FieldType::kInteger && type != FieldType::kLong) return false;
     }
     // A field of that name would stand for the rowid in the ORDER BY.
-    for (const Field& field : table.AllFields()) {
-      if (std::ranges::equal(field.Name(), std::string_view("rowid"),
-                             [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; })) {
-        return false;
-      }
-    }
+    if (HasField(table, "rowid")) return false;
     run.release.OpenRecordset(std::string("SELECT rowid FROM [") + links.table + "] WHERE 0",
                               RecordsetType::kSnapshot)
         .Close();
