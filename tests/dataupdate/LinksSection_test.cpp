@@ -40,19 +40,25 @@ TEST_F(DataUpdateTest, ALinkTheCatalogueHoldsKeepsItsCoefAndNewLinksAreAdded) {
   EXPECT_TRUE(Seen({"message", "beep"}).empty());
 }
 
+// A release whose remedy-symptom table has no key (so it can repeat a pair)
+// holding `rows`, and a catalogue holding the link (1, 1) with Coef 1.
+void PairsOfOneLinkTable(DataUpdateTest& test, const std::vector<std::vector<Value>>& rows) {
+  test.Release().Execute("DROP TABLE [Liens Remede-Symptome]");
+  test.Release().Execute(
+      "CREATE TABLE [Liens Remede-Symptome] ([Index Remede] INTEGER, [Index Symptome] INTEGER, "
+      "Coef SMALLINT)");
+  InsertRows(test.Catalogue(), t::kLiensRemedeSymptome,
+             {f::kIndexRemede, f::kIndexSymptome, f::kCoef}, {{1, 1, 1}});
+  InsertRows(test.Release(), t::kLiensRemedeSymptome,
+             {f::kIndexRemede, f::kIndexSymptome, f::kCoef}, rows);
+}
+
 // The links are written in the catalogue's key order, not the release's: only
 // the rows of one pair may depend on one another, and among them the first in
 // the release still wins (a release whose table has no key can repeat a pair).
 TEST_F(DataUpdateTest, TheFirstLinkOfAPairInTheReleaseWinsWhateverTheOrderOfThePairs) {
-  Release().Execute("DROP TABLE [Liens Remede-Symptome]");
-  Release().Execute(
-      "CREATE TABLE [Liens Remede-Symptome] ([Index Remede] INTEGER, [Index Symptome] INTEGER, "
-      "Coef SMALLINT)");
-  InsertRows(Catalogue(), t::kLiensRemedeSymptome, {f::kIndexRemede, f::kIndexSymptome, f::kCoef},
-             {{1, 1, 1}});
-  InsertRows(Release(), t::kLiensRemedeSymptome, {f::kIndexRemede, f::kIndexSymptome, f::kCoef},
-             {{2, 1, 5}, {1, 2, 9}, {2, 1, 7}, {1, 1, 8}, {1, 2, 6}, {2, 1, 70000}, {3, 1, 70000},
-              {3, 1, 4}});
+  PairsOfOneLinkTable(*this, {{2, 1, 5}, {1, 2, 9}, {2, 1, 7}, {1, 1, 8}, {1, 2, 6}, {2, 1, 70000},
+                              {3, 1, 70000}, {3, 1, 4}});
 
   ASSERT_TRUE(Run());
   // (3, 1, 70000): the Coef does not fit 16 bits and is left out, the pair is written first.
@@ -73,15 +79,8 @@ class LinksReadOrder : public DataUpdateTest, public ::testing::WithParamInterfa
 TEST_P(LinksReadOrder, WritesTheRowsOfTheReleasesOrder) {
   const bool in_key_order = GetParam();
   links_in_key_order_from_bytes = in_key_order ? 0 : kLinksInKeyOrderFromBytes;
-  Release().Execute("DROP TABLE [Liens Remede-Symptome]");
-  Release().Execute(
-      "CREATE TABLE [Liens Remede-Symptome] ([Index Remede] INTEGER, [Index Symptome] INTEGER, "
-      "Coef SMALLINT)");
-  InsertRows(Catalogue(), t::kLiensRemedeSymptome, {f::kIndexRemede, f::kIndexSymptome, f::kCoef},
-             {{1, 1, 1}});
-  InsertRows(Release(), t::kLiensRemedeSymptome, {f::kIndexRemede, f::kIndexSymptome, f::kCoef},
-             {{2, 1, 5}, {1, 2, 9}, {2, 1, 7}, {1, 1, 8}, {"x", 3, 1}, {1, 2, 6}, {3, 1, 70000},
-              {3, 1, 4}});
+  PairsOfOneLinkTable(*this, {{2, 1, 5}, {1, 2, 9}, {2, 1, 7}, {1, 1, 8}, {"x", 3, 1}, {1, 2, 6},
+                              {3, 1, 70000}, {3, 1, 4}});
 
   ASSERT_TRUE(Run());
   EXPECT_EQ(Dump("SELECT [Index Remede], [Index Symptome], Coef FROM [Liens Remede-Symptome] "
