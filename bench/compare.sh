@@ -21,14 +21,16 @@
 #                       this script's folder; configured and built if needed)
 #   KALIMO_BENCH_TMP    where the installations go (default: /tmp); scale 1000
 #                       needs about 6 GB there
-#   KALIMO_BENCH_RUNS   runs of each measure, the median shown (default: 1)
+#   KALIMO_BENCH_RUNS   runs of each measure, the median shown (default: 3; the
+#                       runs take turns, so that a busy spell of the machine
+#                       falls on all three measures)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${KALIMO_BENCH_BUILD:-$root/build-rel}
 tmp=${KALIMO_BENCH_TMP:-/tmp}
-runs=${KALIMO_BENCH_RUNS:-1}
+runs=${KALIMO_BENCH_RUNS:-3}
 scales=("$@")
 [ ${#scales[@]} -gt 0 ] || scales=(10 100 1000)
 
