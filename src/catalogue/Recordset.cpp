@@ -31,6 +31,10 @@ void Recordset::Edit() { Open(impl_).Edit(); }
 void Recordset::SetField(const std::string& name, const Value& value) { Open(impl_).SetField(name, value); }
 void Recordset::Update() { Open(impl_).Update(); }
 std::optional<EngineError> Recordset::TryUpdate() { return Open(impl_).TryUpdate(); }
+std::optional<std::size_t> Recordset::TryAddRows(const std::vector<std::string>& fields,
+                                                 const std::vector<Value>& values) {
+  return Open(impl_).TryAddRows(fields, values);
+}
 bool Recordset::EditChangesRow() const { return Open(impl_).EditChangesRow(); }
 void Recordset::CancelUpdate() { Open(impl_).CancelUpdate(); }
 void Recordset::Close() { impl_.reset(); }

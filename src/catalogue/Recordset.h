@@ -8,6 +8,7 @@
 // CancelUpdate, AddNew, Edit or a move. Not copyable, movable.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +75,15 @@ class Recordset {
   // As Update, but a failure is handed back instead of raised: for loops that
   // offer many rows the table refuses (raising costs microseconds a row).
   std::optional<EngineError> TryUpdate();
+  // Adds rows as AddNew, SetField of each of `fields` and Update would add
+  // them one by one, `values` holding the rows one after the other, when each
+  // row is either added or meets a key the table holds: the number added, in
+  // one statement. Otherwise nothing is written and nothing is returned (a
+  // value or row the table would refuse, a recordset that cannot, a pending
+  // row): the caller then offers the rows one by one. Only a dynaset whose
+  // rows have not been read yet can; it finds these rows when it reads them.
+  std::optional<std::size_t> TryAddRows(const std::vector<std::string>& fields,
+                                        const std::vector<Value>& values);
   // Drops the pending row; 3020 when there is none.
   void CancelUpdate();
   // While an Edit is pending: true once a field has been set to a value other

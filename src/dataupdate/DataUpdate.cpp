@@ -176,6 +176,7 @@ bool RunDataUpdate(const DataUpdateContext& context) {
   const AccountHandOver hand_over(run, context.account);
   run.rows_per_commit = context.rows_per_commit;
   run.links_in_key_order_from_bytes = context.links_in_key_order_from_bytes;
+  run.rows_per_chunk = context.rows_per_chunk;
   run.root2 = HoldsRoot2(catalogue);
 
   for (const Section& section : kOrderedSections) {

@@ -2,6 +2,7 @@
 // catalogue, section by section, and stamps the release number.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,10 @@ class Ui;
 // for every window of rows.
 inline constexpr std::uintmax_t kLinksInKeyOrderFromBytes = std::uintmax_t{64} << 20;
 
+// Enough rows that a statement's own cost no longer counts, few enough that
+// the window still follows at once (a chunk takes about a millisecond).
+inline constexpr std::size_t kRowsPerChunk = 256;
+
 struct DataUpdateContext {
   Ui& ui;
   std::string ini_file_path;    // the host configuration file (IniFilePath)
@@ -27,6 +32,9 @@ struct DataUpdateContext {
   // From this catalogue size on, the release's links are read in the
   // catalogue's key order where that gives the same rows (tests make it 0).
   std::uintmax_t links_in_key_order_from_bytes = kLinksInKeyOrderFromBytes;
+  // Rows a link section offers to the catalogue in one statement; 1: one by
+  // one (tests compare both).
+  std::size_t rows_per_chunk = kRowsPerChunk;
   // The catalogue; empty: the one Kalimo.ini names (the dry run gives its copy).
   std::string catalogue_path{};
   // Receives the account of the run when it ends, on a failure too (up to the

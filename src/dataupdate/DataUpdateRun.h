@@ -5,6 +5,7 @@
 // opens and closes its own recordsets.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -30,6 +31,8 @@ struct DataUpdateRun {
   int rows_since_commit = 0;
   // See DataUpdateContext.
   std::uintmax_t links_in_key_order_from_bytes = 0;
+  // Rows an insert-always step may add in one statement; see DataUpdateContext.
+  std::size_t rows_per_chunk = 0;
   // The stage caption of the section under way; set by the frame.
   std::string_view section{};
   // What the run read, wrote, refused and passed over.

@@ -1,10 +1,12 @@
 #include "dataupdate/MergeStep.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
 #include "catalogue/Database.h"
 #include "catalogue/EngineError.h"
+#include "catalogue/HeldRows.h"
 #include "dataupdate/detail/RowPolicy.h"
 #include "ui/DisplayText.h"
 
@@ -291,18 +293,15 @@ void AccountFailure(DataUpdateRun& run, const TableCounts& counts, const MergeSt
 
 // One source row, counted. An error that ends the run leaves with its place kept.
 std::optional<StepEnd> MergeRow(DataUpdateRun& run, const MergeStep& step, TableCounts& counts,
-                                StepRecordsets& recordsets) {
-  const Recordset& source = *recordsets.source;
+                                const Recordset& source, Recordset* target) {
   detail::RowTrace trace;
   try {
     ShowProgress(run, step.progress);
     ++counts.read;
     switch (Decide(run, step, source)) {
-      case Prerequisite::kWriteRow: {
-        Recordset* target = recordsets.target ? &*recordsets.target : nullptr;
+      case Prerequisite::kWriteRow:
         AccountRow(run, counts, step, source, WriteRow(run, step, target, source, trace), trace);
         return std::nullopt;
-      }
       case Prerequisite::kPassOver:
         counts.Count(RowOutcome::kPassedOver);
         return std::nullopt;
@@ -335,39 +334,188 @@ void RenewTarget(DataUpdateRun& run, const MergeStep& step, StepRecordsets& reco
   }
 }
 
-StepEnd RunRows(DataUpdateRun& run, const MergeStep& step, TableCounts& counts,
-                StepRecordsets& recordsets) {
-  Recordset& rows = *recordsets.source;
+Recordset* TargetOf(StepRecordsets& recordsets) {
+  return recordsets.target ? &*recordsets.target : nullptr;
+}
+
+// Between two rows: the outer mode again, and a commit now and then.
+void EndRow(DataUpdateRun& run, const MergeStep& step, StepRecordsets& recordsets) {
+  run.modes.Switch(step.outer_mode);
+  if (run.RowDone()) RenewTarget(run, step, recordsets);
+}
+
+// Every row of `rows`, one by one, to its end.
+std::optional<StepEnd> MergeRows(DataUpdateRun& run, const MergeStep& step, TableCounts& counts,
+                                 Recordset& rows, StepRecordsets& recordsets) {
   while (!rows.Eof()) {
-    if (const std::optional<StepEnd> end = MergeRow(run, step, counts, recordsets)) return *end;
-    run.modes.Switch(step.outer_mode);
-    if (run.RowDone()) RenewTarget(run, step, recordsets);
+    if (const std::optional<StepEnd> end = MergeRow(run, step, counts, rows, TargetOf(recordsets))) {
+      return end;
+    }
+    EndRow(run, step, recordsets);
     // A failed move would leave the loop on the same row for ever: it always ends the data update.
     rows.MoveNext();
   }
-  return StepEnd::kCompleted;
+  return std::nullopt;
+}
+
+// --- rows written a chunk at a time ---------------------------------------------------
+
+// A step whose rows are all offered alike, as new rows, where a present key
+// leaves a row unchanged and any other refusal refuses it, may add a chunk of
+// rows in one statement: the catalogue's per-statement cost, paid once a row,
+// is most of a link's. A chunk the catalogue would refuse in any part is
+// offered again row by row, so every refusal is met and counted as before.
+bool WritesInChunks(const DataUpdateRun& run, const MergeStep& step) {
+  return run.rows_per_chunk > 1 && step.locate == LocateMode::kInsertAlways &&
+         step.rows == RowHandling::kStepTolerantRows && !step.prerequisite && !step.on_rejected &&
+         !step.pass_over_zero_key && !step.copied_fields.empty();
+}
+
+// What a chunk holds of each source row (the copied fields, then the key
+// fields the account names) and where the copied fields are among them.
+struct ChunkLayout {
+  std::vector<std::string> held;
+  std::vector<std::size_t> copied_at;
+  std::vector<std::string> copied;  // the copied fields' names, in their order
+
+  explicit ChunkLayout(const MergeStep& step) {
+    for (const CopiedField& field : step.copied_fields) {
+      copied.push_back(field.name);
+      copied_at.push_back(Hold(field.name));
+    }
+    if (!step.key_field.empty()) Hold(step.key_field);
+    if (!step.second_key_field.empty()) Hold(step.second_key_field);
+  }
+
+  std::size_t Hold(const std::string& name) {
+    const auto found = std::find(held.begin(), held.end(), name);
+    if (found != held.end()) return static_cast<std::size_t>(found - held.begin());
+    held.push_back(name);
+    return held.size() - 1;
+  }
+};
+
+// Rows read ahead from the source, and the failed move that ended them: it is
+// raised once they have been merged, as it would have been after them.
+struct Chunk {
+  std::vector<Value> held;  // the layout's held fields of each row, one row after the other
+  std::size_t rows = 0;
+  std::optional<EngineError> failed_move;
+};
+
+Chunk ReadChunk(Recordset& source, const ChunkLayout& layout, std::size_t max_rows) {
+  Chunk chunk;
+  chunk.held.reserve(layout.held.size() * max_rows);
+  while (chunk.rows < max_rows && !source.Eof()) {
+    for (const std::string& name : layout.held) chunk.held.push_back(source.Field(name));
+    ++chunk.rows;
+    try {
+      source.MoveNext();
+    } catch (EngineError& error) {
+      chunk.failed_move = std::move(error);
+      break;
+    }
+  }
+  return chunk;
+}
+
+// The values the copied fields take, row after row; nothing when a row would
+// leave a field unwritten, which a statement of fixed columns cannot do.
+std::optional<std::vector<Value>> ChunkValues(const MergeStep& step, const ChunkLayout& layout,
+                                              const Chunk& chunk) {
+  std::vector<Value> values;
+  values.reserve(chunk.rows * layout.copied.size());
+  for (std::size_t row = 0; row < chunk.rows; ++row) {
+    const Value* held = &chunk.held[row * layout.held.size()];
+    for (std::size_t i = 0; i < layout.copied.size(); ++i) {
+      std::optional<Value> value = CopiedValue(step.copied_fields[i], held[layout.copied_at[i]]);
+      if (!value) return std::nullopt;
+      values.push_back(std::move(*value));
+    }
+  }
+  return values;
+}
+
+std::optional<std::size_t> AddChunk(const MergeStep& step, const ChunkLayout& layout,
+                                    Recordset* target, const Chunk& chunk) {
+  if (target == nullptr) return std::nullopt;  // the rows meet the missing dynaset one by one
+  std::optional<std::vector<Value>> values = ChunkValues(step, layout, chunk);
+  if (!values) return std::nullopt;
+  return target->TryAddRows(layout.copied, *values);
+}
+
+// The rows of a written chunk, counted and shown as the loop would have, row by row.
+void CountChunk(DataUpdateRun& run, const MergeStep& step, TableCounts& counts,
+                StepRecordsets& recordsets, std::size_t rows, std::size_t added) {
+  for (std::size_t row = 0; row < rows; ++row) {
+    ShowProgress(run, step.progress);
+    ++counts.read;
+    counts.Count(row < added ? RowOutcome::kAdded : RowOutcome::kUnchanged);
+    EndRow(run, step, recordsets);
+  }
+}
+
+// True when the source has every field the layout holds: a row that lacks one
+// is refused row by row.
+bool SourceHolds(const Recordset& source, const ChunkLayout& layout) {
+  if (source.Eof()) return true;
+  try {
+    for (const std::string& name : layout.held) source.Field(name);
+  } catch (const EngineError&) {
+    return false;
+  }
+  return true;
+}
+
+std::optional<StepEnd> MergeChunks(DataUpdateRun& run, const MergeStep& step, TableCounts& counts,
+                                   StepRecordsets& recordsets) {
+  Recordset& source = *recordsets.source;
+  const ChunkLayout layout(step);
+  if (!SourceHolds(source, layout)) return MergeRows(run, step, counts, source, recordsets);
+  while (!source.Eof()) {
+    Chunk chunk = ReadChunk(source, layout, run.rows_per_chunk);
+    if (const std::optional<std::size_t> added =
+            AddChunk(step, layout, TargetOf(recordsets), chunk)) {
+      CountChunk(run, step, counts, recordsets, chunk.rows, *added);
+    } else {
+      Recordset held = HoldRows(layout.held, std::move(chunk.held));
+      if (const std::optional<StepEnd> end = MergeRows(run, step, counts, held, recordsets)) {
+        return end;
+      }
+    }
+    if (chunk.failed_move) throw *chunk.failed_move;
+  }
+  return std::nullopt;
+}
+
+StepEnd RunRows(DataUpdateRun& run, const MergeStep& step, TableCounts& counts,
+                StepRecordsets& recordsets) {
+  const std::optional<StepEnd> end =
+      WritesInChunks(run, step) ? MergeChunks(run, step, counts, recordsets)
+                                : MergeRows(run, step, counts, *recordsets.source, recordsets);
+  return end.value_or(StepEnd::kCompleted);
 }
 
 }  // namespace
 
-void CopyField(Recordset& target, const Recordset& source, const CopiedField& field) {
-  const Value value = source.Field(field.name);
-  if (!value.IsEmpty()) {
-    target.SetField(field.name, value);
-    return;
-  }
+std::optional<Value> CopiedValue(const CopiedField& field, Value source_value) {
+  if (!source_value.IsEmpty()) return source_value;
   switch (field.when_empty) {
     case EmptyValue::kCopied:
-      target.SetField(field.name, value);
-      break;
+      return source_value;
     case EmptyValue::kNotWritten:
-      break;
+      return std::nullopt;
     case EmptyValue::kEmptyText:
-      target.SetField(field.name, Value(std::string()));
-      break;
+      return Value(std::string());
     case EmptyValue::kZero:
-      target.SetField(field.name, Value(0));
-      break;
+      return Value(0);
+  }
+  return std::nullopt;  // not reached: the switch names every value
+}
+
+void CopyField(Recordset& target, const Recordset& source, const CopiedField& field) {
+  if (std::optional<Value> value = CopiedValue(field, source.Field(field.name))) {
+    target.SetField(field.name, *value);
   }
 }
 

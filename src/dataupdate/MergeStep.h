@@ -28,6 +28,7 @@ enum class LocateMode {
   kSearch,        // target opened once; MoveFirst, FindFirst on the criterion
   kLookup,        // one keyed dynaset per source row, written through and closed
   kInsertAlways,  // AddNew without looking; the catalogue's indexes reject a present key
+                  // (rows offered alike go a chunk at a time: DataUpdateRun::rows_per_chunk)
 };
 
 // What is written once the row is located (search and lookup only: an
@@ -144,6 +145,10 @@ StepEnd RunMergeStep(DataUpdateRun& run, const MergeStep& step);
 
 // The reason `step` means nothing, or nothing when it is sound.
 std::optional<std::string> DescriptionFault(const MergeStep& step);
+
+// The value `field` takes from `source_value`, as `when_empty` says; nothing
+// when the field is left as it is.
+std::optional<Value> CopiedValue(const CopiedField& field, Value source_value);
 
 // Sets `field` of the pending row from the source row, as `when_empty` says.
 void CopyField(Recordset& target, const Recordset& source, const CopiedField& field);

@@ -464,6 +464,66 @@ TEST_F(RecordsetTest, ARowWithAPresentKeyAndAnotherFaultIsRefusedForTheOther) {
   EXPECT_TRUE(rs.Eof());  // the refused rows are not in the dynaset
 }
 
+// A chunk of rows is added in one statement, a present or repeated key left
+// as it is; when the table would refuse any row, nothing of the chunk is
+// written, also what a failing statement had written before the refusal.
+TEST_F(RecordsetTest, TryAddRowsAddsTheWholeChunkOrNothing) {
+  db().Execute("INSERT INTO [Liens Remede-Symptome] VALUES (5, 1, 1)");
+  db().Execute("CREATE TRIGGER Sept BEFORE INSERT ON [Liens Remede-Symptome] WHEN NEW.Coef = 7 "
+               "BEGIN SELECT RAISE(FAIL, 'sept'); END");
+  const std::vector<std::string> fields = {"index remede", "Index Symptome", "Coef"};
+  const char* const untouched = "5 | 1 | 1\n";
+  struct Case {
+    const char* what;
+    std::vector<Value> values;
+    std::optional<std::size_t> added;
+    const char* table;
+  } cases[] = {
+      {"new keys, a present key, a repeated key, a number as text",
+       {5, 1, 2, 5, 2, 3, 6, 1, 4, 5, 2, 5, Value("7"), 1, Value()}, 3,
+       "5 | 1 | 1\n5 | 2 | 3\n6 | 1 | 4\n7 | 1 | Null\n"},
+      {"a value the field cannot hold", {5, 3, 2, 5, 4, 70000}, std::nullopt, untouched},
+      {"a key that is no number", {5, 3, 2, Value("x"), 4, 2}, std::nullopt, untouched},
+      {"a check refused after a row", {5, 3, 2, 5, 4, 12}, std::nullopt, untouched},
+      {"a FAIL trigger after a row", {5, 3, 2, 5, 4, 7}, std::nullopt, untouched},
+      {"values that are not whole rows", {5, 3, 2, 5}, std::nullopt, untouched},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      Transaction transaction(db());
+      Recordset rs = db().OpenRecordset("SELECT * FROM [Liens Remede-Symptome]", RecordsetType::kDynaset);
+      EXPECT_EQ(rs.TryAddRows(fields, c.values), c.added);
+      EXPECT_EQ(DumpTable(db(), "SELECT * FROM [Liens Remede-Symptome] ORDER BY 1, 2"), c.table);
+      // The dynaset reads the rows added when it first reads its rows.
+      std::size_t rows = 0;
+      for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) ++rows;
+      EXPECT_EQ(rows, c.added.value_or(0) + 1);
+      db().Execute("DELETE FROM [Liens Remede-Symptome] WHERE [Index Remede] <> 5 OR [Index Symptome] <> 1");
+    }
+  }
+}
+
+// Where rows added beside the dynaset could be missed or mixed with one of its
+// own, it writes nothing: the caller offers the rows one by one.
+TEST_F(RecordsetTest, TryAddRowsWritesNothingWhereItCannotAddBesideTheDynaset) {
+  const std::vector<std::string> fields = {"Index Remede", "Index Symptome"};
+  const std::vector<Value> values = {5, 1, 5, 2};
+  Recordset rs = db().OpenRecordset("SELECT * FROM [Liens Remede-Symptome]", RecordsetType::kDynaset);
+  EXPECT_EQ(rs.TryAddRows(fields, values), std::nullopt) << "outside a transaction";
+  Transaction transaction(db());
+  rs.AddNew();
+  EXPECT_EQ(rs.TryAddRows(fields, values), std::nullopt) << "a row pending";
+  rs.CancelUpdate();
+  EXPECT_EQ(rs.TryAddRows({"Index Remede", "Index Remede"}, values), std::nullopt) << "a field twice";
+  EXPECT_EQ(rs.TryAddRows({"Index Remede", "Nom"}, values), std::nullopt) << "an unknown field";
+  rs.MoveFirst();
+  EXPECT_EQ(rs.TryAddRows(fields, values), std::nullopt) << "its rows read";
+  Recordset snapshot = db().OpenRecordset("SELECT * FROM [Liens Remede-Symptome]", RecordsetType::kSnapshot);
+  EXPECT_EQ(snapshot.TryAddRows(fields, values), std::nullopt) << "a snapshot";
+  EXPECT_EQ(DumpTable(db(), "SELECT * FROM [Liens Remede-Symptome]"), "");
+}
+
 TEST_F(RecordsetTest, TryUpdateHandsBackWhatUpdateRaises) {
   Recordset rs = db().OpenRecordset("SELECT * FROM [Liens Remede-Symptome]", RecordsetType::kDynaset);
   std::optional<EngineError> no_edit = rs.TryUpdate();

@@ -45,6 +45,7 @@ bool DataUpdateTest::Run(const std::string& password) {
   DataUpdateContext context{ui_, ini_path_, release_path_, password};
   context.account = &account_;
   context.links_in_key_order_from_bytes = links_in_key_order_from_bytes;
+  context.rows_per_chunk = rows_per_chunk;
   return RunDataUpdate(context);
 }
 

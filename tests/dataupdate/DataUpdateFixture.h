@@ -32,6 +32,8 @@ class DataUpdateTest : public ::testing::Test {
   bool Run(const std::string& password = "");
   // The catalogue size from which Run() reads the release's links in key order.
   std::uintmax_t links_in_key_order_from_bytes = kLinksInKeyOrderFromBytes;
+  // The rows Run() offers to the catalogue in one statement.
+  std::size_t rows_per_chunk = kRowsPerChunk;
   // Runs as Run() does; the number of the engine error that ends the data
   // update, 0 when it ends without one.
   int RunEndingError(const std::string& password = "");

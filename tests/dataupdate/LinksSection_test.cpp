@@ -1,4 +1,6 @@
 // Sections 4, 6 and 7: links offered as new rows, rejected ones dropped.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "DataUpdateFixture.h"
@@ -69,6 +71,49 @@ TEST_F(DataUpdateTest, TheFirstLinkOfAPairInTheReleaseWinsWhateverTheOrderOfTheP
             "2 | 1 | 5\n"
             "3 | 1 | Null\n");
 }
+
+// Links are offered a chunk at a time, and a chunk the catalogue refuses in
+// any part row by row: whatever the chunk, the same rows are written and the
+// account is the one of rows offered one by one.
+class LinkChunks : public ::testing::TestWithParam<std::size_t> {};
+
+// Runs the data update on links that meet every outcome, `rows_per_chunk` at a
+// time; the account, and the links the catalogue then holds.
+std::string RunLinksByChunks(std::size_t rows_per_chunk, RunAccount& account) {
+  FreshInstallation installation;
+  installation.rows_per_chunk = rows_per_chunk;
+  // A validation rule that refuses a row after the rows before it in its statement are written.
+  installation.Catalogue().Execute(
+      "CREATE TRIGGER Treize BEFORE INSERT ON [Liens Remede-Symptome] WHEN NEW.Coef = 13 "
+      "BEGIN SELECT RAISE(FAIL, 'treize'); END");
+  PairsOfOneLinkTable(installation, {{1, 1, 5}, {1, 2, 2}, {1, 3, 13}, {1, 2, 3}, {2, 1, 70000},
+                                     {2, 2, 4}, {"x", 3, 1}, {3, 1, 6}, {3, 2, 7}, {3, 3, 8}});
+  EXPECT_TRUE(installation.Run());
+  account = installation.account_;
+  return installation.Dump(
+      "SELECT [Index Remede], [Index Symptome], Coef FROM [Liens Remede-Symptome] ORDER BY rowid");
+}
+
+TEST_P(LinkChunks, WriteAndCountTheRowsAsOneByOne) {
+  RunAccount one_by_one;
+  const std::string links = RunLinksByChunks(1, one_by_one);
+  EXPECT_EQ(links,
+            "1 | 1 | 1\n1 | 2 | 2\n2 | 1 | Null\n2 | 2 | 4\n3 | 1 | 6\n3 | 2 | 7\n3 | 3 | 8\n");
+  const auto counts = std::find_if(one_by_one.Tables().begin(), one_by_one.Tables().end(),
+                                   [](const TableCounts& c) { return c.table == t::kLiensRemedeSymptome; });
+  ASSERT_NE(counts, one_by_one.Tables().end());
+  EXPECT_EQ(counts->read, 10);
+  EXPECT_EQ(counts->added, 6);
+  EXPECT_EQ(counts->unchanged, 2);
+  EXPECT_EQ(counts->refused, 2);
+  EXPECT_EQ(one_by_one.Refusals().size(), 3u);  // the two rows and the Coef of (2, 1)
+
+  RunAccount chunked;
+  EXPECT_EQ(RunLinksByChunks(GetParam(), chunked), links);
+  EXPECT_EQ(chunked, one_by_one);
+}
+
+INSTANTIATE_TEST_SUITE_P(RowsPerChunk, LinkChunks, ::testing::Values(2, 3, kRowsPerChunk));
 
 // A large catalogue reads the release's links in its own key order, rows of
 // equal key in the release's order: the same rows are written either way. The

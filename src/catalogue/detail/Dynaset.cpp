@@ -280,6 +280,32 @@ class Dynaset : public RecordsetImpl {
 
   std::optional<EngineError> TryUpdate() override { return Write(); }
 
+  std::optional<size_t> TryAddRows(const std::vector<std::string>& fields,
+                                   const std::vector<Value>& values) override {
+    // Rows added beside the keyset: a keyset read already would miss them.
+    if (loaded_ || mode_ != Mode::kNone || !connection_->InTransaction()) return std::nullopt;
+    if (fields.empty() || values.empty() || values.size() % fields.size() != 0) return std::nullopt;
+    if (shape_->rowid_alias_required) return std::nullopt;  // its checks are the row's own
+    const int limit = sqlite3_limit(connection_->Handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+    if (values.size() > static_cast<size_t>(limit)) return std::nullopt;
+    std::vector<size_t> columns;
+    std::vector<Value> stored;
+    try {
+      for (const std::string& field : fields) {
+        const size_t column = shape_->columns[FieldIndex(field)];
+        if (std::find(columns.begin(), columns.end(), column) != columns.end()) return std::nullopt;
+        columns.push_back(column);
+      }
+      stored.reserve(values.size());
+      for (size_t i = 0; i < values.size(); ++i) {
+        stored.push_back(ConformValue(shape_->table.columns[columns[i % columns.size()]].type, values[i]));
+      }
+    } catch (const EngineError&) {
+      return std::nullopt;  // refused row by row, where the account names it
+    }
+    return InsertRows(columns, stored);
+  }
+
   void CancelUpdate() override {
     if (mode_ == Mode::kNone) throw EngineError(errors::kUpdateWithoutEdit);
     DropPending();
@@ -452,6 +478,41 @@ class Dynaset : public RecordsetImpl {
     return insert_;
   }
 
+  // The rows in one statement inside a savepoint: a statement that fails
+  // may have written some of them (a FAIL conflict), the savepoint none.
+  std::optional<size_t> InsertRows(const std::vector<size_t>& columns, const std::vector<Value>& values) {
+    Statement& insert = RowsInsertStatement(columns, values.size() / columns.size());
+    for (size_t i = 0; i < values.size(); ++i) insert.Bind(static_cast<int>(i + 1), values[i]);
+    connection_->BeginTransaction();
+    if (insert.TryRun()) {
+      // A failure that lost the whole transaction (disk full, I/O) took the savepoint with it.
+      if (connection_->InTransaction()) connection_->RollbackTransaction();
+      return std::nullopt;
+    }
+    const auto added = static_cast<size_t>(sqlite3_changes(connection_->Handle()));
+    connection_->CommitTransaction();
+    return added;
+  }
+
+  Statement& RowsInsertStatement(const std::vector<size_t>& columns, size_t rows) {
+    if (!rows_insert_.Valid() || rows_insert_columns_ != columns || rows_insert_rows_ != rows) {
+      std::string names;
+      std::string row = "(";
+      for (size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0) names += ", ", row += ", ";
+        names += QuoteIdentifier(shape_->table.columns[columns[i]].name);
+        row += "?";
+      }
+      row += ")";
+      std::string sql = "INSERT INTO " + QuoteIdentifier(shape_->table.name) + " (" + names + ") VALUES ";
+      for (size_t i = 0; i < rows; ++i) sql += (i > 0 ? ", " : "") + row;
+      rows_insert_ = connection_->Prepare(sql + " ON CONFLICT DO NOTHING");
+      rows_insert_columns_ = columns;
+      rows_insert_rows_ = rows;
+    }
+    return rows_insert_;
+  }
+
   std::optional<EngineError> Rewrite() {
     if (pending_.empty()) return std::nullopt;
     // Values equal to the row's own change nothing: no statement runs (the
@@ -514,6 +575,9 @@ class Dynaset : public RecordsetImpl {
   Statement row_read_;
   Statement insert_;
   std::vector<size_t> insert_columns_;  // the columns insert_ names, in order
+  Statement rows_insert_;  // several rows at once, see TryAddRows
+  std::vector<size_t> rows_insert_columns_;
+  size_t rows_insert_rows_ = 0;
 };
 
 }  // namespace

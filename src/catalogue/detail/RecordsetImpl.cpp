@@ -23,4 +23,9 @@ std::optional<EngineError> RecordsetImpl::TryUpdate() {
   return std::nullopt;
 }
 
+std::optional<size_t> RecordsetImpl::TryAddRows(const std::vector<std::string>&,
+                                                const std::vector<Value>&) {
+  return std::nullopt;
+}
+
 }  // namespace kalimo::detail

@@ -37,6 +37,9 @@ class RecordsetImpl {
   virtual void SetField(const std::string& name, const Value& value) = 0;
   virtual void Update() = 0;
   virtual std::optional<EngineError> TryUpdate();
+  // See Recordset::TryAddRows; by default nothing is written.
+  virtual std::optional<size_t> TryAddRows(const std::vector<std::string>& fields,
+                                           const std::vector<Value>& values);
   virtual void CancelUpdate() = 0;
   virtual bool EditChangesRow() const { return false; }
 
