@@ -163,7 +163,9 @@ run_window() {
     box=$(xdotool search --onlyvisible --name . 2>/dev/null | grep -vx "$main" | head -1 || true)
     [ -n "$box" ] && break
     kill -0 "$pid" 2>/dev/null || { echo "the window ended without a box" >&2; exit 1; }
-    sleep 0.02
+    # Each look starts a process: looking more often slows the run measured
+    # (by a fifth every 20 ms on this two-core machine) more than it sharpens the end.
+    sleep 0.1
   done
   end=$EPOCHREALTIME
   local name

@@ -7,6 +7,7 @@
 #include "TempDir.h"
 #include "TestDatabases.h"
 #include "catalogue/Engine.h"
+#include "catalogue/HeldRows.h"
 #include "catalogue/Transaction.h"
 
 namespace kalimo {
@@ -462,6 +463,22 @@ TEST_F(RecordsetTest, ARowWithAPresentKeyAndAnotherFaultIsRefusedForTheOther) {
   EXPECT_EQ(rs.Field("Coef"), Value(1));
   rs.MoveNext();
   EXPECT_TRUE(rs.Eof());  // the refused rows are not in the dynaset
+}
+
+TEST(HeldRowsTest, ReadsTheRowsHeldAsASnapshotWould) {
+  Recordset rows = HoldRows({"Index Remede", "Coef"}, {5, 1, 9, Value()});
+  std::vector<Value> seen;
+  for (; !rows.Eof(); rows.MoveNext()) {
+    seen.push_back(rows.Field("index remede"));
+    seen.push_back(rows.Field("COEF"));
+  }
+  EXPECT_EQ(seen, (std::vector<Value>{5, 1, 9, Value()}));
+  EXPECT_ENGINE_ERROR(rows.MoveNext(), errors::kNoCurrentRecord);
+  rows.MoveFirst();
+  EXPECT_ENGINE_ERROR(rows.Field("Nom"), errors::kItemNotFound);
+  EXPECT_ENGINE_ERROR(rows.AddNew(), errors::kReadOnly);
+  EXPECT_TRUE(HoldRows({"Coef"}, {}).Eof());
+  EXPECT_THROW(HoldRows({"Index Remede", "Coef"}, {5}), std::invalid_argument);
 }
 
 // A chunk of rows is added in one statement, a present or repeated key left
