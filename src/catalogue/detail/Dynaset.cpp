@@ -481,10 +481,11 @@ class Dynaset : public RecordsetImpl {
   // The rows in one statement inside a savepoint: a statement that fails
   // may have written some of them (a FAIL conflict), the savepoint none.
   std::optional<size_t> InsertRows(const std::vector<size_t>& columns, const std::vector<Value>& values) {
-    Statement& insert = RowsInsertStatement(columns, values.size() / columns.size());
-    for (size_t i = 0; i < values.size(); ++i) insert.Bind(static_cast<int>(i + 1), values[i]);
+    Statement* insert = RowsInsertStatement(columns, values.size() / columns.size());
+    if (insert == nullptr) return std::nullopt;
+    for (size_t i = 0; i < values.size(); ++i) insert->Bind(static_cast<int>(i + 1), values[i]);
     connection_->BeginTransaction();
-    if (insert.TryRun()) {
+    if (insert->TryRun()) {
       // A failure that lost the whole transaction (disk full, I/O) took the savepoint with it.
       if (connection_->InTransaction()) connection_->RollbackTransaction();
       return std::nullopt;
@@ -494,7 +495,8 @@ class Dynaset : public RecordsetImpl {
     return added;
   }
 
-  Statement& RowsInsertStatement(const std::vector<size_t>& columns, size_t rows) {
+  // Nothing when the engine refuses a statement that large: the rows go one by one.
+  Statement* RowsInsertStatement(const std::vector<size_t>& columns, size_t rows) {
     if (!rows_insert_.Valid() || rows_insert_columns_ != columns || rows_insert_rows_ != rows) {
       std::string names;
       std::string row = "(";
@@ -506,11 +508,15 @@ class Dynaset : public RecordsetImpl {
       row += ")";
       std::string sql = "INSERT INTO " + QuoteIdentifier(shape_->table.name) + " (" + names + ") VALUES ";
       for (size_t i = 0; i < rows; ++i) sql += (i > 0 ? ", " : "") + row;
-      rows_insert_ = connection_->Prepare(sql + " ON CONFLICT DO NOTHING");
+      try {
+        rows_insert_ = connection_->Prepare(sql + " ON CONFLICT DO NOTHING");
+      } catch (const EngineError&) {
+        return nullptr;
+      }
       rows_insert_columns_ = columns;
       rows_insert_rows_ = rows;
     }
-    return rows_insert_;
+    return &rows_insert_;
   }
 
   std::optional<EngineError> Rewrite() {
