@@ -55,6 +55,20 @@ void PairsOfOneLinkTable(DataUpdateTest& test, const std::vector<std::vector<Val
              {f::kIndexRemede, f::kIndexSymptome, f::kCoef}, rows);
 }
 
+// The remedy-symptom links of the catalogue after the run, in `order`.
+std::string RemedySymptomLinks(DataUpdateTest& test, const std::string& order) {
+  return test.Dump("SELECT [Index Remede], [Index Symptome], Coef FROM [Liens Remede-Symptome] "
+                   "ORDER BY " + order);
+}
+
+// What the catalogue holding (1, 1, 1) keeps of the repeated pairs of the two
+// tests below: its own link, then the first link of each pair in the release.
+const char* const kFirstLinkOfEachPair =
+    "1 | 1 | 1\n"
+    "1 | 2 | 9\n"
+    "2 | 1 | 5\n"
+    "3 | 1 | Null\n";
+
 // The links are written in the catalogue's key order, not the release's: only
 // the rows of one pair may depend on one another, and among them the first in
 // the release still wins (a release whose table has no key can repeat a pair).
@@ -64,12 +78,7 @@ TEST_F(DataUpdateTest, TheFirstLinkOfAPairInTheReleaseWinsWhateverTheOrderOfTheP
 
   ASSERT_TRUE(Run());
   // (3, 1, 70000): the Coef does not fit 16 bits and is left out, the pair is written first.
-  EXPECT_EQ(Dump("SELECT [Index Remede], [Index Symptome], Coef FROM [Liens Remede-Symptome] "
-                 "ORDER BY 1, 2"),
-            "1 | 1 | 1\n"
-            "1 | 2 | 9\n"
-            "2 | 1 | 5\n"
-            "3 | 1 | Null\n");
+  EXPECT_EQ(RemedySymptomLinks(*this, "1, 2"), kFirstLinkOfEachPair);
 }
 
 // Links are offered a chunk at a time, and a chunk the catalogue refuses in
@@ -90,8 +99,7 @@ std::string RunLinksByChunks(std::size_t rows_per_chunk, RunAccount& account) {
                                      {2, 2, 4}, {"x", 3, 1}, {3, 1, 6}, {3, 2, 7}, {3, 3, 8}});
   EXPECT_TRUE(installation.Run());
   account = installation.account_;
-  return installation.Dump(
-      "SELECT [Index Remede], [Index Symptome], Coef FROM [Liens Remede-Symptome] ORDER BY rowid");
+  return RemedySymptomLinks(installation, "rowid");
 }
 
 TEST_P(LinkChunks, WriteAndCountTheRowsAsOneByOne) {
@@ -128,12 +136,7 @@ TEST_P(LinksReadOrder, WritesTheRowsOfTheReleasesOrder) {
                               {3, 1, 70000}, {3, 1, 4}});
 
   ASSERT_TRUE(Run());
-  EXPECT_EQ(Dump("SELECT [Index Remede], [Index Symptome], Coef FROM [Liens Remede-Symptome] "
-                 "ORDER BY 1, 2"),
-            "1 | 1 | 1\n"
-            "1 | 2 | 9\n"
-            "2 | 1 | 5\n"
-            "3 | 1 | Null\n");
+  EXPECT_EQ(RemedySymptomLinks(*this, "1, 2"), kFirstLinkOfEachPair);
   EXPECT_EQ(Dump("SELECT [Index Remede], [Index Symptome] FROM [Liens Remede-Symptome] "
                  "WHERE NOT ([Index Remede] = 1 AND [Index Symptome] = 1) ORDER BY rowid"),
             in_key_order ? "1 | 2\n2 | 1\n3 | 1\n" : "2 | 1\n1 | 2\n3 | 1\n");
@@ -153,8 +156,7 @@ TEST_P(LinksKeptInTheReleasesOrder, WhereTheKeyOrderCouldWriteOtherRows) {
 
   ASSERT_TRUE(Run());
   // "1" comes first in the release, " 1" first in the texts' order: the release's wins.
-  EXPECT_EQ(Dump("SELECT [Index Remede], [Index Symptome], Coef FROM [Liens Remede-Symptome] "
-                 "ORDER BY rowid"),
+  EXPECT_EQ(RemedySymptomLinks(*this, "rowid"),
             "2 | 1 | 5\n"
             "1 | 2 | 6\n");
 }
