@@ -56,13 +56,15 @@ class ProgramTest : public ::testing::Test {
   }
 
   // Runs the program where no Kalimo.ini is found by the search.
-  ProcessResult Run(const std::vector<std::string>& arguments, const std::string& input = "") {
-    return RunProcess(program_, arguments,
-                      {{"HOME", empty_.File("home")},
-                       {"XDG_CONFIG_HOME", empty_.File("config")},
-                       {"XDG_CONFIG_DIRS", empty_.File("shared")},
-                       {"PATH", "/usr/bin:/bin"}},
-                      input);
+  ProcessResult Run(const std::vector<std::string>& arguments, const std::string& input = "",
+                    testing::StandardOutput output = testing::StandardOutput::kFile,
+                    std::map<std::string, std::string> extra_environment = {}) {
+    std::map<std::string, std::string> environment = {{"HOME", empty_.File("home")},
+                                                      {"XDG_CONFIG_HOME", empty_.File("config")},
+                                                      {"XDG_CONFIG_DIRS", empty_.File("shared")},
+                                                      {"PATH", "/usr/bin:/bin"}};
+    environment.merge(extra_environment);
+    return RunProcess(program_, arguments, environment, input, output);
   }
   std::vector<std::string> WithIni(std::vector<std::string> arguments) {
     arguments.insert(arguments.end(), {"--ini", sample_.IniPath()});
@@ -238,7 +240,7 @@ TEST_F(ProgramTest, AReportThatCannotBeWrittenIsToldAndEndsWithStatus4) {
 
   EXPECT_EQ(result.status, 4) << result.out << result.err;
   EXPECT_TRUE(result.err.ends_with("Le compte rendu n'a pas pu être écrit dans " + path +
-                                   " : No such file or directory.\n"))
+                                   " : fichier ou dossier introuvable.\n"))
       << result.err;
   // The update itself completed.
   EXPECT_NE(result.out.find("Installation terminée\n"), std::string::npos) << result.out;
@@ -310,7 +312,9 @@ TEST_F(ProgramTest, FailuresAndRefusalsEndWithStatus1) {
        std::string("[") + kTitle + "]\nImpossible de trouver le fichier '/Kalimo.ini\n" + install +
            "Impossible de trouver le Répertoire de Kalimo.ini\n"},
       {"install directory missing", [&] { WriteIni(empty_.File("absent")); }, WithIni({"--yes"}),
-       install + "Impossible de trouver le Répertoire de KalimoWare\n"},
+       install + "Impossible de trouver le Répertoire de KalimoWare\nChemin cherché : " +
+           empty_.File("absent") + " (clé « Kalimo Directory » de " + sample_.IniPath() +
+           ") : fichier ou dossier introuvable.\n"},
       {"version 2.99",
        [&] {
          WriteIni(sample_.HostDirectory());
@@ -376,6 +380,44 @@ TEST_F(ProgramTest, BadOptionsAreNamedOnStandardErrorWithStatus2) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "kalimo-update : " + c.named +
                               "\nPour en savoir plus : kalimo-update --help\n");
+  }
+}
+
+TEST_F(ProgramTest, AClosedOrFullOutputNeverCutsTheRunShort) {
+  using testing::StandardOutput;
+  const struct {
+    StandardOutput output;
+    const char* cause;
+  } cases[] = {
+      {StandardOutput::kClosedPipe, "la sortie a été fermée par le programme qui la lisait"},
+      {StandardOutput::kFullDisk, "le disque est plein"},
+  };
+  const std::string lost = "kalimo-update : la sortie standard n'a pas pu être écrite jusqu'au bout (";
+  for (const auto& c : cases) {
+    // The run goes to its end, its report written, and tells the loss.
+    const std::string report = empty_.File("report.json");
+    ProcessResult run = Run(WithIni({"--yes", "--report=" + report}), "", c.output);
+    EXPECT_EQ(run.status, 5) << c.cause << "\n" << run.err;
+    EXPECT_NE(run.err.find(lost + c.cause + ")"), std::string::npos) << run.err;
+    EXPECT_EQ(LastUpdate(), "34\n");
+    EXPECT_EQ(nlohmann::json::parse(ReadBytes(report)).at("outcome"), "succeeded");
+    std::filesystem::remove(report);
+
+    // A trial's temporary copy goes too.
+    TempDir temporary;
+    ProcessResult trial =
+        Run(WithIni({"--dry-run", "--yes"}), "", c.output, {{"TMPDIR", temporary.path().string()}});
+    EXPECT_EQ(trial.status, 5) << trial.err;
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
+
+    // A failure keeps its own status.
+    ProcessResult failed = Run({"--yes", "--ini", empty_.File("absent.ini")}, "", c.output);
+    EXPECT_EQ(failed.status, 1) << failed.err;
+    EXPECT_NE(failed.err.find(lost + c.cause + ")"), std::string::npos) << failed.err;
+
+    ProcessResult help = Run({"--help"}, "", c.output);
+    EXPECT_EQ(help.status, 5);
+    EXPECT_EQ(help.err, lost + c.cause + ") ; une partie des messages est perdue.\n");
   }
 }
 
