@@ -204,7 +204,7 @@ void MainForm::RunDryRun(const std::string& catalogue_path) {
   if (!copy) {
     ui_.Beep();
     ui_.ShowMessage("Impossible de faire la copie temporaire de " + catalogue_path +
-                    " pour l'essai.\nDossier temporaire : " + folder + " (" + reason + ").\n" +
+                    " pour l'essai dans le dossier temporaire " + folder + ".\n" + reason + "\n" +
                     (full ? TemporaryFolderFullText(folder)
                           : std::string("La base de données n'a pas été modifiée.")));
     Close(Outcome::kFailed);
