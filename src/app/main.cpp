@@ -5,8 +5,10 @@
 #include <csignal>
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "app/ReportFile.h"
 #include "app/TerminalText.h"
 #include "app/console/ConsoleFrontEnd.h"
+#include "host/ErrnoText.h"
 #include "host/ExecutableDirectory.h"
 #include "host/ToolSettings.h"
 
@@ -75,6 +78,14 @@ int main(int argc, char** argv) {
                                .err = std::cerr,
                                .input_is_terminal = isatty(STDIN_FILENO) == 1,
                                .output_is_terminal = isatty(STDOUT_FILENO) == 1});
+  } catch (const std::filesystem::filesystem_error& error) {
+    // The system's cause in French, never the library's English.
+    std::cerr << "kalimo-update : " << VisibleText(error.path1().string()) << " : "
+              << ErrnoText(error.code()) << '\n';
+    return 1;
+  } catch (const std::system_error& error) {
+    std::cerr << "kalimo-update : " << ErrnoText(error.code()) << '\n';
+    return 1;
   } catch (const std::exception& error) {
     // Only a fault of the program itself or a settings file it refuses gets
     // here; the update's own errors have been shown in their boxes.
