@@ -136,7 +136,8 @@ bool IsShortNameOf(const std::string& candidate, const std::string& name) {
   const std::size_t tilde = upper.find('~');
   if (tilde == std::string::npos || tilde == 0) return false;
   const std::size_t dot = upper.find('.', tilde);
-  const std::string digits = upper.substr(tilde + 1, dot == std::string::npos ? upper.npos : dot - tilde - 1);
+  const std::string digits =
+      upper.substr(tilde + 1, dot == std::string::npos ? upper.npos : dot - tilde - 1);
   if (digits.empty() || tilde + 1 + digits.size() > 8 ||
       !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
     return false;

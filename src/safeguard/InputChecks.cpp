@@ -105,7 +105,8 @@ InputVerdict CheckCatalogue(Ui& ui, const InputFiles& files, const std::string& 
     return InputVerdict::kRefused;
   }
   if (use == InputUse::kUpdate) {
-    const std::string refused = "La base de données " + path + " ne peut pas être modifiée maintenant.\n";
+    const std::string refused =
+        "La base de données " + path + " ne peut pas être modifiée maintenant.\n";
     if (const std::optional<std::string> obstacle = WriteObstacle(path)) {
       Refuse(ui, refused + *obstacle);
       return InputVerdict::kRefused;
@@ -113,7 +114,8 @@ InputVerdict CheckCatalogue(Ui& ui, const InputFiles& files, const std::string& 
     try {
       catalogue->CheckWritable();
     } catch (const EngineError& error) {
-      Refuse(ui, refused + "Erreur No " + FormatNumber(error.Number()) + "   " + error.Description());
+      Refuse(ui,
+             refused + "Erreur No " + FormatNumber(error.Number()) + "   " + error.Description());
       return InputVerdict::kRefused;
     }
   }
