@@ -152,7 +152,8 @@ std::string UsageText() {
           kSharedSettingsFile +
           ".\n\n"
           "État de sortie : 0 installation terminée, 1 échec ou refus, 2 erreur d'utilisation,\n"
-          "3 mise à jour annulée.\n"
+          "3 mise à jour annulée, 4 terminée sans son compte rendu (--report), 5 terminée\n"
+          "mais une partie de la sortie standard perdue (tube fermé, disque plein).\n"
           "Voir aussi : man kalimo-update\n";
   return text;
 }

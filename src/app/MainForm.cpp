@@ -7,8 +7,10 @@
 #include <utility>
 
 #include "app/ReportFile.h"
+#include "app/TrialUi.h"
 #include "catalogue/EngineError.h"
 #include "dataupdate/DataUpdate.h"
+#include "host/ErrnoText.h"
 #include "host/ExeVersion.h"
 #include "host/HostError.h"
 #include "host/IniFile.h"
@@ -82,7 +84,13 @@ void MainForm::RunStartUpChecks() {
   IniFilePath = options_.ini_override ? *options_.ini_override
                                       : FindIniFile(ui_, "/Kalimo.ini", *options_.env);
   if (IniFilePath.empty() || !OrdinaryFileExists(IniFilePath)) {
-    FailStartUp("Impossible de trouver le Répertoire de Kalimo.ini", kTitleInstallation);
+    // The search has named the file it looked for; --ini names it here.
+    std::string text = "Impossible de trouver le Répertoire de Kalimo.ini";
+    if (options_.ini_override) {
+      text += "\nFichier cherché : " + IniFilePath + " (option --ini) : " +
+              WhyNotFound(IniFilePath, false) + ".";
+    }
+    FailStartUp(text, kTitleInstallation);
     return;
   }
   if (IsOversizedIniFile(IniFilePath)) {
@@ -92,7 +100,9 @@ void MainForm::RunStartUpChecks() {
 
   HostDirectory = ReadIniValue(IniFilePath, "Files", "Kalimo Directory");
   if (HostDirectory.empty() || !FileExists(HostDirectory)) {
-    FailStartUp("Impossible de trouver le Répertoire de KalimoWare", kTitleInstallation);
+    FailStartUp("Impossible de trouver le Répertoire de KalimoWare\n" +
+                    SoughtPathLine(IniFilePath, "Kalimo Directory", HostDirectory, true),
+                kTitleInstallation);
     return;
   }
 
@@ -107,9 +117,15 @@ void MainForm::RunStartUpChecks() {
   }
   if (!HostDirectory.empty() && HostDirectory.back() == '/') HostDirectory.pop_back();
 
-  std::optional<std::int32_t> version = GetExeVersion(HostDirectory + "/" + kHostExecutable);
+  const std::string executable = HostDirectory + "/" + kHostExecutable;
+  std::optional<std::int32_t> version = GetExeVersion(executable);
   if (!version) {
-    FailStartUp("Impossible de trouver le fichier Kalimo.exe", kTitleInstallation);
+    FailStartUp("Impossible de trouver le fichier Kalimo.exe\nFichier cherché : " + executable +
+                    " : " + (OrdinaryFileExists(executable)
+                                 ? std::string("il ne porte pas de numéro de version")
+                                 : WhyNotFound(executable, false)) +
+                    ".",
+                kTitleInstallation);
     return;
   }
   if (*version <= kLastRefusedVersion) {
@@ -138,13 +154,14 @@ void MainForm::RunStages() {
   ui_.SetLabel(Label::kWait, "Veuillez patienter\r\nInstallation en cours");
   ui_.RepaintWindow();
 
-  const InputFiles files{CatalogueDatabasePath(IniFilePath), options_.release_path};
+  const InputFiles files{CatalogueDatabasePath(IniFilePath), options_.release_path, IniFilePath};
   report_.catalogue_path = files.catalogue_path;
   // Held until the run returns, after both stages have closed their databases.
   const RunLock lock(files.catalogue_path);
   if (RefuseWhenBusy(lock, files.catalogue_path)) return;
   const std::string& password = options_.settings.database_password;
-  switch (CheckInputs(ui_, files, password)) {
+  switch (CheckInputs(ui_, files, password,
+                      options_.dry_run ? InputUse::kTrial : InputUse::kUpdate)) {
     case InputVerdict::kSound:
       break;
     case InputVerdict::kSchemaUpgradeWouldFail:
@@ -171,24 +188,41 @@ void MainForm::RunStages() {
 }
 
 void MainForm::RunDryRun(const std::string& catalogue_path) {
+  const std::string folder = DryRunCopy::TemporaryFolder();
   std::optional<DryRunCopy> copy;
+  std::string reason;
+  bool full = false;
   try {
     copy.emplace(catalogue_path, options_.settings.database_password);
-  } catch (const std::exception&) {
+  } catch (const EngineError& error) {
+    reason = "Erreur No " + FormatNumber(error.Number()) + "   " + error.Description();
+    full = error.Number() == errors::kDiskFull;
+  } catch (const std::system_error& error) {
+    reason = ErrnoText(error.code());
+    full = error.code() == std::errc::no_space_on_device;
+  }
+  if (!copy) {
     ui_.Beep();
     ui_.ShowMessage("Impossible de faire la copie temporaire de " + catalogue_path +
-                    " pour l'essai.\nLa base de données n'a pas été modifiée.");
+                    " pour l'essai dans le dossier temporaire " + folder + ".\n" + reason + "\n" +
+                    (full ? TemporaryFolderFullText(folder)
+                          : std::string("La base de données n'a pas été modifiée.")));
     Close(Outcome::kFailed);
     return;
   }
-  RunUpdateStages(copy->Path());
+  TrialUi trial_ui(ui_, folder);
+  RunUpdateStages(copy->Path(), trial_ui);
 }
 
 void MainForm::RunUpdateStages(const std::string& catalogue_path) {
+  RunUpdateStages(catalogue_path, ui_);
+}
+
+void MainForm::RunUpdateStages(const std::string& catalogue_path, Ui& stage_ui) {
   const std::string& password = options_.settings.database_password;
   stages_started_ = true;
   const SchemaOutline before = ReadSchemaOutline(catalogue_path, password);
-  const bool upgraded = RunSchemaUpgrade(ui_, IniFilePath, password, catalogue_path);
+  const bool upgraded = RunSchemaUpgrade(stage_ui, IniFilePath, password, catalogue_path);
   schema_changes_ = DescribeSchemaChanges(before, ReadSchemaOutline(catalogue_path, password));
   if (!upgraded) {
     FailStage(Stage::kSchemaUpgrade);
@@ -197,7 +231,7 @@ void MainForm::RunUpdateStages(const std::string& catalogue_path) {
 
   bool completed = false;
   try {
-    DataUpdateContext context{ui_, IniFilePath, options_.release_path, password, IntVersion};
+    DataUpdateContext context{stage_ui, IniFilePath, options_.release_path, password, IntVersion};
     context.catalogue_path = catalogue_path;
     context.account = &report_.account;
     completed = RunDataUpdate(context);
@@ -206,7 +240,7 @@ void MainForm::RunUpdateStages(const std::string& catalogue_path) {
     report_.error_description = error.Description();
     // An error of an unguarded step ends the tool after its own box, without
     // the stage failure message.
-    ui_.ShowMessage("Erreur No " + FormatNumber(error.Number()) + "   " + error.Description());
+    stage_ui.ShowMessage("Erreur No " + FormatNumber(error.Number()) + "   " + error.Description());
     Close(Outcome::kFailed);
     return;
   }
@@ -275,7 +309,7 @@ void MainForm::RestoreCopy(const std::string& catalogue_path,
                            const std::function<bool()>& confirm) {
   if (catalogue_path.empty()) {
     ui_.Beep();
-    ui_.ShowMessage("Le fichier de base de donnée Kalimo.mdb est introuvable");
+    ui_.ShowMessage(MissingCatalogueText(IniFilePath, catalogue_path));
     Close(Outcome::kFailed);
     return;
   }
@@ -314,7 +348,7 @@ void MainForm::RestoreCopy(const std::string& catalogue_path,
   } catch (const std::system_error& error) {
     ui_.Beep();
     ui_.ShowMessage("Impossible de remettre en place la copie de sauvegarde " + copy->path +
-                    " : " + error.code().message() +
+                    " : " + ErrnoText(error.code()) +
                     ".\nLa copie est intacte : relancez la remise en place.");
     Close(Outcome::kFailed);
     return;
@@ -386,7 +420,7 @@ void MainForm::FinishReport(Outcome outcome) {
   try {
     WriteFileWhole(*options_.report_file, ReportJson(report_));
   } catch (const std::system_error& error) {
-    report_problem_ = ReportNotWrittenText(*options_.report_file, error.code().message());
+    report_problem_ = ReportNotWrittenText(*options_.report_file, ErrnoText(error.code()));
   }
 }
 

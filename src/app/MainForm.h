@@ -112,8 +112,10 @@ class MainForm {
   void RunStartUpChecks();
   // The update run once the process check has passed.
   void RunStages();
-  // Both stages on the catalogue at `catalogue_path`, with their messages.
+  // Both stages on the catalogue at `catalogue_path`, with their messages
+  // (through `stage_ui` where given).
   void RunUpdateStages(const std::string& catalogue_path);
+  void RunUpdateStages(const std::string& catalogue_path, Ui& stage_ui);
   // The stages on a temporary copy of the catalogue.
   void RunDryRun(const std::string& catalogue_path);
   // Keeps the window's place and size and changes only its z-order.

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -35,13 +37,31 @@ struct TemporaryName {
   }
 };
 
+// The temporary name beside `path`: its name and a suffix, the name cut
+// short where both would not fit in a file name (a long name of its own
+// would otherwise fail for its temporary name alone).
+std::vector<char> TemporaryPattern(const std::string& path) {
+  constexpr std::string_view kSuffix = ".partiel-XXXXXX";
+  const std::size_t slash = path.rfind('/');
+  const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  std::size_t name_end = path.size();
+  if (name_end - name_start + kSuffix.size() > NAME_MAX) {
+    name_end = name_start + NAME_MAX - kSuffix.size();
+    // Not inside a UTF-8 sequence.
+    while (name_end > name_start && (static_cast<unsigned char>(path[name_end]) & 0xC0) == 0x80) {
+      --name_end;
+    }
+  }
+  std::vector<char> pattern(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(name_end));
+  pattern.insert(pattern.end(), kSuffix.begin(), kSuffix.end());
+  pattern.push_back('\0');
+  return pattern;
+}
+
 }  // namespace
 
 void WriteFileWhole(const std::string& path, const std::string& text) {
-  std::vector<char> name(path.begin(), path.end());
-  const std::string suffix = ".partiel-XXXXXX";
-  name.insert(name.end(), suffix.begin(), suffix.end());
-  name.push_back('\0');
+  std::vector<char> name = TemporaryPattern(path);
   const FileDescriptor file(mkostemp(name.data(), O_CLOEXEC));
   if (file.fd < 0) ThrowErrno("mkostemp");
   TemporaryName temporary{name.data()};

@@ -1,18 +1,25 @@
 // kalimo-update: chooses the front-end and wires it to the window's model.
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "app/CommandLine.h"
 #include "app/MainForm.h"
+#include "app/OutputLoss.h"
 #include "app/ProgramFiles.h"
 #include "app/ReportFile.h"
 #include "app/TerminalText.h"
 #include "app/console/ConsoleFrontEnd.h"
+#include "host/ErrnoText.h"
 #include "host/ExecutableDirectory.h"
 #include "host/ToolSettings.h"
 
@@ -20,8 +27,22 @@
 #include "app/fltk/WindowFrontEnd.h"
 #endif
 
+namespace {
+
+// --help and --version: their text, and whether it all went out.
+int PrintAndEnd(const std::string& text) {
+  std::cout << text << std::flush;
+  if (std::cout) return 0;
+  std::cerr << kalimo::OutputLostText(errno != 0 ? errno : EIO) << '\n';
+  return kalimo::StatusAfterOutputLost(0);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace kalimo;
+  // A closed output is told at the end; it must not kill an update half-way.
+  std::signal(SIGPIPE, SIG_IGN);
   CommandLine command_line;
   try {
     command_line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -29,14 +50,8 @@ int main(int argc, char** argv) {
     std::cerr << VisibleText(UsageErrorText(error), LineBreaks::kKeep);
     return 2;
   }
-  if (command_line.help) {
-    std::cout << UsageText();
-    return 0;
-  }
-  if (command_line.version) {
-    std::cout << VersionText();
-    return 0;
-  }
+  if (command_line.help) return PrintAndEnd(UsageText());
+  if (command_line.version) return PrintAndEnd(VersionText());
   // Checked before anything runs, and again when the report is written.
   if (command_line.report_file && !MayHoldReport(*command_line.report_file)) {
     const CommandLineError error("--report " + *command_line.report_file + " : " +
@@ -63,6 +78,14 @@ int main(int argc, char** argv) {
                                .err = std::cerr,
                                .input_is_terminal = isatty(STDIN_FILENO) == 1,
                                .output_is_terminal = isatty(STDOUT_FILENO) == 1});
+  } catch (const std::filesystem::filesystem_error& error) {
+    // The system's cause in French, never the library's English.
+    std::cerr << "kalimo-update : " << VisibleText(error.path1().string()) << " : "
+              << ErrnoText(error.code()) << '\n';
+    return 1;
+  } catch (const std::system_error& error) {
+    std::cerr << "kalimo-update : " << ErrnoText(error.code()) << '\n';
+    return 1;
   } catch (const std::exception& error) {
     // Only a fault of the program itself or a settings file it refuses gets
     // here; the update's own errors have been shown in their boxes.

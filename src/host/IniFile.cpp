@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "host/TextCase.h"
+#include "host/Utf16.h"
 #include "host/Windows1252.h"
 
 namespace kalimo {
@@ -42,7 +43,10 @@ std::string_view FirstCharacters(std::string_view text, std::size_t count) {
   return text.substr(0, at);
 }
 
-std::optional<std::string> ReadFileAsUtf8(const std::string& path) {
+// The file's text: UTF-16 (with its byte order mark, or without one,
+// Ut1616ByteOrder) transcoded to UTF-8; any other file as its bytes, each
+// name and value of it decoded on its own (AsUtf8).
+std::optional<std::string> ReadProfileFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::string bytes;
@@ -52,10 +56,20 @@ std::optional<std::string> ReadFileAsUtf8(const std::string& path) {
     return std::nullopt;
   }
   if (in.bad()) return std::nullopt;
+  if (const std::optional<ByteOrder> order = Utf16ByteOrder(bytes)) {
+    return Utf16ToUtf8(bytes, *order);
+  }
   std::string_view view = bytes;
   if (view.substr(0, kUtf8Bom.size()) == kUtf8Bom) view.remove_prefix(kUtf8Bom.size());
-  if (IsValidUtf8(view)) return std::string(view);
-  return Windows1252ToUtf8(view);
+  return std::string(view);
+}
+
+// A name or value as UTF-8: its bytes when they are valid UTF-8, else read as
+// Windows-1252, the host application's code page. Decided for each one, so a
+// file edited in two encodings keeps its UTF-8 values.
+std::string AsUtf8(std::string_view piece) {
+  if (IsValidUtf8(piece)) return std::string(piece);
+  return Windows1252ToUtf8(piece);
 }
 
 // What tells one version of a file from another without reading it.
@@ -112,7 +126,7 @@ std::optional<std::string> ProfileText(const std::string& path) {
   std::optional<CachedFile>& cache = Cache();
   if (cache && cache->path == path && cache->stamp == *stamp) return cache->text;
   ++ReadCount();
-  std::optional<std::string> text = ReadFileAsUtf8(path);
+  std::optional<std::string> text = ReadProfileFile(path);
   if (!text) return std::nullopt;
   if (SettledLongEnough(*stamp)) {
     cache = CachedFile{path, *stamp, *text};
@@ -140,15 +154,15 @@ std::optional<std::string> FindValue(std::string_view text, std::string_view sec
       if (in_section) return std::nullopt;
       std::string_view name = line.substr(1);
       name = name.substr(0, name.find(']'));
-      in_section = UpperCase(Trim(name)) == wanted_section;
+      in_section = UpperCase(AsUtf8(Trim(name))) == wanted_section;
       continue;
     }
     if (!in_section) continue;
     std::size_t equals = line.find('=');
     std::string_view name = Trim(line.substr(0, equals));
-    if (UpperCase(name) != wanted_key) continue;
+    if (UpperCase(AsUtf8(name)) != wanted_key) continue;
     if (equals == std::string_view::npos) return std::string();
-    return std::string(RemoveQuotes(Trim(line.substr(equals + 1))));
+    return AsUtf8(RemoveQuotes(Trim(line.substr(equals + 1))));
   }
   return std::nullopt;
 }

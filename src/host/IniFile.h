@@ -5,10 +5,12 @@
 // matching section is the one searched and the first matching key in it wins,
 // blanks around section names, keys and values are dropped, one pair of
 // matching quotes (' or ") around a value is removed, lines starting with ';'
-// are comments, lines end with LF or CRLF. A file that is valid UTF-8 (a
-// leading byte-order mark is skipped) is read as such; any other file is read
-// as Windows-1252, the host application's code page. Values come back as
-// UTF-8.
+// are comments, lines end with LF or CRLF. A file in UTF-16 is read as such,
+// with its byte order mark as Windows reads it, and without one as an editor
+// does (Utf16.h). In any other file each section name, key and value is
+// read as UTF-8 where its bytes are valid UTF-8 (a leading UTF-8 byte order
+// mark is skipped) and as Windows-1252, the host application's code page,
+// where they are not. Values come back as UTF-8.
 #pragma once
 
 #include <cstddef>

@@ -60,9 +60,7 @@ void UninstallHandler() {
 }
 
 std::string MakeFolder() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                        "/kalimo-essai-XXXXXX";
+  std::string pattern = DryRunCopy::TemporaryFolder() + "/kalimo-essai-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     throw std::system_error(errno, std::generic_category(), pattern);
   }
@@ -70,6 +68,11 @@ std::string MakeFolder() {
 }
 
 }  // namespace
+
+std::string DryRunCopy::TemporaryFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+}
 
 DryRunCopy::DryRunCopy(const std::string& catalogue_path, const std::string& database_password)
     : folder_(MakeFolder()),

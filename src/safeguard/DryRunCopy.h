@@ -20,6 +20,8 @@ class DryRunCopy {
   DryRunCopy& operator=(const DryRunCopy&) = delete;
 
   const std::string& Path() const { return path_; }
+  // Where the copies are made: $TMPDIR, else /tmp.
+  static std::string TemporaryFolder();
 
  private:
   void Remove() noexcept;

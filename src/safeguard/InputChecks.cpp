@@ -3,12 +3,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "catalogue/Database.h"
 #include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
+#include "host/ErrnoText.h"
+#include "host/InstallationPaths.h"
 #include "host/SpecialFolders.h"
 #include "ui/DisplayText.h"
 #include "ui/Ui.h"
@@ -16,16 +21,51 @@
 namespace kalimo {
 namespace {
 
+namespace fs = std::filesystem;
+
+// Longer findings are cut there: the quick check quotes whole pages' worth.
+constexpr std::size_t kFindingLength = 200;
+
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code error;
-  return std::filesystem::equivalent(a, b, error) && !error;
+  return fs::equivalent(a, b, error) && !error;
 }
 
-// The journal is made beside the catalogue: its folder must take new files.
-bool FolderWritable(const std::string& path) {
-  std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  if (folder.empty()) folder = ".";
-  return faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0;
+// The errno that keeps `path` from being written by this user, if any.
+std::optional<int> WriteRefusal(const fs::path& path) {
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return std::nullopt;
+  return errno;
+}
+
+// What keeps the update from writing the catalogue file or making its
+// journal: the engine works on the file a symbolic link leads to, and makes
+// the journal in that file's folder.
+std::optional<std::string> WriteObstacle(const std::string& path) {
+  std::error_code error;
+  const fs::path target = fs::canonical(path, error);
+  if (error) return "Le fichier " + path + " ne peut pas être suivi : " + ErrnoText(error) + ".";
+  const std::string link = target != fs::absolute(path).lexically_normal()
+                               ? " (" + path + " est un lien vers " + target.string() + ")"
+                               : std::string();
+  if (const std::optional<int> refusal = WriteRefusal(target)) {
+    return "Le fichier " + target.string() + link + " ne peut pas être écrit : " +
+           ErrnoText(*refusal) + ".";
+  }
+  const fs::path folder = target.parent_path();
+  if (const std::optional<int> refusal = WriteRefusal(folder)) {
+    return "Le dossier " + folder.string() + link +
+           ", où le moteur crée le journal de la base, n'accepte pas de nouveaux fichiers : " +
+           ErrnoText(*refusal) + ".";
+  }
+  return std::nullopt;
+}
+
+std::string CutShort(std::string text) {
+  if (text.size() <= kFindingLength) return text;
+  std::size_t cut = kFindingLength;
+  // Not inside a UTF-8 sequence.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut) + "…";
 }
 
 void Refuse(Ui& ui, const std::string& text) {
@@ -33,19 +73,29 @@ void Refuse(Ui& ui, const std::string& text) {
   ui.ShowMessage(text);
 }
 
-InputVerdict CheckCatalogue(Ui& ui, const InputFiles& files, const std::string& connect) {
+// The line that names the file after a message of the stages that does not.
+std::string FileLine(const std::string& path) {
+  std::string line = "\nFichier : " + path;
+  if (const std::optional<std::string> obstacle = ReadOnlyObstacle(path)) line += "\n" + *obstacle;
+  return line;
+}
+
+InputVerdict CheckCatalogue(Ui& ui, const InputFiles& files, const std::string& connect,
+                            InputUse use) {
   const std::string& path = files.catalogue_path;
   if (path.empty() || !OrdinaryFileExists(path)) {
     ui.Beep();
-    ui.ShowMessage("Le fichier de base de donnée Kalimo.mdb est introuvable");
+    ui.ShowMessage(MissingCatalogueText(files.ini_path, path));
     return InputVerdict::kSchemaUpgradeWouldFail;
   }
   std::optional<Database> catalogue;
   try {
-    catalogue.emplace(Engine::OpenDatabase(path, {}, connect));
+    // A trial only reads the catalogue, which the user may only be allowed to read.
+    catalogue.emplace(Engine::OpenDatabase(path, {.read_only = use == InputUse::kTrial}, connect));
   } catch (const EngineError& error) {
     ui.Beep();
-    ui.ShowMessage(OpenFailureText("Kalimo", error.Number(), error.Description()));
+    ui.ShowMessage(OpenFailureText("Kalimo", error.Number(), error.Description()) +
+                   FileLine(path));
     return InputVerdict::kSchemaUpgradeWouldFail;
   }
   if (SameFile(path, files.release_path)) {
@@ -54,13 +104,20 @@ InputVerdict CheckCatalogue(Ui& ui, const InputFiles& files, const std::string& 
                    "Corrigez la clé DataBase de Kalimo.ini.");
     return InputVerdict::kRefused;
   }
-  try {
-    catalogue->CheckWritable();
-    if (!FolderWritable(path)) throw EngineError(errors::kReadOnly);
-  } catch (const EngineError& error) {
-    Refuse(ui, "La base de données " + path + " ne peut pas être modifiée maintenant.\n" +
-                   "Erreur No " + FormatNumber(error.Number()) + "   " + error.Description());
-    return InputVerdict::kRefused;
+  if (use == InputUse::kUpdate) {
+    const std::string refused =
+        "La base de données " + path + " ne peut pas être modifiée maintenant.\n";
+    if (const std::optional<std::string> obstacle = WriteObstacle(path)) {
+      Refuse(ui, refused + *obstacle);
+      return InputVerdict::kRefused;
+    }
+    try {
+      catalogue->CheckWritable();
+    } catch (const EngineError& error) {
+      Refuse(ui,
+             refused + "Erreur No " + FormatNumber(error.Number()) + "   " + error.Description());
+      return InputVerdict::kRefused;
+    }
   }
   std::vector<std::string> findings;
   try {
@@ -70,7 +127,7 @@ InputVerdict CheckCatalogue(Ui& ui, const InputFiles& files, const std::string& 
   }
   if (!findings.empty()) {
     Refuse(ui, "La base de données " + path + " est endommagée ; elle n'a pas été modifiée.\n" +
-                   findings.front());
+                   QuickCheckSummary(findings));
     return InputVerdict::kRefused;
   }
   return InputVerdict::kSound;
@@ -91,7 +148,8 @@ InputVerdict CheckRelease(Ui& ui, const InputFiles& files, const std::string& co
       ui.ShowMessage("Mot de passe KalimoUD incorrect");
     } else {
       ui.Beep();
-      ui.ShowMessage(OpenFailureText("KalimoUD", error.Number(), error.Description()));
+      ui.ShowMessage(OpenFailureText("KalimoUD", error.Number(), error.Description()) +
+                     FileLine(path));
     }
     return InputVerdict::kDataUpdateWouldFail;
   }
@@ -110,9 +168,49 @@ InputVerdict CheckRelease(Ui& ui, const InputFiles& files, const std::string& co
 
 }  // namespace
 
-InputVerdict CheckInputs(Ui& ui, const InputFiles& files, const std::string& database_password) {
+std::optional<std::string> ReadOnlyObstacle(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  char header[20] = {};
+  // Bytes 18 and 19 of the header are 2 in WAL mode.
+  if (file.read(header, sizeof header) && (header[18] == 2 || header[19] == 2)) {
+    return "Elle est en mode WAL (journal à écriture anticipée) : elle ne peut être lue que par "
+           "qui peut écrire dans son dossier. Remettez-la en mode ordinaire (sqlite3 " +
+           path + " \"PRAGMA journal_mode=DELETE\") ou reprenez-la de la livraison d'origine.";
+  }
+  std::error_code error;
+  const std::string journal = path + "-journal";
+  if (fs::is_regular_file(journal, error) && fs::file_size(journal, error) > 0 && !error) {
+    return "Un journal inachevé l'accompagne (" + journal +
+           ") : une écriture y a été interrompue, et seul qui peut écrire la base peut "
+           "l'achever. Ouvrez-la une fois avec ce droit (sqlite3 " + path +
+           " \"PRAGMA quick_check\") ou reprenez-la de la livraison d'origine.";
+  }
+  return std::nullopt;
+}
+
+std::string QuickCheckSummary(const std::vector<std::string>& findings) {
+  std::vector<std::string> lines;
+  for (const std::string& finding : findings) {
+    std::size_t start = 0;
+    while (start <= finding.size()) {
+      const std::size_t end = std::min(finding.find('\n', start), finding.size());
+      std::string line = finding.substr(start, end - start);
+      start = end + 1;
+      if (line.empty() || line.starts_with("*** in database")) continue;
+      lines.push_back(std::move(line));
+    }
+  }
+  if (lines.empty()) return "Le contrôle du moteur a relevé une anomalie.";
+  const std::string first = CutShort(lines.front());
+  if (lines.size() == 1) return "Le contrôle du moteur a relevé une anomalie : " + first;
+  return "Le contrôle du moteur a relevé " + std::to_string(lines.size()) +
+         " anomalies ; la première : " + first;
+}
+
+InputVerdict CheckInputs(Ui& ui, const InputFiles& files, const std::string& database_password,
+                         InputUse use) {
   const std::string connect = Engine::ConnectString(database_password);
-  const InputVerdict catalogue = CheckCatalogue(ui, files, connect);
+  const InputVerdict catalogue = CheckCatalogue(ui, files, connect, use);
   if (catalogue != InputVerdict::kSound) return catalogue;
   return CheckRelease(ui, files, connect);
 }

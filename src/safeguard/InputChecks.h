@@ -6,7 +6,9 @@
 // step would catch get a message of their own naming the file.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace kalimo {
 
@@ -15,6 +17,13 @@ class Ui;
 struct InputFiles {
   std::string catalogue_path;  // as Kalimo.ini names it
   std::string release_path;    // KalimoUD.mdb beside the tool
+  std::string ini_path{};      // the Kalimo.ini that named the catalogue, for the messages
+};
+
+// What the run does with the catalogue.
+enum class InputUse {
+  kUpdate,  // writes it: it must be writable, with its folder
+  kTrial,   // only reads it (the dry run works on a copy)
 };
 
 enum class InputVerdict {
@@ -31,9 +40,20 @@ inline constexpr const char* kRequiredReleaseTables[] = {
     "Symptomes", "Groupe de symptomes", "Sous-groupe de symptomes", "Liens Remede-Symptome"};
 
 // The catalogue exists, opens with the password, is not the release database
-// (same file by any path), can be written now and passes the quick check; the
-// release database exists, opens with the password and holds the required
-// tables. Opens both read-only or without writing: neither file changes.
-InputVerdict CheckInputs(Ui& ui, const InputFiles& files, const std::string& database_password);
+// (same file by any path), can be written now (for an update: the file and
+// the folder of the file a symbolic link leads to, where the engine makes
+// its journal) and passes the quick check; the release database exists,
+// opens with the password and holds the required tables. Opens both
+// read-only or without writing: neither file changes.
+InputVerdict CheckInputs(Ui& ui, const InputFiles& files, const std::string& database_password,
+                         InputUse use = InputUse::kUpdate);
+
+// What keeps a database file from being opened read-only, when its own state
+// does: a file in WAL mode, or a hot journal beside it; nothing otherwise.
+std::optional<std::string> ReadOnlyObstacle(const std::string& path);
+
+// The quick check's findings in a few lines: how many, and the first one
+// cut short.
+std::string QuickCheckSummary(const std::vector<std::string>& findings);
 
 }  // namespace kalimo

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -167,6 +170,42 @@ TEST_F(ConsoleUiTest, ControlCharactersFromFilesReachNoStreamRaw) {
             "[\\x1b]0;pris\\x07Mise à jour]\n"
             "Impossible de trouver le fichier /srv/\\x1b[2J\\u009b31m.mdb\n");
   EXPECT_EQ(out_.str(), "Étape \\x1b[1A\nligne\\x0dréécrite\n");
+}
+
+}  // namespace
+}  // namespace kalimo
+
+namespace kalimo {
+namespace {
+
+// An output on a full disk: every write fails, none stops the caller, and
+// the first failure's cause is kept while the fault box still reaches the
+// error stream.
+TEST(ConsoleUiOutputTest, AFailingOutputIsNotedOnceAndNothingStops) {
+  std::ofstream full("/dev/full");
+  ASSERT_TRUE(full.is_open());
+  std::ostringstream err;
+  ConsoleUi ui(full, err, false, "Titre");
+  EXPECT_EQ(ui.OutputFault(), std::nullopt);
+  ui.WriteLine("Mise à jour des données de KALIMOWARE");
+  EXPECT_EQ(ui.OutputFault(), ENOSPC);
+  ui.SetLabel(Label::kStatus1, "Mise à jour des labos");
+  ui.ShowRowCounter(1, 10);
+  ui.ShowMessage("Erreur", std::nullopt, MessageIcon::kNone);
+  ui.ShowInformation("Installation terminée", std::nullopt);
+  ui.Unload();
+  EXPECT_EQ(ui.OutputFault(), ENOSPC);
+  EXPECT_EQ(err.str(), "[Titre]\nErreur\n");
+  EXPECT_TRUE(ui.Unloaded());
+}
+
+TEST(ConsoleUiOutputTest, AnOutputThatTakesEverythingHasNoFault) {
+  std::ostringstream out, err;
+  ConsoleUi ui(out, err, true, "Titre");
+  ui.WriteLine("ligne");
+  ui.ShowRowCounter(5, 10);
+  ui.Unload();
+  EXPECT_EQ(ui.OutputFault(), std::nullopt);
 }
 
 }  // namespace

@@ -176,40 +176,62 @@ TEST_F(MainFormTest, EachFailedCheckShowsItsMessageAndClosesTheWindow) {
        },
        {topmost, not_topmost,
         std::string("message [") + kInstallTitle +
-            "] Impossible de trouver le Répertoire de Kalimo.ini",
+            "] Impossible de trouver le Répertoire de Kalimo.ini\\nFichier cherché : "
+            "{empty}/Kalimo.ini (option --ini) : fichier ou dossier introuvable.",
         "unload"}},
       {"--ini names a folder",
        [](const Installation& t, MainFormOptions& o) { o.ini_override = t.sample.HostDirectory(); },
        {topmost, not_topmost,
         std::string("message [") + kInstallTitle +
-            "] Impossible de trouver le Répertoire de Kalimo.ini",
+            "] Impossible de trouver le Répertoire de Kalimo.ini\\nFichier cherché : {host} "
+            "(option --ini) : c'est un dossier, pas un fichier.",
         "unload"}},
       {"install directory missing",
        [](const Installation& t, MainFormOptions&) { t.WriteIni(t.empty.File("Kalimoware")); },
        {topmost, not_topmost,
         std::string("message [") + kInstallTitle +
-            "] Impossible de trouver le Répertoire de KalimoWare",
+            "] Impossible de trouver le Répertoire de KalimoWare\\nChemin cherché : "
+            "{empty}/Kalimoware (clé « Kalimo Directory » de {ini}) : fichier ou dossier "
+            "introuvable.",
+        "unload"}},
+      {"install directory hidden",
+       [](const Installation& t, MainFormOptions&) {
+         std::filesystem::create_directories(t.empty.File(".kalimo"));
+         t.WriteIni(t.empty.File(".kalimo"));
+       },
+       {topmost, not_topmost,
+        std::string("message [") + kInstallTitle +
+            "] Impossible de trouver le Répertoire de KalimoWare\\nChemin cherché : "
+            "{empty}/.kalimo (clé « Kalimo Directory » de {ini}) : son nom commence par un "
+            "point : il compte comme caché.",
         "unload"}},
       {"install directory empty",
        [](const Installation& t, MainFormOptions&) { t.WriteIni(""); },
        {topmost, not_topmost,
         std::string("message [") + kInstallTitle +
-            "] Impossible de trouver le Répertoire de KalimoWare",
+            "] Impossible de trouver le Répertoire de KalimoWare\\nLa clé « Kalimo Directory » "
+            "de la section [Files] de {ini} est absente ou vide.",
         "unload"}},
       {"install directory names a file",
        [](const Installation& t, MainFormOptions&) { t.WriteIni(t.sample.ExePath()); },
        {topmost, not_topmost,
-        std::string("message [") + kInstallTitle + "] Impossible de trouver le fichier Kalimo.exe",
+        std::string("message [") + kInstallTitle +
+            "] Impossible de trouver le fichier Kalimo.exe\\nFichier cherché : {host}/Kalimo.exe/"
+            "Kalimo.exe : une partie du chemin n'est pas un dossier.",
         "unload"}},
       {"Kalimo.exe missing",
        [](const Installation& t, MainFormOptions&) { std::filesystem::remove(t.sample.ExePath()); },
        {topmost, not_topmost,
-        std::string("message [") + kInstallTitle + "] Impossible de trouver le fichier Kalimo.exe",
+        std::string("message [") + kInstallTitle +
+            "] Impossible de trouver le fichier Kalimo.exe\\nFichier cherché : {host}/Kalimo.exe : "
+            "fichier ou dossier introuvable.",
         "unload"}},
       {"Kalimo.exe without version",
        [](const Installation& t, MainFormOptions&) { pe::WritePeFile(t.sample.ExePath(), {}); },
        {topmost, not_topmost,
-        std::string("message [") + kInstallTitle + "] Impossible de trouver le fichier Kalimo.exe",
+        std::string("message [") + kInstallTitle +
+            "] Impossible de trouver le fichier Kalimo.exe\\nFichier cherché : {host}/Kalimo.exe : "
+            "il ne porte pas de numéro de version.",
         "unload"}},
       {"version 2.99",
        version(2, 99),
@@ -228,7 +250,19 @@ TEST_F(MainFormTest, EachFailedCheckShowsItsMessageAndClosesTheWindow) {
     form.Load();
     form.Activate();
 
-    EXPECT_EQ(ui.Lines({"zorder", "message", "beep", "unload"}), c.expected);
+    // The paths of this installation in the expected texts.
+    std::vector<std::string> expected = c.expected;
+    for (std::string& line : expected) {
+      for (const auto& [mark, path] :
+           {std::pair<std::string, std::string>{"{ini}", form.IniFilePath},
+            {"{empty}", installation.empty.path().string()},
+            {"{host}", installation.sample.HostDirectory()}}) {
+        for (std::size_t at = line.find(mark); at != std::string::npos; at = line.find(mark)) {
+          line.replace(at, mark.size(), path);
+        }
+      }
+    }
+    EXPECT_EQ(ui.Lines({"zorder", "message", "beep", "unload"}), expected);
     EXPECT_EQ(form.outcome(), Outcome::kFailed);
     EXPECT_EQ(ExitStatus(form.outcome()), 1);
   }

@@ -1,7 +1,10 @@
 // The built kalimo-update run as a process, copied beside KalimoUD.mdb in a
 // sample installation, through its console front-end.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -56,13 +59,15 @@ class ProgramTest : public ::testing::Test {
   }
 
   // Runs the program where no Kalimo.ini is found by the search.
-  ProcessResult Run(const std::vector<std::string>& arguments, const std::string& input = "") {
-    return RunProcess(program_, arguments,
-                      {{"HOME", empty_.File("home")},
-                       {"XDG_CONFIG_HOME", empty_.File("config")},
-                       {"XDG_CONFIG_DIRS", empty_.File("shared")},
-                       {"PATH", "/usr/bin:/bin"}},
-                      input);
+  ProcessResult Run(const std::vector<std::string>& arguments, const std::string& input = "",
+                    testing::StandardOutput output = testing::StandardOutput::kFile,
+                    std::map<std::string, std::string> extra_environment = {}) {
+    std::map<std::string, std::string> environment = {{"HOME", empty_.File("home")},
+                                                      {"XDG_CONFIG_HOME", empty_.File("config")},
+                                                      {"XDG_CONFIG_DIRS", empty_.File("shared")},
+                                                      {"PATH", "/usr/bin:/bin"}};
+    environment.merge(extra_environment);
+    return RunProcess(program_, arguments, environment, input, output);
   }
   std::vector<std::string> WithIni(std::vector<std::string> arguments) {
     arguments.insert(arguments.end(), {"--ini", sample_.IniPath()});
@@ -238,7 +243,7 @@ TEST_F(ProgramTest, AReportThatCannotBeWrittenIsToldAndEndsWithStatus4) {
 
   EXPECT_EQ(result.status, 4) << result.out << result.err;
   EXPECT_TRUE(result.err.ends_with("Le compte rendu n'a pas pu être écrit dans " + path +
-                                   " : No such file or directory.\n"))
+                                   " : fichier ou dossier introuvable.\n"))
       << result.err;
   // The update itself completed.
   EXPECT_NE(result.out.find("Installation terminée\n"), std::string::npos) << result.out;
@@ -310,7 +315,9 @@ TEST_F(ProgramTest, FailuresAndRefusalsEndWithStatus1) {
        std::string("[") + kTitle + "]\nImpossible de trouver le fichier '/Kalimo.ini\n" + install +
            "Impossible de trouver le Répertoire de Kalimo.ini\n"},
       {"install directory missing", [&] { WriteIni(empty_.File("absent")); }, WithIni({"--yes"}),
-       install + "Impossible de trouver le Répertoire de KalimoWare\n"},
+       install + "Impossible de trouver le Répertoire de KalimoWare\nChemin cherché : " +
+           empty_.File("absent") + " (clé « Kalimo Directory » de " + sample_.IniPath() +
+           ") : fichier ou dossier introuvable.\n"},
       {"version 2.99",
        [&] {
          WriteIni(sample_.HostDirectory());
@@ -377,6 +384,189 @@ TEST_F(ProgramTest, BadOptionsAreNamedOnStandardErrorWithStatus2) {
     EXPECT_EQ(result.err, "kalimo-update : " + c.named +
                               "\nPour en savoir plus : kalimo-update --help\n");
   }
+}
+
+TEST_F(ProgramTest, AClosedOrFullOutputNeverCutsTheRunShort) {
+  using testing::StandardOutput;
+  const struct {
+    StandardOutput output;
+    const char* cause;
+  } cases[] = {
+      {StandardOutput::kClosedPipe, "la sortie a été fermée par le programme qui la lisait"},
+      {StandardOutput::kFullDisk, "le disque est plein"},
+  };
+  const std::string lost = "kalimo-update : la sortie standard n'a pas pu être écrite jusqu'au bout (";
+  for (const auto& c : cases) {
+    // The run goes to its end, its report written, and tells the loss.
+    const std::string report = empty_.File("report.json");
+    ProcessResult run = Run(WithIni({"--yes", "--report=" + report}), "", c.output);
+    EXPECT_EQ(run.status, 5) << c.cause << "\n" << run.err;
+    EXPECT_NE(run.err.find(lost + c.cause + ")"), std::string::npos) << run.err;
+    EXPECT_EQ(LastUpdate(), "34\n");
+    EXPECT_EQ(nlohmann::json::parse(ReadBytes(report)).at("outcome"), "succeeded");
+    std::filesystem::remove(report);
+
+    // A trial's temporary copy goes too.
+    TempDir temporary;
+    ProcessResult trial =
+        Run(WithIni({"--dry-run", "--yes"}), "", c.output, {{"TMPDIR", temporary.path().string()}});
+    EXPECT_EQ(trial.status, 5) << trial.err;
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
+
+    // A failure keeps its own status.
+    ProcessResult failed = Run({"--yes", "--ini", empty_.File("absent.ini")}, "", c.output);
+    EXPECT_EQ(failed.status, 1) << failed.err;
+    EXPECT_NE(failed.err.find(lost + c.cause + ")"), std::string::npos) << failed.err;
+
+    ProcessResult help = Run({"--help"}, "", c.output);
+    EXPECT_EQ(help.status, 5);
+    EXPECT_EQ(help.err, lost + c.cause + ") ; une partie des messages est perdue.\n");
+  }
+}
+
+// A trial's temporary folder on a disk of growing sizes: it fills while the
+// copy is made, then during the stages, until the trial completes. Each
+// failure names the folder, which is left empty.
+TEST_F(ProgramTest, ATrialWhoseTemporaryFolderFillsSaysSo) {
+  const std::string before = ReadBytes(sample_.CataloguePath());
+  bool failed_copying = false, failed_in_stages = false, completed = false;
+  for (std::uintmax_t size = 64 * 1024; !completed && size < 4 * 1024 * 1024; size += 32 * 1024) {
+    TempDir temporary;
+    const std::string folder = temporary.path().string();
+    if (mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + std::to_string(size)).c_str()) != 0) {
+      GTEST_SKIP() << "mounting a small disk needs root";
+    }
+    ProcessResult trial = Run(WithIni({"--dry-run", "--yes"}), "", testing::StandardOutput::kFile,
+                              {{"TMPDIR", folder}});
+    const bool empty = std::filesystem::is_empty(folder);
+    umount2(folder.c_str(), MNT_DETACH);
+    EXPECT_TRUE(empty) << size;
+    if (trial.status == 0) {
+      completed = true;
+      break;
+    }
+    EXPECT_EQ(trial.status, 1) << size << trial.err;
+    EXPECT_NE(trial.err.find("C'est le dossier temporaire de l'essai, " + folder +
+                             ", qui est plein : libérez-y de la place ou choisissez un autre "
+                             "dossier avec la variable TMPDIR."),
+              std::string::npos)
+        << size << "\n" << trial.err;
+    if (trial.err.find("Impossible de faire la copie temporaire de " + sample_.CataloguePath() +
+                       " pour l'essai dans le dossier temporaire " + folder + ".\n") !=
+        std::string::npos) {
+      failed_copying = true;
+    } else {
+      failed_in_stages = true;
+    }
+  }
+  EXPECT_TRUE(failed_copying);
+  EXPECT_TRUE(failed_in_stages);
+  EXPECT_TRUE(completed);
+  EXPECT_TRUE(ReadBytes(sample_.CataloguePath()) == before);
+}
+
+// Copies of the database and of its journal taken in the middle of a write:
+// the copy has a hot journal, which only a writer may roll back.
+void LeaveHotJournal(const std::string& path) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "PRAGMA cache_size=1; BEGIN IMMEDIATE; UPDATE Remedes SET rowid=rowid; "
+                         "UPDATE Labos SET rowid=rowid;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  std::filesystem::copy_file(path, path + ".copie");
+  std::filesystem::copy_file(path + "-journal", path + ".copie-journal");
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  std::filesystem::rename(path + ".copie", path);
+  std::filesystem::rename(path + ".copie-journal", path + "-journal");
+}
+
+// As a user who may not write where root installed the host and the tool:
+// a trial reads the catalogue, an update is refused at the checks (by a
+// symbolic link too), and a release the user cannot open read-only says why.
+TEST_F(ProgramTest, AsAUserWhoMayOnlyReadTheInstallation) {
+  if (geteuid() != 0) GTEST_SKIP() << "changing users needs root";
+  namespace fs = std::filesystem;
+  const std::string catalogue = sample_.CataloguePath();
+  // Root's installation, open for reading; a folder of the user's own.
+  for (const fs::path& folder : {sample_.Root(), empty_.path()}) {
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+  }
+  const fs::path own = empty_.path() / "own";
+  fs::create_directories(own);
+  ASSERT_EQ(chown(own.c_str(), 65534, 65534), 0);
+  const std::string report = (own / "report.json").string();
+  const auto as_user = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(),
+                     {"--reuid=nobody", "--regid=nogroup", "--clear-groups", program_});
+    return RunProcess("/usr/bin/setpriv", arguments,
+                      {{"HOME", own.string()}, {"TMPDIR", own.string()}, {"PATH", "/usr/bin:/bin"}});
+  };
+  const std::string before = ReadBytes(catalogue);
+
+  ProcessResult trial = as_user(WithIni({"--dry-run", "--yes"}));
+  EXPECT_EQ(trial.status, 0) << trial.out << trial.err;
+  EXPECT_NE(trial.out.find("Essai terminé"), std::string::npos) << trial.out;
+
+  ProcessResult update = as_user(WithIni({"--yes", "--report=" + report}));
+  EXPECT_EQ(update.status, 1);
+  EXPECT_NE(update.err.find("La base de données " + catalogue +
+                            " ne peut pas être modifiée maintenant.\nLe fichier " + catalogue +
+                            " ne peut pas être écrit : accès refusé (droits insuffisants).\n"),
+            std::string::npos)
+      << update.err;
+  EXPECT_EQ(nlohmann::json::parse(ReadBytes(report)).at("outcome"), "refused");
+
+  // The file may be written, through a link, but not its folder, where the journal goes.
+  fs::permissions(catalogue, fs::perms::others_write, fs::perm_options::add);
+  const std::string link = (own / "Kalimo.mdb").string();
+  fs::create_symlink(catalogue, link);
+  WriteTextFile(sample_.IniPath(), "[Files]\nKalimo Directory=" + sample_.HostDirectory() +
+                                       "\nDataBase=" + link + "\n");
+  ProcessResult linked = as_user(WithIni({"--yes", "--report=" + report}));
+  EXPECT_EQ(linked.status, 1);
+  EXPECT_NE(linked.err.find("La base de données " + link +
+                            " ne peut pas être modifiée maintenant.\nLe dossier " +
+                            sample_.HostDirectory() + " (" + link + " est un lien vers " +
+                            catalogue +
+                            "), où le moteur crée le journal de la base, n'accepte pas de "
+                            "nouveaux fichiers : accès refusé (droits insuffisants).\n"),
+            std::string::npos)
+      << linked.err;
+  EXPECT_EQ(nlohmann::json::parse(ReadBytes(report)).at("outcome"), "refused");
+  EXPECT_TRUE(ReadBytes(catalogue) == before);
+
+  const std::string release = sample_.ReleasePath();
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(release.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  ProcessResult wal = as_user(WithIni({"--dry-run", "--yes"}));
+  EXPECT_EQ(wal.status, 1);
+  EXPECT_NE(wal.err.find("Impossible d'ouvrir la base de données KalimoUD\nErreur No  3027   "),
+            std::string::npos)
+      << wal.err;
+  EXPECT_NE(wal.err.find("\nFichier : " + release + "\nElle est en mode WAL"), std::string::npos)
+      << wal.err;
+
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(release.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  LeaveHotJournal(release);
+  ProcessResult hot = as_user(WithIni({"--dry-run", "--yes"}));
+  EXPECT_EQ(hot.status, 1);
+  EXPECT_NE(hot.err.find("\nFichier : " + release + "\nUn journal inachevé l'accompagne (" +
+                         release + "-journal)"),
+            std::string::npos)
+      << hot.err;
 }
 
 TEST_F(ProgramTest, HelpAndVersionGoToStandardOutputWithStatus0) {

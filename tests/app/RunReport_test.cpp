@@ -140,6 +140,21 @@ TEST(ReportFileTest, WritesTheWholeTextWithNothingLeftBeside) {
   EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
 }
 
+// A name that fills a file name leaves no room for a suffix: its temporary
+// name is cut short, not refused as too long.
+TEST(ReportFileTest, ANameOfAnyLengthTakesTheReport) {
+  TempDir dir;
+  std::string accented(131, 'r');
+  for (int i = 0; i < 60; ++i) accented += "é";  // cut short inside a letter of two bytes
+  for (const std::string& name : {std::string(255, 'r'), std::string(241, 'r') + ".json", accented}) {
+    const std::string path = dir.File(name);
+    WriteFileWhole(path, "{}\n");
+    EXPECT_EQ(ReadText(path), "{}\n") << name.size();
+    std::filesystem::remove(path);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  }
+}
+
 TEST(ReportFileTest, OnlyANewNameAnEmptyFileOrAFormerReportMayTakeAReport) {
   TempDir dir;
   testing::WriteTextFile(dir.File("former.json"), "\n  {\"format\": 1}\n");

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "TempDir.h"
+#include "host/Windows1252.h"
 
 namespace kalimo {
 namespace {
@@ -79,6 +80,14 @@ const IniCase kIniCases[] = {
      Repeat("é", 254)},
     {"cut after the quotes are removed", "[Files]\nX=\"" + kA254 + "\"\n", "Files", "X", kA254},
     {"value cut at a NUL", std::string("[Files]\nX=/a\0b\n", 15), "Files", "X", "/a"},
+    // Each value is decoded alone: a Windows-1252 comment leaves UTF-8 paths whole.
+    {"UTF-8 value beside a Windows-1252 comment",
+     "; fichier modifi\xE9\n[Files]\nKalimo Directory=/srv/Données\n", "Files",
+     "Kalimo Directory", "/srv/Données"},
+    {"Windows-1252 value beside a UTF-8 one",
+     "[Files]\nA=/srv/Données\nB=/srv/Donn\xE9" "es\n", "Files", "B", "/srv/Données"},
+    {"Windows-1252 key beside UTF-8 values", "[Files]\nR\xE9pertoire=/r\nX=/é\n", "Files",
+     "répertoire", "/r"},
 };
 
 TEST(ReadIniValueTest, GivesTheProfileReadersResults) {
@@ -88,6 +97,51 @@ TEST(ReadIniValueTest, GivesTheProfileReadersResults) {
     WriteTextFile(path, c.content);
     EXPECT_EQ(ReadIniValue(path, c.section, c.key), c.expected) << c.what;
   }
+}
+
+// `utf8` as Notepad's "Unicode" (little-endian) or "Unicode big endian"
+// saves it, with or without the byte order mark.
+std::string Utf16(const std::string& utf8, bool little_endian, bool mark) {
+  std::u16string units = mark ? u"\uFEFF" : u"";
+  for (std::size_t at = 0; at < utf8.size();) {
+    std::size_t length = 1;
+    const char32_t c = DecodeUtf8(utf8, at, length).value();
+    at += length;
+    if (c >= 0x10000) {
+      units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      units += static_cast<char16_t>(c);
+    }
+  }
+  std::string bytes;
+  for (char16_t unit : units) {
+    const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+    bytes += little_endian ? low : high;
+    bytes += little_endian ? high : low;
+  }
+  return bytes;
+}
+
+TEST(ReadIniValueTest, ReadsUtf16FilesInEitherByteOrderWithOrWithoutTheMark) {
+  TempDir dir;
+  const std::string path = dir.File("Kalimo.ini");
+  const std::string text =
+      "; Réglages 🌿\r\n[Files]\r\nKalimo Directory=/srv/Données ü 🌿\r\nDataBase=\"/k.mdb\"\r\n";
+  for (const bool little_endian : {true, false}) {
+    for (const bool mark : {true, false}) {
+      WriteTextFile(path, Utf16(text, little_endian, mark));
+      const std::string what = std::string(little_endian ? "LE" : "BE") + (mark ? " with" : " without");
+      EXPECT_EQ(ReadIniValue(path, "files", "kalimo directory"), "/srv/Données ü 🌿") << what;
+      EXPECT_EQ(ReadIniValue(path, "Files", "DataBase"), "/k.mdb") << what;
+    }
+  }
+  // Notepad's bytes themselves, little-endian with the mark: "[F]\r\nX=é".
+  WriteTextFile(path, std::string("\xFF\xFE[\0F\0]\0\r\0\n\0X\0=\0\xE9\0", 18));
+  EXPECT_EQ(ReadIniValue(path, "F", "X"), "é");
+  // A value of 300 characters cuts to 254 there too.
+  WriteTextFile(path, Utf16("[Files]\nX=" + Repeat("é", 300), true, true));
+  EXPECT_EQ(ReadIniValue(path, "Files", "X"), Repeat("é", 254));
 }
 
 TEST(ReadIniValueTest, MissingFileGivesEmptyText) {

@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "TempDir.h"
@@ -61,6 +65,95 @@ TEST(CountRunningProcessesTest, AccentedNamesCompareUpperCased) {
   EXPECT_EQ(CountRunningProcesses(stem + ".exe"), 2);
   EXPECT_EQ(CountRunningProcesses("kalimoé-" + std::to_string(getpid()) + ".exe"), 2);
   EXPECT_EQ(CountRunningProcesses("Kalimoe-" + std::to_string(getpid()) + ".exe"), 0);
+}
+
+// A copy of an idle program under `file`, started with `words` as its whole
+// command line; `comm`, when given, is the name it gives itself, as Wine
+// names its process after the Windows program it runs.
+class IdleProcess {
+ public:
+  IdleProcess(const fs::path& file, const std::vector<std::string>& words,
+              const std::optional<std::string>& comm)
+      : process_(Copied(file), {words.begin() + 1, words.end()},
+                 {.argv0 = words.front(), .extra_environment = Naming(comm)}) {
+    const std::string comm_file = "/proc/" + std::to_string(process_.Pid()) + "/comm";
+    const std::string wanted = comm.value_or(file.filename().string()).substr(0, 15) + "\n";
+    for (int i = 0; i < 2000 && ReadAll(comm_file) != wanted; ++i) usleep(1000);
+  }
+
+ private:
+  static std::string Copied(const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    fs::copy_file(KALIMO_IDLE_PROGRAM, file, fs::copy_options::overwrite_existing);
+    return file.string();
+  }
+  static std::map<std::string, std::string> Naming(const std::optional<std::string>& comm) {
+    if (!comm) return {};
+    return {{"KALIMO_IDLE_COMM", *comm}};
+  }
+  static std::string ReadAll(const std::string& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  testing::BackgroundProcess process_;
+};
+
+TEST(CountRunningProcessesTest, HostUnderWineIsSeenInEveryForm) {
+  TempDir dir;
+  const struct {
+    const char* what;
+    const char* file;  // the program file started
+    std::vector<std::string> words;
+    std::optional<std::string> comm;
+    int expected;
+  } cases[] = {
+      {"the preloader with the Windows path", "wine64-preloader",
+       {"/usr/lib/wine/wine64-preloader", "C:\\Program Files\\Kalimo\\Kalimo.exe"},
+       "Kalimo.exe", 1},
+      {"the preloader, its comm alone", "wine64-preloader",
+       {"wine64-preloader"}, "Kalimo.exe", 1},
+      {"wine and a later argument", "wine", {"wine", "C:\\Kalimo\\KALIMO.EXE"}, "wine", 1},
+      {"wine, options, then the program", "wine",
+       {"/usr/bin/wine", "start", "/unix", "/srv/kalimo/Kalimo.exe"}, "wine", 1},
+      {"wine running another program", "wine", {"wine", "C:\\Tools\\notepad.exe", "Kalimo.txt"},
+       "notepad.exe", 0},
+      {"a quoted path", "Kalimo.exe", {"\"C:\\Program Files\\Kalimo\\Kalimo.exe\"", "/x"},
+       std::nullopt, 1},
+      {"a path and its arguments in one word", "Kalimo.exe",
+       {"C:\\Program Files\\Kalimo\\Kalimo.exe /nologo -x"}, std::nullopt, 1},
+      {"an 8.3 short name", "KALIMO~1.EXE", {"C:\\PROGRA~1\\KALIMO~1\\KALIMO~1.EXE"},
+       std::nullopt, 1},
+      {"an 8.3 short name under wine", "wine64-preloader",
+       {"wine64-preloader", "C:\\PROGRA~1\\KALIMO\\KALIMO~2.EXE"}, "KALIMO~2.EXE", 1},
+      // The ordinary rule holds outside Wine: a comm name alone does not count.
+      {"another program whose comm is the host's", "other", {"/opt/other"}, "Kalimo.exe", 0},
+      {"a later argument of an ordinary program", "editor", {"/usr/bin/editor", "/srv/Kalimo.exe"},
+       std::nullopt, 0},
+      {"a quoted other program", "other", {"\"C:\\Kalimo.exe\\other.exe\"", "Kalimo.exe"},
+       std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    IdleProcess process(dir.path() / c.what / c.file, c.words, c.comm);
+    EXPECT_EQ(CountRunningProcesses("Kalimo.exe"), c.expected) << c.what;
+  }
+}
+
+TEST(IsShortNameOfTest, TellsTheShortFormsOfAName) {
+  const struct {
+    const char* candidate;
+    const char* name;
+    bool expected;
+  } cases[] = {
+      {"KALIMO~1.EXE", "Kalimo.exe", true},   {"kalim~12.exe", "Kalimo.exe", true},
+      {"KALIM~1.EXE", "Kalimo.exe", true},    {"KALIMO~1.EX", "Kalimo.exe", false},
+      {"KALIMO~1.COM", "Kalimo.exe", false},  {"KALIMO~X.EXE", "Kalimo.exe", false},
+      {"KALIMO~.EXE", "Kalimo.exe", false},   {"KALIMOW~1.EXE", "Kalimo.exe", false}, {"KALIMO~12.EXE", "Kalimo.exe", false},
+      {"~1.EXE", "Kalimo.exe", false},        {"KALIMO.EXE", "Kalimo.exe", false},
+      {"MYKALI~1.EXE", "My Kalimo.exe", true}, {"PROGRA~1", "Program Files", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsShortNameOf(c.candidate, c.name), c.expected) << c.candidate << " " << c.name;
+  }
 }
 
 }  // namespace

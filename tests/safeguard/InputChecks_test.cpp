@@ -135,6 +135,27 @@ TEST(InputChecksTest, NewMessagesNameTheFileAndTheFault) {
   CheckInputs(ui, {sample.CataloguePath(), sample.ReleasePath()}, kPassword);
   const std::string shown = ui.Lines({"message"}).at(0);
   EXPECT_NE(shown.find(sample.CataloguePath() + " est endommagée"), std::string::npos) << shown;
+  // Two lines, the engine's findings summed up in the second, whatever their number.
+  const std::string summary = shown.substr(shown.find("\\n") + 2);
+  EXPECT_EQ(summary.find("\\n"), std::string::npos) << shown;
+  EXPECT_TRUE(summary.starts_with("Le contrôle du moteur a relevé ")) << shown;
+  EXPECT_LE(summary.size(), 300u) << shown;
+}
+
+TEST(QuickCheckSummaryTest, CountsTheFindingsAndQuotesTheFirst) {
+  const std::string long_finding(500, 'x');
+  const struct {
+    std::vector<std::string> findings;
+    std::string expected;
+  } cases[] = {
+      {{"Page 5: btreeInitPage() returns error code 11"},
+       "Le contrôle du moteur a relevé une anomalie : Page 5: btreeInitPage() returns error code 11"},
+      {{"*** in database main ***\nPage 5: a\nPage 6: b\n", "row 3 missing from index i"},
+       "Le contrôle du moteur a relevé 3 anomalies ; la première : Page 5: a"},
+      {{long_finding}, "Le contrôle du moteur a relevé une anomalie : " + long_finding.substr(0, 200) + "…"},
+      {{"*** in database main ***"}, "Le contrôle du moteur a relevé une anomalie."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(QuickCheckSummary(c.findings), c.expected);
 }
 
 TEST(InputChecksTest, CatalogueLockedByAnotherConnectionIsRefused) {

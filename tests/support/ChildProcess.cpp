@@ -69,7 +69,7 @@ std::map<std::string, std::string> CurrentEnvironment() {
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::map<std::string, std::string>& environment,
-                         const std::string& input) {
+                         const std::string& input, StandardOutput output) {
   TempDir dir;
   const std::string in_path = dir.File("stdin");
   const std::string out_path = dir.File("stdout");
@@ -79,8 +79,22 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
+  int pipe_ends[2] = {-1, -1};
+  switch (output) {
+    case StandardOutput::kFile:
+      posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      break;
+    case StandardOutput::kClosedPipe:
+      // The reading end is gone before the program starts: every write fails.
+      if (pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+      close(pipe_ends[0]);
+      posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+      break;
+    case StandardOutput::kFullDisk:
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+      break;
+  }
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
   pid_t pid = -1;
@@ -88,9 +102,11 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     pid = Spawn(program, arguments, EnvironmentWords(environment), &actions);
   } catch (...) {
     posix_spawn_file_actions_destroy(&actions);
+    if (pipe_ends[1] >= 0) close(pipe_ends[1]);
     throw;
   }
   posix_spawn_file_actions_destroy(&actions);
+  if (pipe_ends[1] >= 0) close(pipe_ends[1]);
 
   int wait_status = 0;
   while (waitpid(pid, &wait_status, 0) < 0) {

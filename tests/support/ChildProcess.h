@@ -19,11 +19,19 @@ struct ProcessResult {
   std::string err;
 };
 
+// Where a program run to its end writes its standard output.
+enum class StandardOutput {
+  kFile,        // captured in ProcessResult::out
+  kClosedPipe,  // a pipe whose reader has gone: every write fails with EPIPE (or SIGPIPE)
+  kFullDisk,    // /dev/full: every write fails with ENOSPC
+};
+
 // Runs `program` with `arguments` in an environment made only of
 // `environment`, feeding it `input` on its standard input, and waits for it.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::map<std::string, std::string>& environment,
-                         const std::string& input = "");
+                         const std::string& input = "",
+                         StandardOutput output = StandardOutput::kFile);
 
 // This test program's own environment, to pass on with changes.
 std::map<std::string, std::string> CurrentEnvironment();
@@ -47,6 +55,7 @@ class BackgroundProcess {
   // The exit status (-1 when it did not exit normally) once the program has
   // ended within `timeout`.
   std::optional<int> Wait(std::chrono::milliseconds timeout);
+  pid_t Pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

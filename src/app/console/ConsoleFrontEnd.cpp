@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/AccountText.h"
+#include "app/OutputLoss.h"
 #include "app/TerminalText.h"
 #include "app/console/ConsoleUi.h"
 
@@ -88,10 +89,13 @@ void WriteSchemaChanges(ConsoleUi& ui, const std::vector<std::string>& changes, 
   for (const std::string& change : changes) ui.WriteLine("  " + change);
 }
 
-// The exit status, after the report's fault if it could not be written.
-int Ending(const MainForm& form, const ConsoleStreams& streams) {
+// The exit status, after the report's fault if it could not be written and
+// the output's if part of it was lost.
+int Ending(const MainForm& form, const ConsoleUi& ui, const ConsoleStreams& streams) {
   if (form.ReportProblem()) streams.err << VisibleText(*form.ReportProblem()) << '\n';
-  return form.ExitStatus();
+  if (!ui.OutputFault()) return form.ExitStatus();
+  streams.err << OutputLostText(*ui.OutputFault()) << '\n' << std::flush;
+  return StatusAfterOutputLost(form.ExitStatus());
 }
 
 }  // namespace
@@ -108,13 +112,13 @@ int RunConsoleFrontEnd(MainFormOptions options, ConsoleTask task, bool start_wit
   for (const char* line : MainForm::kInstructionLines) ui.WriteLine(Trimmed(line));
 
   form.Activate();
-  if (form.outcome() != Outcome::kWaiting) return Ending(form, streams);
+  if (form.outcome() != Outcome::kWaiting) return Ending(form, ui, streams);
   if (task == ConsoleTask::kRestore) {
     form.RestoreBackup([&] {
       return start_without_asking || Ask(ui, streams, kRestoreQuestion, Answer::kCancel);
     });
     if (form.outcome() == Outcome::kCancelled) ui.WriteLine(kRestoreCancelled);
-    return Ending(form, streams);
+    return Ending(form, ui, streams);
   }
   if (const std::optional<std::string> standing = form.CatalogueStanding()) {
     WriteLines(ui, *standing);
@@ -130,7 +134,7 @@ int RunConsoleFrontEnd(MainFormOptions options, ConsoleTask task, bool start_wit
       ui.WriteLine(kCancelled);
     }
   }
-  return Ending(form, streams);
+  return Ending(form, ui, streams);
 }
 
 }  // namespace kalimo

@@ -1,6 +1,7 @@
 #include "app/console/ConsoleUi.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -130,9 +131,11 @@ void ConsoleUi::WriteCounter() {
     if (width < line_width_) line.append(line_width_ - width, ' ');
     line_width_ = width;
     out_ << '\r' << line << std::flush;
+    NoteFault();
     line_open_ = true;
   } else {
     out_ << VisibleText(pending_counter_.Text()) << '\n' << std::flush;
+    NoteFault();
   }
   written_counter_ = std::move(pending_counter_);
   pending_counter_ = {};
@@ -142,6 +145,7 @@ void ConsoleUi::WriteCounter() {
 void ConsoleUi::FinishCounter() {
   WriteCounter();
   if (line_open_) out_ << '\n' << std::flush;
+  NoteFault();
   line_open_ = false;
   line_width_ = 0;
   step_open_ = false;
@@ -154,6 +158,7 @@ void ConsoleUi::WriteBox(std::ostream& stream, const std::string& text,
   stream << '[' << VisibleText(title.value_or(application_title_)) << "]\n"
          << VisibleText(AsLines(text), LineBreaks::kKeep) << '\n'
          << std::flush;
+  NoteFault();
 }
 
 void ConsoleUi::ShowMessage(const std::string& text, const std::optional<std::string>& title,
@@ -169,6 +174,7 @@ void ConsoleUi::Beep() {
   FinishCounter();
   // A bell character only means something to a terminal.
   if (terminal_) out_ << '\a' << std::flush;
+  NoteFault();
 }
 
 WindowTwips ConsoleUi::WindowGeometry() const { return WindowTwips{0, 0, 9495, 5475}; }
@@ -181,11 +187,18 @@ void ConsoleUi::Unload() {
 void ConsoleUi::WriteLine(const std::string& text) {
   FinishCounter();
   out_ << VisibleText(text, LineBreaks::kKeep) << '\n' << std::flush;
+  NoteFault();
 }
 
 void ConsoleUi::WritePrompt(const std::string& text) {
   FinishCounter();
   out_ << VisibleText(text) << std::flush;
+  NoteFault();
+}
+
+void ConsoleUi::NoteFault() {
+  // The first failed write's cause; the stream then stays failed and writes nothing more.
+  if (!out_ && !output_fault_) output_fault_ = errno != 0 ? errno : EIO;
 }
 
 }  // namespace kalimo

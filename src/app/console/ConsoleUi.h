@@ -11,7 +11,9 @@
 // its text; a box that reports a fault goes to the error stream, the others
 // to the output. Text from files reaches the streams with its control
 // characters made visible (TerminalText). Repaints, pending events, the
-// pointer and the z-order have nothing to show here.
+// pointer and the z-order have nothing to show here. A write that fails (a
+// closed pipe, a full disk) does not stop anything: the first failure's cause
+// is kept for the end of the run and the rest of the output is dropped.
 #pragma once
 
 #include <chrono>
@@ -57,6 +59,8 @@ class ConsoleUi : public Ui {
   // A question; the answer is typed on the same line.
   void WritePrompt(const std::string& text);
   bool Unloaded() const { return unloaded_; }
+  // The errno of the first write to the output that failed; nothing while all went out.
+  std::optional<int> OutputFault() const { return output_fault_; }
 
  private:
   // LabelStatus2's counter: a text, or the numbers of a row counter whose
@@ -79,6 +83,8 @@ class ConsoleUi : public Ui {
   void FinishCounter();
   void WriteBox(std::ostream& stream, const std::string& text,
                 const std::optional<std::string>& title);
+  // Called after each write to the output.
+  void NoteFault();
 
   std::ostream& out_;
   std::ostream& err_;
@@ -95,6 +101,7 @@ class ConsoleUi : public Ui {
   Clock::time_point step_start_{};  // when the step's first counter came
   long step_first_row_ = 0;
   bool unloaded_ = false;
+  std::optional<int> output_fault_;
 };
 
 }  // namespace kalimo

@@ -4,8 +4,15 @@
 #include <FL/x.H>
 #include <X11/Xlib.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <thread>
 
 #include "app/TerminalText.h"
 #include "app/fltk/FltkUi.h"
@@ -38,11 +45,31 @@ void Guarded(FltkUi& ui, std::exception_ptr& escaped, Handler handler) {
 
 }  // namespace
 
-bool DisplayAvailable() {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return false;
-  XCloseDisplay(display);
-  return true;
+bool DisplayAvailable(std::chrono::milliseconds timeout) {
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') return false;
+  // A server that takes the connection and never answers would hold
+  // XOpenDisplay for ever: the attempt is made by a child, given `timeout`.
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    Display* display = XOpenDisplay(nullptr);
+    _exit(display != nullptr ? 0 : 1);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    const pid_t ended = waitpid(child, &status, WNOHANG);
+    if (ended == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (ended < 0 && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  std::cerr << "kalimo-update : l'écran " << VisibleText(name) << " ne répond pas depuis "
+            << timeout.count() / 1000 << " secondes ; la console est utilisée.\n";
+  return false;
 }
 
 int RunWindowFrontEnd(MainFormOptions options) {
