@@ -11,12 +11,14 @@
 #include "app/MainForm.h"
 #include "app/ProgramFiles.h"
 #include "app/ReportFile.h"
+#include "app/RunHistory.h"
 #include "app/TerminalText.h"
 #include "app/console/ConsoleFrontEnd.h"
 #include "host/ExecutableDirectory.h"
 #include "host/ToolSettings.h"
 
 #ifdef KALIMO_WITH_FLTK
+#include "app/fltk/TaskWindowFrontEnd.h"
 #include "app/fltk/WindowFrontEnd.h"
 #endif
 
@@ -37,6 +39,10 @@ int main(int argc, char** argv) {
     std::cout << VersionText();
     return 0;
   }
+  if (command_line.history) {
+    std::cout << VisibleText(HistoryText(HistoryFolder(Env::Default())), LineBreaks::kKeep);
+    return 0;
+  }
   // Checked before anything runs, and again when the report is written.
   if (command_line.report_file && !MayHoldReport(*command_line.report_file)) {
     const CommandLineError error("--report " + *command_line.report_file + " : " +
@@ -53,7 +59,17 @@ int main(int argc, char** argv) {
     options.ini_override = command_line.ini_file;
     options.dry_run = command_line.dry_run;
     options.report_file = command_line.report_file;
+    options.history_folder = HistoryFolder(Env::Default());
 #ifdef KALIMO_WITH_FLTK
+    if (command_line.window) {
+      // The desktop menu's actions: no terminal to fall back on.
+      if (!DisplayAvailable()) {
+        std::cerr << "kalimo-update : --window : aucun écran n'est disponible (DISPLAY).\n";
+        return 1;
+      }
+      return command_line.restore ? RunRestoreWindow(std::move(options))
+                                  : RunTrialWindow(std::move(options));
+    }
     if (!command_line.console && DisplayAvailable()) return RunWindowFrontEnd(std::move(options));
 #endif
     const ConsoleTask task = command_line.restore ? ConsoleTask::kRestore : ConsoleTask::kUpdate;
