@@ -9,8 +9,8 @@
 namespace kalimo {
 namespace {
 
-constexpr int kTableColumnPixels = 203;
-constexpr int kCountColumnPixels = 64;
+constexpr int kTableColumnPixels = 166;
+constexpr int kCountColumnPixels = 69;
 
 std::string Counts(const TableCounts& counts) {
   std::string line;
@@ -52,11 +52,6 @@ std::vector<int> AccountColumnWidths() {
 std::vector<std::string> AccountListLines(const RunAccount& account,
                                           const std::vector<std::string>& schema_changes) {
   std::vector<std::string> lines;
-  if (!schema_changes.empty()) {
-    lines.push_back("\bModifications de structure (sur la copie)");
-    for (const std::string& change : schema_changes) lines.push_back("    " + change);
-    lines.push_back("");
-  }
   lines.push_back("\bSection et table\tlues\tajoutées\tmodifiées\tinchangées\trefusées\tsupprimées");
   const std::string* section = nullptr;
   for (const TableCounts& counts : account.Tables()) {
@@ -86,6 +81,11 @@ std::vector<std::string> AccountListLines(const RunAccount& account,
     lines.push_back("");
     lines.push_back("\b" + failure.front());
     for (std::size_t i = 1; i < failure.size(); ++i) lines.push_back("    " + failure[i]);
+  }
+  if (!schema_changes.empty()) {
+    lines.push_back("");
+    lines.push_back("\bModifications de structure (sur la copie)");
+    for (const std::string& change : schema_changes) lines.push_back("    " + change);
   }
   return lines;
 }

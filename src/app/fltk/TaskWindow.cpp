@@ -13,7 +13,7 @@
 namespace kalimo {
 namespace {
 
-constexpr int kListFontPixels = 13;
+constexpr int kListFontPixels = 12;
 // The bands go on down the taller window at the update window's scale.
 constexpr double kTaskScaleHeight =
     kScaleHeight * kTaskWindowHeightTwips / static_cast<double>(kClientHeightTwips);
@@ -39,9 +39,11 @@ TransparentLabel* MakeLabel(const PixelRect& r, Fl_Font font, int pixels, Fl_Col
 }
 
 // A column as the list shows it: FLTK's own '@' codes stop at "@.", so a key
-// or a reason starting with '@' shows as it stands.
+// or a reason starting with '@' shows as it stands. A heading names the bold
+// font's slot: FLTK's "@b" would take the slot after the list's own font.
 std::string ListColumn(const std::string& text, bool bold, bool right) {
-  return std::string(bold ? "@b" : "") + (right ? "@r" : "") + "@." + text;
+  return (bold ? "@F" + std::to_string(kFontArialBold) : std::string()) + (right ? "@r" : "") +
+         "@." + text;
 }
 
 }  // namespace
@@ -125,6 +127,11 @@ void TaskWindow::SetColumnWidths(std::vector<int> widths) {
 void TaskWindow::SetLines(const std::vector<std::string>& lines, int selected) {
   list_->clear();
   for (const std::string& line : lines) {
+    // An empty text is the one a blank line of full height needs.
+    if (line.empty()) {
+      list_->add("");
+      continue;
+    }
     const bool bold = !line.empty() && line.front() == '\b';
     const std::string text = bold ? line.substr(1) : line;
     std::string shown;
@@ -132,7 +139,7 @@ void TaskWindow::SetLines(const std::vector<std::string>& lines, int selected) {
     for (bool first = true;; first = false) {
       const std::size_t tab = text.find('\t', start);
       // Every column after the first holds a number or a short word: right-aligned.
-      shown += ListColumn(text.substr(start, tab - start), bold, !first);
+      shown += ListColumn(text.substr(start, tab - start), bold && first, !first);
       if (tab == std::string::npos) break;
       shown += '\t';
       start = tab + 1;

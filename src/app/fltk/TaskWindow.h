@@ -22,18 +22,6 @@
 
 namespace kalimo {
 
-// Places within the client area of 9405 × 7200 twips.
-inline constexpr int kTaskWindowHeightTwips = 7200;
-inline constexpr TwipsRect kTaskTitleRect{0, 150, 9405, 480};
-inline constexpr TwipsRect kTaskLastRunRect{180, 690, 9045, 255};
-inline constexpr TwipsRect kTaskListRect{180, 1020, 9045, 3750};
-inline constexpr TwipsRect kTaskWaitRect{180, 4860, 9045, 615};
-inline constexpr TwipsRect kTaskStatus1Rect{180, 5520, 9045, 255};
-inline constexpr TwipsRect kTaskStatus2Rect{3600, 5790, 2175, 255};
-inline constexpr TwipsRect kTaskActRect{180, 6240, 2895, 735};
-inline constexpr TwipsRect kTaskSaveRect{3255, 6240, 2895, 735};
-inline constexpr TwipsRect kTaskCloseRect{6330, 6240, 2895, 735};
-
 class TaskWindow : public LabelledWindow {
  public:
   // `caption` names the window, `title` is painted at its top, `act` and
@@ -56,8 +44,8 @@ class TaskWindow : public LabelledWindow {
 
   // The one line above the list (the last run's outcome).
   void SetLastRun(const std::string& text);
-  // The list's lines: columns apart by '\t', a line starting with '\b' in
-  // bold; the text is shown as it stands (no formatting of FLTK's own).
+  // The list's lines: columns apart by '\t', a line starting with '\b' has
+  // its first column in bold; the text is shown as it stands (no formatting of FLTK's own).
   void SetLines(const std::vector<std::string>& lines, int selected = 0);
   // The selected line, from 1; 0 when none.
   int SelectedLine() const;
