@@ -18,6 +18,8 @@ test "$(command -v kalimo-update)" = /usr/bin/kalimo-update
 kalimo-update --version
 dpkg -L kalimo-update | grep -x /usr/share/man/man1/kalimo-update.1.gz
 dpkg -L kalimo-update | grep -x /usr/share/applications/kalimo-update.desktop
+# The installed entry with its actions.
+desktop-file-validate /usr/share/applications/kalimo-update.desktop
 
 sample="$(mktemp -d)"
 trap 'rm -rf "$sample"' EXIT

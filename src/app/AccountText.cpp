@@ -70,15 +70,14 @@ void AddTable(const RunAccount& account, std::vector<std::string>& lines) {
   }
 }
 
-void AddRefusals(const RunAccount& account, std::vector<std::string>& lines) {
+void AddRefusals(const RunAccount& account, std::size_t refusals_shown,
+                 std::vector<std::string>& lines) {
   const std::vector<RefusedRow>& refusals = account.Refusals();
   if (refusals.empty()) return;
   lines.push_back("  Refus :");
-  const std::size_t shown = std::min(refusals.size(), kRefusalsShown);
+  const std::size_t shown = std::min(refusals.size(), refusals_shown);
   for (std::size_t i = 0; i < shown; ++i) {
-    const RefusedRow& refusal = refusals[i];
-    lines.push_back("    " + Place(refusal.table, refusal.key, refusal.field) + " : " +
-                    ErrorText(refusal.number, refusal.description));
+    lines.push_back("    " + RefusalText(refusals[i]));
   }
   const std::int64_t others =
       static_cast<std::int64_t>(refusals.size() - shown) + account.RefusalsNotDetailed();
@@ -86,22 +85,36 @@ void AddRefusals(const RunAccount& account, std::vector<std::string>& lines) {
 }
 
 void AddFailure(const RunAccount& account, std::vector<std::string>& lines) {
-  if (!account.Failure()) return;
-  const RunFailure& failure = *account.Failure();
-  std::string place = failure.section.empty() ? std::string("avant les sections") : failure.section;
-  if (!failure.table.empty()) place += ", " + Place(failure.table, failure.key, failure.field);
-  lines.push_back("  Arrêt de la mise à jour : " + place);
-  if (!failure.field.empty()) lines.push_back("    valeur : « " + failure.value + " »");
-  lines.push_back("    " + ErrorText(failure.number, failure.description));
+  const std::vector<std::string> failure = FailureLines(account);
+  for (std::size_t i = 0; i < failure.size(); ++i) {
+    lines.push_back((i == 0 ? "  " : "    ") + failure[i]);
+  }
 }
 
 }  // namespace
 
-std::vector<std::string> AccountLines(const RunAccount& account, bool dry_run) {
+std::string RefusalText(const RefusedRow& refusal) {
+  return Place(refusal.table, refusal.key, refusal.field) + " : " +
+         ErrorText(refusal.number, refusal.description);
+}
+
+std::vector<std::string> FailureLines(const RunAccount& account) {
+  if (!account.Failure()) return {};
+  const RunFailure& failure = *account.Failure();
+  std::string place = failure.section.empty() ? std::string("avant les sections") : failure.section;
+  if (!failure.table.empty()) place += ", " + Place(failure.table, failure.key, failure.field);
+  std::vector<std::string> lines = {"Arrêt de la mise à jour : " + place};
+  if (!failure.field.empty()) lines.push_back("valeur : « " + failure.value + " »");
+  lines.push_back(ErrorText(failure.number, failure.description));
+  return lines;
+}
+
+std::vector<std::string> AccountLines(const RunAccount& account, bool dry_run,
+                                      std::size_t refusals_shown) {
   if (account.Empty()) return {};
   std::vector<std::string> lines = {dry_run ? "Compte rendu (sur la copie) :" : "Compte rendu :"};
   if (!account.Tables().empty()) AddTable(account, lines);
-  AddRefusals(account, lines);
+  AddRefusals(account, refusals_shown, lines);
   AddFailure(account, lines);
   return lines;
 }

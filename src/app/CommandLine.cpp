@@ -46,6 +46,12 @@ const std::array kOptions = {
     OptionRow{"restore", kLongOnly + 3, nullptr,
               "remettre la copie du catalogue faite avant la mise à jour (terminal)",
               [](CommandLine& l, const char*) { l.restore = l.console = true; }},
+    OptionRow{"window", kLongOnly + 4, nullptr,
+              "avec --dry-run ou --restore : leur petite fenêtre au lieu du terminal",
+              [](CommandLine& l, const char*) { l.window = true; }},
+    OptionRow{"history", kLongOnly + 5, nullptr,
+              "lister les comptes rendus gardés des dernières opérations et quitter",
+              [](CommandLine& l, const char*) { l.history = true; }},
     OptionRow{"help", 'h', nullptr, "afficher cette aide et quitter",
               [](CommandLine& l, const char*) { l.help = true; }},
     OptionRow{"version", 'V', nullptr, "afficher la version et quitter",
@@ -124,6 +130,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     row.apply(line, optarg);
   }
   if (optind < argc) Refuse(std::string("argument inattendu : ") + argv[static_cast<std::size_t>(optind)]);
+  if (line.window) {
+    if (!line.dry_run && !line.restore) Refuse("l'option --window va avec --dry-run ou --restore");
+    for (const int terminal : {int{'c'}, int{'y'}}) {
+      if (std::ranges::find(seen, terminal) != seen.end()) {
+        Refuse("l'option --window ne va pas avec " + Named(*RowOfKey(terminal)));
+      }
+    }
+    line.console = false;
+  }
   return line;
 }
 

@@ -26,6 +26,11 @@ struct CommandLine {
   bool dry_run = false;
   // Put back the copy of the catalogue made before the last run.
   bool restore = false;
+  // The trial or the restore in a small window of its own instead of the
+  // console (the desktop menu's actions).
+  bool window = false;
+  // The kept reports of the last runs, nothing else.
+  bool history = false;
   // The usage text on standard output, nothing else.
   bool help = false;
   // The program's version and the release it carries, nothing else.

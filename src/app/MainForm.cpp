@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <system_error>
 #include <utility>
 
 #include "app/ReportFile.h"
+#include "app/RunHistory.h"
 #include "app/TrialUi.h"
 #include "catalogue/EngineError.h"
 #include "dataupdate/DataUpdate.h"
@@ -35,7 +37,6 @@ constexpr const char* kTitleInstallation = "KalimoWare, complément d'installati
 constexpr const char* kTitleVersion = "Kalimoware, mise à jour impossible";
 constexpr const char* kTitleRunning = "KALIMOWARE doit être fermé";
 constexpr const char* kTitleDone = "KalimoWare, mise à jour";
-constexpr const char* kTitleRestore = "KalimoWare, remise en place de la copie";
 constexpr const char* kHostExecutable = "Kalimo.exe";
 // Major version 3, minor 0, less one: the last refused version word.
 constexpr std::int32_t kLastRefusedVersion = 0x2FFFF;
@@ -291,7 +292,7 @@ bool MainForm::RefuseWhenBusy(const RunLock& lock, const std::string& catalogue_
   return true;
 }
 
-void MainForm::RestoreBackup(const std::function<bool()>& confirm) {
+void MainForm::RestoreBackup(const CopyChooser& choose) {
   if (running_ || outcome_ != Outcome::kWaiting) return;
   running_ = true;
   report_.task = RunTask::kRestore;
@@ -300,13 +301,12 @@ void MainForm::RestoreBackup(const std::function<bool()>& confirm) {
     const std::string catalogue_path = CatalogueDatabasePath(IniFilePath);
     report_.catalogue_path = catalogue_path;
     const RunLock lock(catalogue_path);
-    if (!RefuseWhenBusy(lock, catalogue_path)) RestoreCopy(catalogue_path, confirm);
+    if (!RefuseWhenBusy(lock, catalogue_path)) RestoreCopy(catalogue_path, choose);
   }
   running_ = false;
 }
 
-void MainForm::RestoreCopy(const std::string& catalogue_path,
-                           const std::function<bool()>& confirm) {
+void MainForm::RestoreCopy(const std::string& catalogue_path, const CopyChooser& choose) {
   if (catalogue_path.empty()) {
     ui_.Beep();
     ui_.ShowMessage(MissingCatalogueText(IniFilePath, catalogue_path));
@@ -314,9 +314,12 @@ void MainForm::RestoreCopy(const std::string& catalogue_path,
     return;
   }
   const std::string copy_path = BackupPath(catalogue_path, IntVersion);
-  std::optional<BackupCopy> copy;
+  std::vector<BackupCopy> copies;
   try {
-    copy = FindBackupCopy(catalogue_path, options_.settings.database_password, IntVersion);
+    if (std::optional<BackupCopy> copy =
+            FindBackupCopy(catalogue_path, options_.settings.database_password, IntVersion)) {
+      copies.push_back(std::move(*copy));
+    }
   } catch (const EngineError& error) {
     ui_.Beep();
     ui_.ShowMessage("La copie de sauvegarde " + copy_path +
@@ -325,37 +328,58 @@ void MainForm::RestoreCopy(const std::string& catalogue_path,
     Close(Outcome::kFailed);
     return;
   }
-  if (!copy) {
+  if (copies.empty()) {
     ui_.Beep();
     ui_.ShowMessage("Aucune copie de sauvegarde de " + catalogue_path + " n'a été trouvée (" +
                     copy_path + ").");
     Close(Outcome::kFailed);
     return;
   }
-  const std::string made = CopyDateText(copy->made);
-  ui_.ShowInformation(
-      "Copie de sauvegarde : " + copy->path + "\nFaite le " + made + ", base de données " +
-          (copy->last_update ? "à la mise à jour N° " + std::to_string(*copy->last_update)
-                             : std::string("sans numéro de mise à jour")) +
-          ".\nElle remplacera " + catalogue_path + ".",
-      kTitleRestore);
-  if (!confirm()) {
+  const std::optional<std::size_t> chosen = choose(copies, 0);
+  if (!chosen || *chosen >= copies.size()) {
     Close(Outcome::kCancelled);
     return;
   }
+  const BackupCopy& copy = copies[*chosen];
+  const std::string made = CopyDateText(copy.made);
+  ui_.SetPointer(Pointer::kHourglass);
+  ui_.SetLabel(Label::kStatus1, "Remise en place de la copie du " + made);
+  ui_.RepaintLabel(Label::kStatus1);
   try {
-    PutBackCopy(*copy, catalogue_path);
+    PutBackCopy(copy, catalogue_path);
   } catch (const std::system_error& error) {
+    ui_.SetPointer(Pointer::kDefault);
     ui_.Beep();
-    ui_.ShowMessage("Impossible de remettre en place la copie de sauvegarde " + copy->path +
+    ui_.ShowMessage("Impossible de remettre en place la copie de sauvegarde " + copy.path +
                     " : " + ErrnoText(error.code()) +
                     ".\nLa copie est intacte : relancez la remise en place.");
     Close(Outcome::kFailed);
     return;
   }
+  ui_.SetPointer(Pointer::kDefault);
+  ui_.SetLabel(Label::kStatus1, "");
   ui_.ShowInformation("La copie du " + made + " a été remise en place : " + catalogue_path + ".",
-                      kTitleRestore);
+                      kRestoreTitle);
   Close(Outcome::kCompleted);
+}
+
+std::optional<std::string> MainForm::CopyAfterFailure() const {
+  if (report_.task != RunTask::kUpdate || report_.end != RunEnd::kFailed ||
+      outcome_ != Outcome::kFailed || report_.catalogue_path.empty()) {
+    return std::nullopt;
+  }
+  const std::string copy_path = BackupPath(report_.catalogue_path, IntVersion);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(copy_path, error)) return std::nullopt;
+  return copy_path;
+}
+
+std::string BackupCopyText(const BackupCopy& copy, const std::string& catalogue_path) {
+  return "Copie de sauvegarde : " + copy.path + "\nFaite le " + CopyDateText(copy.made) +
+         ", base de données " +
+         (copy.last_update ? "à la mise à jour N° " + std::to_string(*copy.last_update)
+                           : std::string("sans numéro de mise à jour")) +
+         ".\nElle remplacera " + catalogue_path + ".";
 }
 
 std::optional<std::string> MainForm::CatalogueStanding() const {
@@ -412,6 +436,7 @@ void MainForm::FinishReport(Outcome outcome) {
       report_.end = RunEnd::kCancelled;
       break;
   }
+  KeepInHistory();
   if (!options_.report_file) return;
   if (!MayHoldReport(*options_.report_file)) {
     report_problem_ = ReportNotWrittenText(*options_.report_file, NotAReportReason());
@@ -421,6 +446,15 @@ void MainForm::FinishReport(Outcome outcome) {
     WriteFileWhole(*options_.report_file, ReportJson(report_));
   } catch (const std::system_error& error) {
     report_problem_ = ReportNotWrittenText(*options_.report_file, ErrnoText(error.code()));
+  }
+}
+
+void MainForm::KeepInHistory() {
+  if (!options_.history_folder) return;
+  try {
+    KeepReport(*options_.history_folder, report_);
+  } catch (const std::system_error& error) {
+    history_problem_ = ReportNotKeptText(*options_.history_folder, ErrnoText(error.code()));
   }
 }
 

@@ -19,6 +19,7 @@
 #include "dataupdate/RunAccount.h"
 #include "host/Env.h"
 #include "host/ToolSettings.h"
+#include "safeguard/Restore.h"
 #include "ui/Ui.h"
 
 namespace kalimo {
@@ -38,6 +39,13 @@ enum class Outcome {
 // a usage error, is decided before any window exists.
 int ExitStatus(Outcome outcome, bool report_written = true);
 
+// The title of the restore's boxes.
+inline constexpr const char* kRestoreTitle = "KalimoWare, remise en place de la copie";
+
+// What a copy is, as the console shows it before asking: its file, its date,
+// the release it holds and the catalogue it would replace.
+std::string BackupCopyText(const BackupCopy& copy, const std::string& catalogue_path);
+
 struct MainFormOptions {
   std::string release_path;  // the release database (KalimoUD.mdb)
   ToolSettings settings;
@@ -47,6 +55,8 @@ struct MainFormOptions {
   bool dry_run = false;
   // Where the report of the run is written when the window is unloaded; none: no report.
   std::optional<std::string> report_file{};
+  // Where the report of every run is kept as well (RunHistory); none: not kept.
+  std::optional<std::string> history_folder{};
   const Env* env = &Env::Default();
 };
 
@@ -76,10 +86,14 @@ class MainForm {
   // was unloaded, is set aside.
   void BoutonOK_Click();
   void BoutonAnnuler_Click();
-  // Puts back the copy of the catalogue made before the last run, once
-  // `confirm` (shown the copy's date and release) says yes. Refused while the
-  // host program or another run is under way. Ignored as BoutonOK_Click is.
-  void RestoreBackup(const std::function<bool()>& confirm);
+  // Puts back a copy of the catalogue made before an update: `choose` is
+  // shown the copies (newest first) and the one chosen by default, and
+  // returns the index of the copy to put back, or nothing to cancel. Progress
+  // goes to the status label, the outcome to a box. Refused while the host
+  // program or another run is under way. Ignored as BoutonOK_Click is.
+  using CopyChooser = std::function<std::optional<std::size_t>(
+      const std::vector<BackupCopy>& copies, std::size_t default_choice)>;
+  void RestoreBackup(const CopyChooser& choose);
 
   // Where the catalogue stands and the release the tool carries, for the
   // console before it starts; nothing when the catalogue cannot be read.
@@ -96,6 +110,12 @@ class MainForm {
   // Why the report could not be written to MainFormOptions::report_file;
   // nothing when it was, or when none was asked for.
   const std::optional<std::string>& ReportProblem() const { return report_problem_; }
+  // Why the report could not be kept in MainFormOptions::history_folder;
+  // nothing when it was, or when none was given. Never changes the status.
+  const std::optional<std::string>& HistoryProblem() const { return history_problem_; }
+  // After an update that failed once it had started writing: the copy of the
+  // catalogue made before it, when one is there to be put back.
+  std::optional<std::string> CopyAfterFailure() const;
   // The program's exit status once the window is unloaded.
   int ExitStatus() const { return kalimo::ExitStatus(outcome_, !report_problem_); }
   bool RunUnderWay() const { return running_; }
@@ -133,7 +153,9 @@ class MainForm {
   bool RefuseWhileHostRuns();
   // True when another run holds the catalogue; the refusal was shown.
   bool RefuseWhenBusy(const RunLock& lock, const std::string& catalogue_path);
-  void RestoreCopy(const std::string& catalogue_path, const std::function<bool()>& confirm);
+  void RestoreCopy(const std::string& catalogue_path, const CopyChooser& choose);
+  // Keeps the report in the history folder, noting why it could not be.
+  void KeepInHistory();
 
   Ui& ui_;
   MainFormOptions options_;
@@ -141,6 +163,7 @@ class MainForm {
   std::vector<std::string> schema_changes_;
   RunReport report_;
   std::optional<std::string> report_problem_;
+  std::optional<std::string> history_problem_;
   bool stages_started_ = false;  // the schema upgrade started: a failure is no longer a refusal
   bool running_ = false;
 };

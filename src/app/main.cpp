@@ -17,6 +17,7 @@
 #include "app/OutputLoss.h"
 #include "app/ProgramFiles.h"
 #include "app/ReportFile.h"
+#include "app/RunHistory.h"
 #include "app/TerminalText.h"
 #include "app/console/ConsoleFrontEnd.h"
 #include "host/ErrnoText.h"
@@ -24,6 +25,7 @@
 #include "host/ToolSettings.h"
 
 #ifdef KALIMO_WITH_FLTK
+#include "app/fltk/TaskWindowFrontEnd.h"
 #include "app/fltk/WindowFrontEnd.h"
 #endif
 
@@ -52,6 +54,9 @@ int main(int argc, char** argv) {
   }
   if (command_line.help) return PrintAndEnd(UsageText());
   if (command_line.version) return PrintAndEnd(VersionText());
+  if (command_line.history) {
+    return PrintAndEnd(VisibleText(HistoryText(HistoryFolder(Env::Default())), LineBreaks::kKeep));
+  }
   // Checked before anything runs, and again when the report is written.
   if (command_line.report_file && !MayHoldReport(*command_line.report_file)) {
     const CommandLineError error("--report " + *command_line.report_file + " : " +
@@ -68,7 +73,17 @@ int main(int argc, char** argv) {
     options.ini_override = command_line.ini_file;
     options.dry_run = command_line.dry_run;
     options.report_file = command_line.report_file;
+    options.history_folder = HistoryFolder(Env::Default());
 #ifdef KALIMO_WITH_FLTK
+    if (command_line.window) {
+      // The desktop menu's actions: no terminal to fall back on.
+      if (!DisplayAvailable()) {
+        std::cerr << "kalimo-update : --window : aucun écran n'est disponible (DISPLAY).\n";
+        return 1;
+      }
+      return command_line.restore ? RunRestoreWindow(std::move(options))
+                                  : RunTrialWindow(std::move(options));
+    }
     if (!command_line.console && DisplayAvailable()) return RunWindowFrontEnd(std::move(options));
 #endif
     const ConsoleTask task = command_line.restore ? ConsoleTask::kRestore : ConsoleTask::kUpdate;

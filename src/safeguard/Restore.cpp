@@ -42,6 +42,7 @@ std::optional<BackupCopy> FindBackupCopy(const std::string& catalogue_path,
   struct stat facts {};
   if (stat(copy.path.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode)) return std::nullopt;
   copy.made = facts.st_mtime;
+  copy.size = static_cast<std::uintmax_t>(facts.st_size);
   Database database =
       Engine::OpenDatabase(copy.path, {.read_only = true}, Engine::ConnectString(database_password));
   const std::vector<std::string> findings = database.QuickCheck();

@@ -14,6 +14,7 @@ struct BackupCopy {
   std::string path;
   std::time_t made = 0;                        // the copy's modification time
   std::optional<std::int32_t> last_update;     // Systeme.LastUpdate in the copy (none: 0 or absent)
+  std::uintmax_t size = 0;                     // bytes
 };
 
 // The newest copy of the catalogue, when one exists. Throws EngineError when

@@ -23,6 +23,8 @@ std::string Describe(const std::vector<std::string>& arguments) {
   if (line.report_file) out += " report=" + *line.report_file;
   if (line.dry_run) out += " dry-run";
   if (line.restore) out += " restore";
+  if (line.window) out += " own-window";
+  if (line.history) out += " history";
   if (line.help) out += " help";
   if (line.version) out += " version";
   return out;
@@ -49,6 +51,13 @@ TEST(CommandLineTest, ParsesTheOptionsAndNamesWhatItRefuses) {
       {{"--dry-run"}, "console dry-run"},
       {{"--restore", "--yes"}, "console yes restore"},
       {{"--cons"}, "console"},
+      {{"--dry-run", "--window"}, "window dry-run own-window"},
+      {{"--window", "--restore"}, "window restore own-window"},
+      {{"--restore", "--window", "--ini", "K.ini"}, "window ini=K.ini restore own-window"},
+      {{"--history"}, "window history"},
+      {{"--window"}, "error: l'option --window va avec --dry-run ou --restore"},
+      {{"--restore", "--window", "--yes"}, "error: l'option --window ne va pas avec --yes"},
+      {{"-c", "--dry-run", "--window"}, "error: l'option --window ne va pas avec --console"},
       {{"--help"}, "window help"},
       {{"-h"}, "window help"},
       {{"--version"}, "window version"},
@@ -84,7 +93,7 @@ TEST(CommandLineTest, HelpListsEveryOptionInFrench) {
   EXPECT_TRUE(help.starts_with("Utilisation : kalimo-update [OPTION]...\n")) << help;
   for (const char* option : {"  -c, --console ", "  -y, --yes ", "  -i, --ini=FICHIER ",
                              "      --release=FICHIER ", "      --report=FICHIER ",
-                             "      --dry-run ", "      --restore ", "  -h, --help ",
+                             "      --dry-run ", "      --restore ", "      --window ", "      --history ", "  -h, --help ",
                              "  -V, --version ", "/usr/share/kalimo-update/", "État de sortie"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option << "\n" << help;
   }

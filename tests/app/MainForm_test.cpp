@@ -560,5 +560,71 @@ TEST_F(MainFormTest, ClicksDuringTheSymptomSectionAreSetAside) {
   EXPECT_EQ(LastUpdate(), "34\n");
 }
 
+TEST_F(MainFormTest, RestoreShowsTheCopiesToTheChooserAndPutsBackOnlyTheChosenOne) {
+  const std::string catalogue = sample_.CataloguePath();
+  const std::string start = ReadBytes(catalogue);
+  Open().BoutonOK_Click();
+  ASSERT_EQ(form_->outcome(), Outcome::kCompleted);
+  const std::string updated = ReadBytes(catalogue);
+
+  for (const bool put_back : {false, true}) {
+    SCOPED_TRACE(put_back);
+    RecordingUi ui;
+    MainForm form(ui, installation_.Options());
+    form.Load();
+    form.Activate();
+    std::vector<BackupCopy> shown;
+    std::size_t default_choice = 99;
+    form.RestoreBackup([&](const std::vector<BackupCopy>& copies,
+                           std::size_t choice) -> std::optional<std::size_t> {
+      shown = copies;
+      default_choice = choice;
+      // Nothing is written while the person chooses.
+      EXPECT_TRUE(ReadBytes(catalogue) == updated);
+      return put_back ? std::optional<std::size_t>(choice) : std::nullopt;
+    });
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(default_choice, 0u);
+    EXPECT_EQ(shown[0].path, catalogue + ".avant-34");
+    EXPECT_EQ(shown[0].size, start.size());
+    EXPECT_FALSE(shown[0].last_update);  // release 33 has no LastUpdate
+    EXPECT_EQ(form.outcome(), put_back ? Outcome::kCompleted : Outcome::kCancelled);
+    EXPECT_TRUE(ReadBytes(catalogue) == (put_back ? start : updated));
+    const std::vector<std::string> labels = ui.Lines({"label"});
+    const bool progress_shown =
+        std::any_of(labels.begin(), labels.end(), [](const std::string& line) {
+          return line.starts_with("label Status1 = Remise en place de la copie du ");
+        });
+    EXPECT_EQ(progress_shown, put_back);
+  }
+}
+
+TEST_F(MainFormTest, OnlyAnUpdateThatFailedAfterItsCopyPointsToTheCopy) {
+  {
+    Database catalogue =
+        Engine::OpenDatabase(sample_.CataloguePath(), {}, Engine::ConnectString(""));
+    catalogue.Execute("DROP TABLE Remedes");
+  }
+  MainForm& form = Open();
+  EXPECT_EQ(form.CopyAfterFailure(), std::nullopt);
+  form.BoutonOK_Click();
+  ASSERT_EQ(form.outcome(), Outcome::kFailed);
+  EXPECT_EQ(form.CopyAfterFailure(), sample_.CataloguePath() + ".avant-34");
+  // Without the copy's file there is nothing to point to.
+  std::filesystem::remove(sample_.CataloguePath() + ".avant-34");
+  EXPECT_EQ(form.CopyAfterFailure(), std::nullopt);
+}
+
+TEST_F(MainFormTest, ARefusedUpdatePointsToNoCopy) {
+  // A copy left by an earlier run: the refused run wrote nothing, so it is not its copy.
+  WriteTextFile(sample_.CataloguePath() + ".avant-34", "");
+  RunningHost host;
+  MainForm& form = Open();
+  form.BoutonOK_Click();
+  ASSERT_EQ(form.outcome(), Outcome::kFailed);
+  EXPECT_EQ(form.Report().end, RunEnd::kRefused);
+  EXPECT_EQ(form.CopyAfterFailure(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace kalimo

@@ -667,5 +667,67 @@ TEST_F(ProgramTest, DryRunThenRunThenRestoreEndWithTheCatalogueOfTheStart) {
   EXPECT_TRUE(ReadBytes(catalogue) == start);
 }
 
+TEST_F(ProgramTest, EveryRunKeepsItsReportAndHistoryListsThem) {
+  const std::string catalogue = sample_.CataloguePath();
+  EXPECT_EQ(Run(WithIni({"--dry-run", "--yes"})).status, 0);
+  EXPECT_EQ(Run(WithIni({"--console", "--yes"})).status, 0);
+  EXPECT_EQ(Run(WithIni({"--restore"}), "n\n").status, 3);
+
+  // $XDG_STATE_HOME is not set: the folder under $HOME.
+  const std::string folder = empty_.File("home") + "/.local/state/kalimo-update";
+  const ProcessResult history = Run({"--history"});
+  EXPECT_EQ(history.status, 0) << history.err;
+  const std::regex expected(
+      "Comptes rendus gardés dans " + folder + R"( \(le plus récent d'abord\) :
+\d\d/\d\d/\d{4} \d\d:\d\d:\d\d  remise en place  annulation  N° 34  )" + catalogue + R"(
+\d\d/\d\d/\d{4} \d\d:\d\d:\d\d  mise à jour      réussite    N° 34  )" + catalogue + R"(
+\d\d/\d\d/\d{4} \d\d:\d\d:\d\d  essai            réussite    N° 34  )" + catalogue + "\n");
+  EXPECT_TRUE(std::regex_match(history.out, expected)) << history.out;
+  // Each kept report is the JSON of --report.
+  std::size_t kept = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const nlohmann::json report = nlohmann::json::parse(ReadBytes(entry.path().string()));
+    EXPECT_EQ(report["catalogue"], catalogue);
+    ++kept;
+  }
+  EXPECT_EQ(kept, 3u);
+}
+
+TEST_F(ProgramTest, AStateFolderThatCannotBeWrittenNeverStopsARun) {
+  // A file where the state folder should be: refused even to root.
+  WriteTextFile(empty_.File("home") + "/.local/state", "pas un dossier");
+  const ProcessResult run = Run(WithIni({"--console", "--yes"}));
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(LastUpdate(), "34\n");
+  EXPECT_NE(run.err.find("Le compte rendu n'a pas pu être gardé dans " + empty_.File("home") +
+                         "/.local/state/kalimo-update : "),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(std::filesystem::is_regular_file(empty_.File("home") + "/.local/state"));
+}
+
+TEST_F(ProgramTest, AStateFolderTheUserMayNotWriteNeverStopsARun) {
+  if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "needs root and setpriv to run as nobody";
+  }
+  // Everything of the run belongs to nobody, but its state folder to root.
+  const std::string state = empty_.File("state");
+  std::filesystem::create_directories(state);
+  ASSERT_EQ(RunProcess("/bin/chown", {"-R", "nobody:nogroup", sample_.Root().string()}, {}).status,
+            0);
+  const ProcessResult run = RunProcess(
+      "/usr/bin/setpriv",
+      {"--reuid=nobody", "--regid=nogroup", "--clear-groups", program_, "--console", "--yes",
+       "--ini", sample_.IniPath()},
+      {{"HOME", "/nonexistent"}, {"XDG_STATE_HOME", state}, {"PATH", "/usr/bin:/bin"}});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(LastUpdate(), "34\n");
+  EXPECT_NE(run.err.find("Le compte rendu n'a pas pu être gardé dans " + state +
+                         "/kalimo-update : Permission denied"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(std::filesystem::exists(state + "/kalimo-update"));
+}
+
 }  // namespace
 }  // namespace kalimo

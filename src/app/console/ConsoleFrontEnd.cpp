@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,9 +90,10 @@ void WriteSchemaChanges(ConsoleUi& ui, const std::vector<std::string>& changes, 
   for (const std::string& change : changes) ui.WriteLine("  " + change);
 }
 
-// The exit status, after the report's fault if it could not be written and
+// The exit status, after the reports' faults if they could not be written and
 // the output's if part of it was lost.
 int Ending(const MainForm& form, const ConsoleUi& ui, const ConsoleStreams& streams) {
+  if (form.HistoryProblem()) streams.err << VisibleText(*form.HistoryProblem()) << '\n';
   if (form.ReportProblem()) streams.err << VisibleText(*form.ReportProblem()) << '\n';
   if (!ui.OutputFault()) return form.ExitStatus();
   streams.err << OutputLostText(*ui.OutputFault()) << '\n' << std::flush;
@@ -114,8 +116,14 @@ int RunConsoleFrontEnd(MainFormOptions options, ConsoleTask task, bool start_wit
   form.Activate();
   if (form.outcome() != Outcome::kWaiting) return Ending(form, ui, streams);
   if (task == ConsoleTask::kRestore) {
-    form.RestoreBackup([&] {
-      return start_without_asking || Ask(ui, streams, kRestoreQuestion, Answer::kCancel);
+    form.RestoreBackup([&](const std::vector<BackupCopy>& copies,
+                           std::size_t default_choice) -> std::optional<std::size_t> {
+      ui.ShowInformation(BackupCopyText(copies[default_choice], form.Report().catalogue_path),
+                         kRestoreTitle);
+      if (start_without_asking || Ask(ui, streams, kRestoreQuestion, Answer::kCancel)) {
+        return default_choice;
+      }
+      return std::nullopt;
     });
     if (form.outcome() == Outcome::kCancelled) ui.WriteLine(kRestoreCancelled);
     return Ending(form, ui, streams);

@@ -4,15 +4,15 @@
 #include <FL/fl_ask.H>
 #include <FL/x.H>
 
-#include "app/fltk/MainWindow.h"
+#include "app/fltk/LabelledWindow.h"
 #include "app/fltk/MessageBox.h"
 #include "app/fltk/WindowManager.h"
 #include "ui/DisplayText.h"
 
 namespace kalimo {
 
-FltkUi::FltkUi(MainWindow& window, std::string application_title)
-    : window_(window), application_title_(std::move(application_title)) {}
+FltkUi::FltkUi(LabelledWindow& window, std::string application_title, OnUnload on_unload)
+    : window_(window), application_title_(std::move(application_title)), on_unload_(on_unload) {}
 
 void FltkUi::SetLabel(Label label, const std::string& text) {
   if (label != Label::kStatus2) {
@@ -95,7 +95,8 @@ void FltkUi::ProcessPendingEvents() {
 void FltkUi::ShowMessage(const std::string& text, const std::optional<std::string>& title,
                          MessageIcon icon) {
   PaintWaiting();
-  ShowMessageBox(text, title.value_or(application_title_), icon, unloaded_ ? nullptr : &window_);
+  ShowMessageBox(text, title.value_or(application_title_), icon,
+                 unloaded_ && on_unload_ == OnUnload::kHide ? nullptr : &window_);
 }
 
 void FltkUi::Beep() {
@@ -142,7 +143,7 @@ WindowTwips FltkUi::WindowGeometry() const {
 void FltkUi::Unload() {
   PaintWaiting();
   unloaded_ = true;
-  window_.hide();
+  if (on_unload_ == OnUnload::kHide) window_.hide();
   Fl::flush();
 }
 

@@ -18,12 +18,16 @@
 
 namespace kalimo {
 
-class MainWindow;
+class LabelledWindow;
 
 class FltkUi : public Ui {
  public:
+  // What Unload does to the window: the update's window goes, a small window
+  // stays to show what the run did until the person closes it.
+  enum class OnUnload { kHide, kKeep };
   // `application_title` titles the boxes that have no title of their own.
-  FltkUi(MainWindow& window, std::string application_title);
+  FltkUi(LabelledWindow& window, std::string application_title,
+         OnUnload on_unload = OnUnload::kHide);
 
   void SetLabel(Label label, const std::string& text) override;
   void ShowRowCounter(std::int32_t row_number, std::int32_t row_total) override;
@@ -49,8 +53,9 @@ class FltkUi : public Ui {
   // Puts the counter's text in LabelStatus2 when only its numbers were kept.
   void WriteCounterText();
 
-  MainWindow& window_;
+  LabelledWindow& window_;
   std::string application_title_;
+  OnUnload on_unload_;
   bool unloaded_ = false;
   FramePacer pacer_;
   std::optional<RowCounter> counter_;  // LabelStatus2's, when it shows one

@@ -12,16 +12,8 @@ namespace kalimo {
 namespace {
 
 constexpr double kWindowFontPoints = 8.25;
-constexpr double kTitlePoints = 16;
 constexpr double kInstructionPoints = 12;
-constexpr double kButtonPoints = 9.75;
-constexpr double kLabelWaitPoints = 12;
-constexpr double kStatusPoints = 9.75;
 
-const Fl_Color kButtonFace = fl_rgb_color(255, 192, 128);
-const Fl_Color kWhite = fl_rgb_color(255, 255, 255);
-const Fl_Color kStatusText = fl_rgb_color(255, 255, 192);
-const Fl_Color kBlack = fl_rgb_color(0, 0, 0);
 
 // The drawing position of the window's Print: lines go down one font height
 // each, x back to the left edge.
@@ -48,16 +40,6 @@ class Printer {
   double y_;
 };
 
-void StyleButton(Fl_Button& button, int font_pixels) {
-  button.box(FL_UP_BOX);
-  button.down_box(FL_DOWN_BOX);
-  button.color(kButtonFace);
-  button.selection_color(kButtonFace);
-  button.labelfont(kFontArialBold);
-  button.labelsize(font_pixels);
-  button.labelcolor(kBlack);
-}
-
 void StyleLabel(TransparentLabel& label, Fl_Font font, int font_pixels, Fl_Color color) {
   label.labelfont(font);
   label.labelsize(font_pixels);
@@ -78,8 +60,18 @@ void WindowCallback(Fl_Widget* widget, void*) {
 
 }  // namespace
 
+void StyleButton(Fl_Button& button, int font_pixels) {
+  button.box(FL_UP_BOX);
+  button.down_box(FL_DOWN_BOX);
+  button.color(kButtonFace);
+  button.selection_color(kButtonFace);
+  button.labelfont(kFontArialBold);
+  button.labelsize(font_pixels);
+  button.labelcolor(kBlack);
+}
+
 MainWindow::MainWindow(double twips_per_pixel_x, double twips_per_pixel_y)
-    : Fl_Window(DrawingScale(twips_per_pixel_x, twips_per_pixel_y).ClientWidthPixels(),
+    : LabelledWindow(DrawingScale(twips_per_pixel_x, twips_per_pixel_y).ClientWidthPixels(),
                 DrawingScale(twips_per_pixel_x, twips_per_pixel_y).ClientHeightPixels(),
                 MainForm::kCaption),
       twips_per_pixel_x_(twips_per_pixel_x),

@@ -5,18 +5,31 @@
 #pragma once
 
 #include <FL/Fl_Button.H>
-#include <FL/Fl_Window.H>
 #include <FL/x.H>
 
 #include <functional>
 
+#include "app/fltk/LabelledWindow.h"
 #include "app/fltk/TransparentLabel.h"
 #include "app/fltk/WindowLayout.h"
 #include "ui/Ui.h"
 
 namespace kalimo {
 
-class MainWindow : public Fl_Window {
+// The look shared with the small windows of the trial and the restore.
+inline constexpr double kTitlePoints = 16;
+inline constexpr double kButtonPoints = 9.75;
+inline constexpr double kLabelWaitPoints = 12;
+inline constexpr double kStatusPoints = 9.75;
+inline const Fl_Color kButtonFace = fl_rgb_color(255, 192, 128);
+inline const Fl_Color kWhite = fl_rgb_color(255, 255, 255);
+inline const Fl_Color kStatusText = fl_rgb_color(255, 255, 192);
+inline const Fl_Color kBlack = fl_rgb_color(0, 0, 0);
+
+// The update window's buttons: orange face, Arial bold.
+void StyleButton(Fl_Button& button, int font_pixels);
+
+class MainWindow : public LabelledWindow {
  public:
   MainWindow(double twips_per_pixel_x, double twips_per_pixel_y);
   ~MainWindow() override;
@@ -28,15 +41,15 @@ class MainWindow : public Fl_Window {
   // The window manager's close box.
   std::function<void()> on_close;
 
-  TransparentLabel& label(Label which);
+  TransparentLabel& label(Label which) override;
   Fl_Button& bouton_ok() { return *bouton_ok_; }
   Fl_Button& bouton_annuler() { return *bouton_annuler_; }
   const DrawingScale& scale() const { return scale_; }
-  double twips_per_pixel_x() const { return twips_per_pixel_x_; }
-  double twips_per_pixel_y() const { return twips_per_pixel_y_; }
+  double twips_per_pixel_x() const override { return twips_per_pixel_x_; }
+  double twips_per_pixel_y() const override { return twips_per_pixel_y_; }
 
   // Copies the rectangle of the painted backdrop into the current drawable.
-  void DrawBackdrop(int x, int y, int w, int h);
+  void DrawBackdrop(int x, int y, int w, int h) override;
   // CenterForm with the window's outer size (the frame, once the window
   // manager has put one around it).
   void CenterOnScreen();

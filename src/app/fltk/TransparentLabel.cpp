@@ -2,7 +2,7 @@
 
 #include <FL/fl_draw.H>
 
-#include "app/fltk/MainWindow.h"
+#include "app/fltk/LabelledWindow.h"
 
 namespace kalimo {
 
@@ -24,8 +24,8 @@ void TransparentLabel::SetText(const std::string& text) {
 
 void TransparentLabel::draw() {
   fl_push_clip(x(), y(), w(), h());
-  if (auto* main_window = dynamic_cast<MainWindow*>(window())) {
-    main_window->DrawBackdrop(x(), y(), w(), h());
+  if (auto* painted = dynamic_cast<LabelledWindow*>(window())) {
+    painted->DrawBackdrop(x(), y(), w(), h());
   }
   fl_font(labelfont(), labelsize());
   fl_color(labelcolor());

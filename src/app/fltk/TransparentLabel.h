@@ -9,8 +9,6 @@
 
 namespace kalimo {
 
-class MainWindow;
-
 class TransparentLabel : public Fl_Widget {
  public:
   TransparentLabel(int x, int y, int w, int h);

@@ -17,6 +17,8 @@
 #include "app/TerminalText.h"
 #include "app/fltk/FltkUi.h"
 #include "app/fltk/MainWindow.h"
+#include "app/fltk/MessageBox.h"
+#include "app/fltk/WindowFrontEndParts.h"
 #include "app/fltk/WindowLayout.h"
 #include "app/fltk/WindowManager.h"
 
@@ -30,11 +32,9 @@ double TwipsPerPixel(float dpi) {
   return dpi > 1 ? TwipsPerPixelFromDpi(dpi) : kDefaultTwipsPerPixel;
 }
 
-// Runs a MainForm handler from an FLTK callback: an error that escapes it
-// must not unwind through the toolkit; it closes the window and is rethrown
-// once the event loop has ended.
-template <typename Handler>
-void Guarded(FltkUi& ui, std::exception_ptr& escaped, Handler handler) {
+}  // namespace
+
+void Guarded(FltkUi& ui, std::exception_ptr& escaped, const std::function<void()>& handler) {
   try {
     handler();
   } catch (...) {
@@ -43,7 +43,17 @@ void Guarded(FltkUi& ui, std::exception_ptr& escaped, Handler handler) {
   }
 }
 
-}  // namespace
+ScreenTwips OpenScreen() {
+  fl_open_display();
+  float dpi_x = 0, dpi_y = 0;
+  Fl::screen_dpi(dpi_x, dpi_y, 0);
+  return {TwipsPerPixel(dpi_x), TwipsPerPixel(dpi_y)};
+}
+
+void ShowRestoreHint(const MainForm& form) {
+  if (!form.CopyAfterFailure()) return;
+  ShowMessageBox(kRestoreHintText, kRestoreTitle, MessageIcon::kNone, nullptr);
+}
 
 bool DisplayAvailable(std::chrono::milliseconds timeout) {
   const char* name = std::getenv("DISPLAY");
@@ -73,11 +83,8 @@ bool DisplayAvailable(std::chrono::milliseconds timeout) {
 }
 
 int RunWindowFrontEnd(MainFormOptions options) {
-  fl_open_display();
-  float dpi_x = 0, dpi_y = 0;
-  Fl::screen_dpi(dpi_x, dpi_y, 0);
-
-  MainWindow window(TwipsPerPixel(dpi_x), TwipsPerPixel(dpi_y));
+  const ScreenTwips screen = OpenScreen();
+  MainWindow window(screen.x, screen.y);
   FltkUi ui(window, options.settings.application_title);
   MainForm form(ui, std::move(options));
   std::exception_ptr escaped;
@@ -114,7 +121,9 @@ int RunWindowFrontEnd(MainFormOptions options) {
   window.hide();
   Fl::flush();
   if (escaped) std::rethrow_exception(escaped);
+  ShowRestoreHint(form);
   // The window is gone: the report's fault goes where the program's own do.
+  if (form.HistoryProblem()) std::cerr << VisibleText(*form.HistoryProblem()) << '\n';
   if (form.ReportProblem()) std::cerr << VisibleText(*form.ReportProblem()) << '\n';
   return form.ExitStatus();
 }

@@ -56,6 +56,19 @@ inline constexpr TwipsRect kLabelWaitRect{1320, 3720, 6735, 615};
 inline constexpr TwipsRect kLabelStatus1Rect{270, 4440, 8835, 255};
 inline constexpr TwipsRect kLabelStatus2Rect{3600, 4680, 2175, 255};
 
+// The small windows of the trial and the restore (TaskWindow): the same
+// width, a taller client area, and their controls in twips.
+inline constexpr int kTaskWindowHeightTwips = 7200;
+inline constexpr TwipsRect kTaskTitleRect{0, 270, 9405, 480};
+inline constexpr TwipsRect kTaskLastRunRect{180, 750, 9045, 255};
+inline constexpr TwipsRect kTaskListRect{180, 1080, 9045, 3690};
+inline constexpr TwipsRect kTaskWaitRect{180, 4860, 9045, 615};
+inline constexpr TwipsRect kTaskStatus1Rect{180, 5520, 9045, 255};
+inline constexpr TwipsRect kTaskStatus2Rect{3600, 5790, 2175, 255};
+inline constexpr TwipsRect kTaskActRect{180, 6240, 2895, 735};
+inline constexpr TwipsRect kTaskSaveRect{3255, 6240, 2895, 735};
+inline constexpr TwipsRect kTaskCloseRect{6330, 6240, 2895, 735};
+
 // Maps the user coordinates of the drawing scale to pixels of the client area.
 class DrawingScale {
  public:

@@ -75,7 +75,9 @@ class WindowFrontEndTest : public ::testing::Test {
                                std::filesystem::copy_options::overwrite_existing);
     child_ = std::make_unique<testing::BackgroundProcess>(
         program.string(), arguments,
-        testing::BackgroundOptions{.extra_environment = {{"XDG_CONFIG_HOME", config_home}},
+        testing::BackgroundOptions{.extra_environment = {{"XDG_CONFIG_HOME", config_home},
+                                                         {"XDG_STATE_HOME", StateHome(sample)},
+                                                         {"HOME", Home(sample)}},
                                    .error_file = (sample.Root() / "stderr.txt").string()});
     const std::optional<std::string> window = testing::WaitForWindow("KALIMOWARE", 20s);
     if (!window) {
@@ -85,6 +87,33 @@ class WindowFrontEndTest : public ::testing::Test {
                     << ": " << ReadBytes((sample.Root() / "stderr.txt").string());
     }
     return window.value_or("");
+  }
+
+  // The user's state folder and home folder of the runs, inside the sample.
+  static std::string StateHome(const testing::SampleInstallation& sample) {
+    return (sample.Root() / "state").string();
+  }
+  static std::string Home(const testing::SampleInstallation& sample) {
+    std::filesystem::create_directories(sample.Root() / "home");
+    return (sample.Root() / "home").string();
+  }
+  // The tasks of the kept reports, newest first.
+  static std::vector<std::string> KeptTasks(const testing::SampleInstallation& sample) {
+    std::vector<std::filesystem::path> files;
+    const std::filesystem::path folder = sample.Root() / "state" / "kalimo-update";
+    if (std::filesystem::exists(folder)) {
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        files.push_back(entry.path());
+      }
+    }
+    std::sort(files.rbegin(), files.rend());
+    std::vector<std::string> tasks;
+    for (const auto& file : files) {
+      const nlohmann::json report = nlohmann::json::parse(ReadBytes(file.string()));
+      tasks.push_back(report["task"].get<std::string>() + " " +
+                      report["outcome"].get<std::string>());
+    }
+    return tasks;
   }
 
   // The next box over the window: its name, then Return.
@@ -219,6 +248,150 @@ TEST_F(WindowFrontEndTest, MissingConfigurationIsReportedInBoxesAndEndsTheTool) 
   EXPECT_EQ(AnswerBox(window), "KalimoWare, complément d'installation");
   EXPECT_EQ(child_->Wait(10s), 1);
   EXPECT_EQ(ReadBytes(sample.CataloguePath()), before);
+}
+
+// The small windows of the desktop menu's actions, at 15 twips a pixel.
+void ClickTaskButton(const std::string& window, const TwipsRect& button) {
+  const PixelRect r = Place(button);
+  testing::Click(window, r.x + r.w / 2, r.y + r.h / 2);
+}
+
+// Pixels of the list's selection colour (the update window's button face).
+int SelectedPixels(const Screenshot& shot) {
+  const PixelRect list = Place(kTaskListRect);
+  return shot.Count(list.x, list.y, list.w, list.h, Rgb{255, 192, 128});
+}
+
+TEST_F(WindowFrontEndTest, TrialWindowShowsTheAccountSavesItAndLeavesTheCatalogueUntouched) {
+  testing::SampleInstallation sample({.scale = 0});
+  const std::string before = ReadBytes(sample.CataloguePath());
+  const std::string window = Start(sample, sample.ConfigHome(), {"--dry-run", "--window"});
+  ASSERT_FALSE(window.empty());
+  EXPECT_EQ(testing::WindowName(window), "Essai de la mise à jour de KALIMOWARE");
+  std::this_thread::sleep_for(300ms);
+  const Screenshot rest = Screenshot::Take(window);
+  ASSERT_EQ(rest.width(), 627);
+  ASSERT_EQ(rest.height(), 480);
+  // The update window's bands and buttons.
+  EXPECT_EQ(rest.At(3, 0), (Rgb{120, 0, 0}));
+  const PixelRect act = Place(kTaskActRect);
+  EXPECT_EQ(rest.At(act.x + 6, act.y + act.h / 2), (Rgb{255, 192, 128}));
+
+  ClickTaskButton(window, kTaskActRect);
+  EXPECT_EQ(AnswerBox(window), "KalimoWare, mise à jour");
+  // The window stays, its list now the account.
+  std::this_thread::sleep_for(300ms);
+  const char* shots = std::getenv("KALIMO_SCREENSHOT_DIR");
+  const Screenshot account =
+      Screenshot::Take(window, shots != nullptr ? std::string(shots) + "/trial-window.png" : "");
+  const PixelRect list = Place(kTaskListRect);
+  EXPECT_FALSE(account.SameArea(rest, list.x, list.y, list.w, list.h));
+
+  ClickTaskButton(window, kTaskSaveRect);
+  EXPECT_EQ(AnswerBox(window), "Essai sans modifier la base");
+  std::vector<std::filesystem::path> saved;
+  // The home folder may also hold the toolkit's preferences (.fltk).
+  for (const auto& entry : std::filesystem::directory_iterator(Home(sample))) {
+    if (entry.path().filename().string().starts_with("essai-kalimo-")) {
+      saved.push_back(entry.path());
+    }
+  }
+  ASSERT_EQ(saved.size(), 1u);
+  const std::string text = ReadBytes(saved[0].string());
+  EXPECT_NE(text.find("Base de données : " + sample.CataloguePath() + "\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Essai terminé : la base de données n'a pas été modifiée.\n"),
+            std::string::npos) << text;
+  EXPECT_NE(text.find("Compte rendu (sur la copie) :\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Labos"), std::string::npos) << text;
+
+  ClickTaskButton(window, kTaskCloseRect);
+  EXPECT_EQ(child_->Wait(10s), 0);
+  EXPECT_TRUE(ReadBytes(sample.CataloguePath()) == before);
+  EXPECT_EQ(KeptTasks(sample), std::vector<std::string>{"dry-run succeeded"});
+}
+
+TEST_F(WindowFrontEndTest, TrialWindowClosedBeforeItStartsIsACancelledTrial) {
+  testing::SampleInstallation sample({.scale = 0});
+  const std::string before = ReadBytes(sample.CataloguePath());
+  const std::string window = Start(sample, sample.ConfigHome(), {"--dry-run", "--window"});
+  ASSERT_FALSE(window.empty());
+  testing::SendCloseRequest(window);
+  EXPECT_EQ(child_->Wait(10s), 3);
+  EXPECT_TRUE(ReadBytes(sample.CataloguePath()) == before);
+  EXPECT_EQ(KeptTasks(sample), std::vector<std::string>{"dry-run cancelled"});
+}
+
+// An update from the console first, so that a copy of the catalogue exists.
+void UpdateInTheConsole(const testing::SampleInstallation& sample, const std::string& state) {
+  const std::string program = sample.ToolDirectory() + "/kalimo-update";
+  std::filesystem::copy_file(KALIMO_UPDATE_BINARY, program,
+                             std::filesystem::copy_options::overwrite_existing);
+  std::map<std::string, std::string> environment = testing::CurrentEnvironment();
+  environment["XDG_CONFIG_HOME"] = sample.ConfigHome();
+  environment["XDG_STATE_HOME"] = state;
+  const testing::ProcessResult run = testing::RunProcess(program, {"--yes"}, environment);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+}
+
+TEST_F(WindowFrontEndTest, RestoreWindowListsTheCopyAndPutsItBack) {
+  testing::SampleInstallation sample({.scale = 0});
+  const std::string start = ReadBytes(sample.CataloguePath());
+  UpdateInTheConsole(sample, StateHome(sample));
+  ASSERT_FALSE(ReadBytes(sample.CataloguePath()) == start);
+  ASSERT_TRUE(ReadBytes(sample.CataloguePath() + ".avant-34") == start);
+
+  const std::string window = Start(sample, sample.ConfigHome(), {"--restore", "--window"});
+  ASSERT_FALSE(window.empty());
+  EXPECT_EQ(testing::WindowName(window), "Remise en place de la copie de KALIMOWARE");
+  std::this_thread::sleep_for(500ms);
+  const char* shots = std::getenv("KALIMO_SCREENSHOT_DIR");
+  const Screenshot listed =
+      Screenshot::Take(window, shots != nullptr ? std::string(shots) + "/restore-window.png" : "");
+  // The copy's line is chosen: the selection's colour across it.
+  EXPECT_GT(SelectedPixels(listed), 2000);
+  // Nothing was put back before the click.
+  EXPECT_FALSE(ReadBytes(sample.CataloguePath()) == start);
+
+  ClickTaskButton(window, kTaskActRect);
+  EXPECT_EQ(AnswerBox(window), "KalimoWare, remise en place de la copie");
+  EXPECT_TRUE(ReadBytes(sample.CataloguePath()) == start);
+  ClickTaskButton(window, kTaskCloseRect);
+  EXPECT_EQ(child_->Wait(10s), 0);
+  EXPECT_TRUE(ReadBytes(sample.CataloguePath()) == start);
+  EXPECT_EQ(KeptTasks(sample),
+            (std::vector<std::string>{"restore succeeded", "update succeeded"}));
+}
+
+TEST_F(WindowFrontEndTest, RestoreWindowClosedWhileChoosingPutsNothingBack) {
+  testing::SampleInstallation sample({.scale = 0});
+  UpdateInTheConsole(sample, StateHome(sample));
+  const std::string updated = ReadBytes(sample.CataloguePath());
+  const std::string window = Start(sample, sample.ConfigHome(), {"--restore", "--window"});
+  ASSERT_FALSE(window.empty());
+  std::this_thread::sleep_for(500ms);
+  ClickTaskButton(window, kTaskCloseRect);
+  EXPECT_EQ(child_->Wait(10s), 3);
+  EXPECT_TRUE(ReadBytes(sample.CataloguePath()) == updated);
+  EXPECT_EQ(KeptTasks(sample),
+            (std::vector<std::string>{"restore cancelled", "update succeeded"}));
+}
+
+TEST_F(WindowFrontEndTest, FailedUpdateTellsAfterItsErrorBoxThatTheCopyCanBePutBack) {
+  testing::SampleInstallation sample({.scale = 0});
+  // A table the data update needs is gone: the run fails after the backup.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(sample.CataloguePath().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "DROP TABLE Remedes", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  const std::string window = Start(sample, sample.ConfigHome());
+  ASSERT_FALSE(window.empty());
+  const PixelRect ok = Place(kBoutonOKRect);
+  testing::Click(window, ok.x + ok.w / 2, ok.y + ok.h / 2);
+  EXPECT_EQ(AnswerBox(window), "KalimoWare, mise à jour des données");
+  EXPECT_EQ(AnswerBox(window), "KalimoWare, remise en place de la copie");
+  EXPECT_EQ(child_->Wait(10s), 1);
+  EXPECT_TRUE(std::filesystem::exists(sample.CataloguePath() + ".avant-34"));
 }
 
 }  // namespace

@@ -1,0 +1,188 @@
+#include "app/RunHistory.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "app/ReportFile.h"
+
+namespace kalimo {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr const char* kFolderName = "kalimo-update";
+
+// 20261217-090559-123456-4711.json: the moment it was kept (UTC, to the
+// microsecond, never the same twice in a process), then the process, so
+// that names sort by time and two runs never share one.
+const std::regex& KeptName() {
+  static const std::regex name(R"(\d{8}-\d{6}-\d{6}-\d+\.json)");
+  return name;
+}
+
+std::string KeptFileName() {
+  using Microseconds = std::chrono::microseconds;
+  static std::chrono::time_point<RunReport::Clock, Microseconds> last{};
+  auto now = std::chrono::time_point_cast<Microseconds>(RunReport::Clock::now());
+  if (now <= last) now = last + Microseconds(1);
+  last = now;
+  const auto fraction = now.time_since_epoch().count() % 1000000;
+  const std::time_t seconds = RunReport::Clock::to_time_t(now);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  std::array<char, 64> text{};
+  const std::size_t length = std::strftime(text.data(), text.size(), "%Y%m%d-%H%M%S", &utc);
+  std::array<char, 16> tail{};
+  std::snprintf(tail.data(), tail.size(), "-%06d-", static_cast<int>(fraction));
+  return std::string(text.data(), length) + tail.data() + std::to_string(getpid()) + ".json";
+}
+
+// The kept reports' names, oldest first.
+std::vector<fs::path> KeptFiles(const std::string& folder) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (std::regex_match(name, KeptName()) && entry->is_regular_file(error)) {
+      files.push_back(entry->path());
+    }
+  }
+  std::ranges::sort(files);
+  return files;
+}
+
+std::optional<std::time_t> ParseIsoUtc(const json& text) {
+  if (!text.is_string()) return std::nullopt;
+  std::tm utc{};
+  const std::string value = text.get<std::string>();
+  if (strptime(value.c_str(), "%Y-%m-%dT%H:%M:%SZ", &utc) == nullptr) return std::nullopt;
+  return timegm(&utc);
+}
+
+std::optional<KeptReport> ReadKept(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const json document = json::parse(std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>(), nullptr, false);
+  if (!document.is_object() || !document.contains("outcome")) return std::nullopt;
+  KeptReport kept;
+  kept.path = path.string();
+  kept.ended = ParseIsoUtc(document.value("ended", json()));
+  if (!kept.ended) kept.ended = ParseIsoUtc(document.value("started", json()));
+  const auto text = [&](const char* key) {
+    const json value = document.value(key, json());
+    return value.is_string() ? value.get<std::string>() : std::string();
+  };
+  kept.task = text("task");
+  kept.outcome = text("outcome");
+  kept.catalogue = text("catalogue");
+  const json release = document.value("release", json());
+  kept.release = release.is_number_integer() ? release.get<int>() : 0;
+  return kept;
+}
+
+std::string LocalDateText(std::optional<std::time_t> moment) {
+  if (!moment) return "date inconnue";
+  std::tm local{};
+  localtime_r(&*moment, &local);
+  std::array<char, 32> text{};
+  std::strftime(text.data(), text.size(), "%d/%m/%Y %H:%M:%S", &local);
+  return text.data();
+}
+
+std::string TaskText(const std::string& task) {
+  if (task == "update") return "mise à jour";
+  if (task == "dry-run") return "essai";
+  if (task == "restore") return "remise en place";
+  return task;
+}
+
+std::string OutcomeText(const std::string& outcome) {
+  if (outcome == "succeeded") return "réussite";
+  if (outcome == "failed") return "échec";
+  if (outcome == "cancelled") return "annulation";
+  if (outcome == "refused") return "refus";
+  return outcome;
+}
+
+// Characters, not bytes, so that accented columns line up.
+std::string Padded(const std::string& text, std::size_t width) {
+  const auto used = static_cast<std::size_t>(std::ranges::count_if(
+      text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return used >= width ? text : text + std::string(width - used, ' ');
+}
+
+}  // namespace
+
+std::optional<std::string> HistoryFolder(const Env& env) {
+  // The base directory specification ignores a relative path.
+  const std::optional<std::string> state = env.GetVariable("XDG_STATE_HOME");
+  if (state && state->starts_with('/')) return (fs::path(*state) / kFolderName).string();
+  const std::optional<std::string> home = env.GetVariable("HOME");
+  if (home && home->starts_with('/')) {
+    return (fs::path(*home) / ".local" / "state" / kFolderName).string();
+  }
+  return std::nullopt;
+}
+
+void KeepReport(const std::string& folder, const RunReport& report) {
+  fs::create_directories(folder);
+  WriteFileWhole((fs::path(folder) / KeptFileName()).string(),
+                 ReportJson(report));
+  const std::vector<fs::path> files = KeptFiles(folder);
+  if (files.size() <= kReportsKept) return;
+  for (std::size_t i = 0; i < files.size() - kReportsKept; ++i) {
+    std::error_code error;
+    fs::remove(files[i], error);
+    if (error) throw std::system_error(error, files[i].string());
+  }
+}
+
+std::vector<KeptReport> KeptReports(const std::string& folder) {
+  std::vector<KeptReport> reports;
+  const std::vector<fs::path> files = KeptFiles(folder);
+  for (auto file = files.rbegin(); file != files.rend(); ++file) {
+    if (std::optional<KeptReport> kept = ReadKept(*file)) reports.push_back(std::move(*kept));
+  }
+  return reports;
+}
+
+std::string HistoryText(const std::optional<std::string>& folder) {
+  if (!folder) return "Aucun dossier pour les comptes rendus : ni $XDG_STATE_HOME ni $HOME.\n";
+  const std::vector<KeptReport> reports = KeptReports(*folder);
+  if (reports.empty()) return "Aucun compte rendu gardé dans " + *folder + ".\n";
+  std::string text = "Comptes rendus gardés dans " + *folder + " (le plus récent d'abord) :\n";
+  for (const KeptReport& kept : reports) {
+    text += LocalDateText(kept.ended) + "  " + Padded(TaskText(kept.task), 15) + "  " +
+            Padded(OutcomeText(kept.outcome), 10) + "  N° " + std::to_string(kept.release) +
+            "  " + kept.catalogue + "\n";
+  }
+  return text;
+}
+
+std::string LastRunText(const std::optional<std::string>& folder) {
+  const std::vector<KeptReport> reports =
+      folder ? KeptReports(*folder) : std::vector<KeptReport>{};
+  if (reports.empty()) return "Dernière opération : aucune n'a été gardée.";
+  const KeptReport& last = reports.front();
+  return "Dernière opération : " + TaskText(last.task) + " du " + LocalDateText(last.ended) +
+         ", " + OutcomeText(last.outcome) + ".";
+}
+
+std::string ReportNotKeptText(const std::string& folder, const std::string& reason) {
+  return "Le compte rendu n'a pas pu être gardé dans " + folder + " : " + reason +
+         " ; l'opération n'en dépend pas.";
+}
+
+}  // namespace kalimo

@@ -1,0 +1,55 @@
+// The reports of the last runs, kept in the user's state folder so that a run
+// started from the desktop menu leaves a trace once its window has closed:
+// $XDG_STATE_HOME/kalimo-update/ (by default ~/.local/state/kalimo-update/),
+// one JSON report (RunReport) a run, the newest twenty kept.
+//
+// Keeping a report is a courtesy to support, never a reason to stop a run:
+// a folder that cannot be written is told on standard error by the front-end.
+#pragma once
+
+#include <cstddef>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/RunReport.h"
+#include "host/Env.h"
+
+namespace kalimo {
+
+inline constexpr std::size_t kReportsKept = 20;
+
+// The folder of the kept reports; nothing when neither $XDG_STATE_HOME nor
+// $HOME is an absolute path.
+std::optional<std::string> HistoryFolder(const Env& env);
+
+// Writes `report` whole into `folder` (made as needed) under a name that
+// sorts by time, then removes the oldest reports beyond kReportsKept. Other
+// files of the folder are left alone. Throws std::system_error.
+void KeepReport(const std::string& folder, const RunReport& report);
+
+// A kept report as the history lists it.
+struct KeptReport {
+  std::string path;
+  std::optional<std::time_t> ended;  // else when it started; none when unknown
+  std::string task;                  // "update", "dry-run", "restore" as in the report
+  std::string outcome;               // "succeeded", "failed", "cancelled", "refused"
+  int release = 0;
+  std::string catalogue;
+};
+
+// The kept reports, newest first; a file that is not a report is passed over.
+std::vector<KeptReport> KeptReports(const std::string& folder);
+
+// What --history prints: where the reports are, then one line a run, newest
+// first (date, task, outcome, release, catalogue).
+std::string HistoryText(const std::optional<std::string>& folder);
+
+// The last run in one line for the windows, or that none was kept.
+std::string LastRunText(const std::optional<std::string>& folder);
+
+// The line on standard error when a report could not be kept.
+std::string ReportNotKeptText(const std::string& folder, const std::string& reason);
+
+}  // namespace kalimo

@@ -1,0 +1,39 @@
+// The lines of the small windows' lists, free of any toolkit: the account of
+// a trial as a table (sections and tables, the rows added, changed, left,
+// refused and deleted, then every kept refusal with its reason) and the
+// copies that can be put back (date, release, size). Columns are apart by
+// '\t'; a line starting with '\b' is a heading (TaskWindow::SetLines).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/RunReport.h"
+#include "dataupdate/RunAccount.h"
+#include "safeguard/Restore.h"
+
+namespace kalimo {
+
+// Widths in pixels of the account's columns (the table, then six counts).
+std::vector<int> AccountColumnWidths();
+std::vector<std::string> AccountListLines(const RunAccount& account,
+                                          const std::vector<std::string>& schema_changes);
+
+// Widths of the copies' columns (date, release, size).
+std::vector<int> CopyColumnWidths();
+// A heading line, then one line a copy, in the order given.
+std::vector<std::string> CopyListLines(const std::vector<BackupCopy>& copies);
+
+// "845 Ko", "1,2 Mo", "3,4 Go": a size as a person reads it.
+std::string SizeText(std::uintmax_t bytes);
+
+// How the trial or the restore ended, in plain words.
+std::string OutcomeSentence(const RunReport& report);
+
+// What the trial's save button writes: when, the catalogue, the outcome, the
+// schema changes and the whole account, every kept refusal included.
+std::string TrialAccountText(const RunReport& report,
+                             const std::vector<std::string>& schema_changes);
+
+}  // namespace kalimo

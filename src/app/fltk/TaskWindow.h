@@ -1,0 +1,82 @@
+// The small window of the trial and of the restore, opened from the desktop
+// menu's actions: the update window's look (red bands, shadowed title, the
+// same fonts, buttons, icon and message boxes) around a list the person can
+// scroll, the last run's outcome above it, the three status labels of the
+// update below it, and three buttons (act, save, close).
+//
+// It knows nothing of the run: the front-ends fill the list and call the
+// hooks below.
+#pragma once
+
+#include <FL/Fl_Browser.H>
+#include <FL/Fl_Button.H>
+#include <FL/x.H>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/fltk/LabelledWindow.h"
+#include "app/fltk/TransparentLabel.h"
+#include "app/fltk/WindowLayout.h"
+
+namespace kalimo {
+
+class TaskWindow : public LabelledWindow {
+ public:
+  // `caption` names the window, `title` is painted at its top, `act` and
+  // `save` are the first two buttons' texts (an empty `save`: no such button).
+  TaskWindow(double twips_per_pixel_x, double twips_per_pixel_y, const char* caption,
+             std::string title, const char* act, const char* save);
+  ~TaskWindow() override;
+  TaskWindow(const TaskWindow&) = delete;
+  TaskWindow& operator=(const TaskWindow&) = delete;
+
+  std::function<void()> on_act;
+  std::function<void()> on_save;
+  // The "Fermer" button and the window manager's close box.
+  std::function<void()> on_close;
+
+  TransparentLabel& label(Label which) override;
+  double twips_per_pixel_x() const override { return twips_per_pixel_x_; }
+  double twips_per_pixel_y() const override { return twips_per_pixel_y_; }
+  void DrawBackdrop(int x, int y, int w, int h) override;
+
+  // The one line above the list (the last run's outcome).
+  void SetLastRun(const std::string& text);
+  // The list's lines: columns apart by '\t', a line starting with '\b' has
+  // its first column in bold; the text is shown as it stands (no formatting of FLTK's own).
+  void SetLines(const std::vector<std::string>& lines, int selected = 0);
+  // The selected line, from 1; 0 when none.
+  int SelectedLine() const;
+  void SetColumnWidths(std::vector<int> widths);
+  Fl_Browser& list() { return *list_; }
+  Fl_Button& act_button() { return *act_; }
+  Fl_Button& save_button() { return *save_; }
+  Fl_Button& close_button() { return *close_; }
+  // Centres the window on the screen.
+  void CenterOnScreen();
+
+ protected:
+  void draw() override;
+
+ private:
+  void PaintBackdrop();
+
+  double twips_per_pixel_x_;
+  double twips_per_pixel_y_;
+  std::string title_;
+  DrawingScale scale_;
+  TransparentLabel* last_run_;
+  Fl_Browser* list_;
+  TransparentLabel* label_wait_;
+  TransparentLabel* label_status1_;
+  TransparentLabel* label_status2_;
+  Fl_Button* act_;
+  Fl_Button* save_;
+  Fl_Button* close_;
+  std::vector<int> column_widths_{0};
+  Fl_Offscreen backdrop_ = 0;
+};
+
+}  // namespace kalimo
