@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <span>
 #include <stdexcept>
 
@@ -9,6 +10,7 @@
 #include "catalogue/EngineError.h"
 #include "catalogue/HeldRows.h"
 #include "catalogue/TableDef.h"
+#include "catalogue/WindowOrder.h"
 #include "dataupdate/detail/RowPolicy.h"
 #include "ui/DisplayText.h"
 
