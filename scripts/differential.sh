@@ -2,7 +2,7 @@
 # The long differential run: many generated catalogues and releases, each run
 # through the plain path and the fast paths of the data update, which must end
 # with the same catalogue, account, outcome and transcript. The test suite runs
-# 40 cases from seed 24; this runs more, from any seed.
+# 150 cases from seed 24; this runs more, from any seed.
 #
 #   scripts/differential.sh [CASES [SEED]]   CASES: default 2000; SEED: default 1000
 #                                            BUILD_DIR: the build folder (default: build)

@@ -221,9 +221,10 @@ void FillSymptoms(Generator& g, DataUpdateTest& test, std::string& kinds) {
   const std::vector<std::string> fields = {f::kIndexSymptome, f::kNomSymptome, f::kIndexSousGroupeSymp,
                                            f::kDetailSymptome};
   for (int row = g.Pick(8); row > 0; --row) {
-    const int sub_group = g.Chance(80) ? 5 + g.Pick(2) : 8;
-    Insert(test.Release(), t::kSymptomes, fields, {10 + g.Pick(6), g.Name(names), sub_group, "d"});
+    Insert(test.Release(), t::kSymptomes, fields, {10 + g.Pick(6), g.Name(names), 5 + g.Pick(2), "d"});
   }
+  // A symptom whose sub-group the release lacks ends the run there.
+  if (g.Chance(5)) Insert(test.Release(), t::kSymptomes, fields, {16, "Orphelin", 8, "d"});
   for (int row = g.Pick(3); row > 0; --row) {
     Insert(test.Catalogue(), t::kSymptomes, fields, {10 + g.Pick(6), g.Name(names), 5, "d"});
   }
@@ -284,9 +285,14 @@ RunEnd RunCase(std::uint64_t seed, bool fast, std::string& kinds) {
   test.rows_per_window = windows[g.Pick(5)];
   test.rows_per_chunk = chunks[g.Pick(4)];
   kinds = "window " + std::to_string(test.rows_per_window) + " chunk " + std::to_string(test.rows_per_chunk);
+  // One transaction each: a commit a row would make the disk's syncs most of the test's time.
+  test.Catalogue().BeginTrans();
+  test.Release().BeginTrans();
   FillLaboratories(g, test, kinds);
   FillSymptoms(g, test, kinds);
   FillLinks(g, test, kinds);
+  test.Catalogue().CommitTrans();
+  test.Release().CommitTrans();
   RunEnd end;
   try {
     end.outcome = test.Run() ? "completed" : "failed";
@@ -301,8 +307,9 @@ RunEnd RunCase(std::uint64_t seed, bool fast, std::string& kinds) {
 
 TEST(DifferentialRun, TheFastPathsEndAsThePlainPath) {
   const std::uint64_t first_seed = FromEnvironment("KALIMO_DIFFERENTIAL_SEED", 24);
-  const std::uint64_t cases = FromEnvironment("KALIMO_DIFFERENTIAL_CASES", 40);
+  const std::uint64_t cases = FromEnvironment("KALIMO_DIFFERENTIAL_CASES", 150);
   int failed = 0;
+  std::uint64_t completed = 0;
   for (std::uint64_t seed = first_seed; seed < first_seed + cases; ++seed) {
     std::string kinds;
     const RunEnd plain = RunCase(seed, false, kinds);
@@ -312,8 +319,11 @@ TEST(DifferentialRun, TheFastPathsEndAsThePlainPath) {
     EXPECT_EQ(fast.dump, plain.dump);
     EXPECT_TRUE(fast.account == plain.account);
     EXPECT_EQ(fast.seen, plain.seen);
+    if (plain.outcome == "completed") ++completed;
     if (::testing::Test::HasFailure() && ++failed >= 3) break;  // enough to act on
   }
+  // Most cases reach the links: cases that all ended early would prove little.
+  EXPECT_GE(completed * 2, cases);
 }
 
 }  // namespace
