@@ -53,7 +53,7 @@ class Generator {
   // another, sometimes in another form.
   Value Key(int range) {
     const int n = 1 + Pick(range);
-    switch (Pick(20)) {
+    switch (Pick(60)) {  // mostly plain numbers: a window with none refused goes the fast way
       case 0: return Value(static_cast<double>(n));        // 5.0
       case 1: return Value(n + 0.5);                        // a fraction
       case 2: return Value(std::to_string(n));              // '5'
@@ -68,7 +68,7 @@ class Generator {
   }
 
   Value Coef() {
-    switch (Pick(12)) {
+    switch (Pick(30)) {
       case 0: return Value();
       case 1: return Value(70000);  // beyond 16 bits
       case 2: return Value("3");
