@@ -94,6 +94,8 @@ void Database::AppendTableDef(TableDef& table) {
   table.new_indexes_.clear();
 }
 
+void Database::AllowFastPaths(bool allowed) { Open(connection_).fast_paths = allowed; }
+
 void Database::BeginTrans() { Open(connection_).BeginTransaction(); }
 void Database::CommitTrans() { Open(connection_).CommitTransaction(); }
 void Database::Rollback() { Open(connection_).RollbackTransaction(); }

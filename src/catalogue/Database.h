@@ -55,6 +55,13 @@ class Database {
   // indexes (3010 when a table of that name exists).
   void AppendTableDef(TableDef& table);
 
+  // Lets the dynasets write in their faster forms where a table's schema
+  // shows they give the same rows and the same refusals (no trigger on it, no
+  // conflict clause of its own): a present key told by the rows an insert
+  // wrote, rows added a chunk at a time, an Edit that changes nothing left
+  // unwritten. Allowed by default; off, every write is its plain statement.
+  void AllowFastPaths(bool allowed);
+
   // Transactions: writes are grouped by the caller (see Transaction.h). A
   // nested BeginTrans is a savepoint; CommitTrans or Rollback without a
   // transaction raises 3034. When a failure (disk full, I/O) made SQLite roll

@@ -53,6 +53,20 @@ std::vector<Index> TableDef::Indexes() const {
   return detail::ReadIndexes(*connection_, name_);
 }
 
+bool TableDef::HasTriggers() const {
+  if (!connection_) throw EngineError(errors::kObjectInvalid);
+  std::shared_ptr<const detail::TableInfo> info = detail::DescribeTable(*connection_, name_);
+  if (!info) throw EngineError(errors::kObjectInvalid);
+  return info->triggers;
+}
+
+bool TableDef::HasConflictClause() const {
+  if (!connection_) throw EngineError(errors::kObjectInvalid);
+  std::shared_ptr<const detail::TableInfo> info = detail::DescribeTable(*connection_, name_);
+  if (!info) throw EngineError(errors::kObjectInvalid);
+  return info->conflict_clause;
+}
+
 Field TableDef::CreateField(const std::string& name, FieldType type, int size) const {
   return Field(name, type, size);
 }

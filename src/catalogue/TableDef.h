@@ -99,6 +99,11 @@ class TableDef {
   Field Fields(const std::string& name) const;
   std::vector<Field> AllFields() const;
   std::vector<Index> Indexes() const;
+  // Facts on how a write to the table behaves, for the callers that choose a
+  // faster way to write it: a trigger fires on it; a constraint names its own
+  // conflict resolution (ON CONFLICT ...).
+  bool HasTriggers() const;
+  bool HasConflictClause() const;
 
   Field CreateField(const std::string& name, FieldType type, int size = 0) const;
   Index CreateIndex(const std::string& name) const { return Index(name); }

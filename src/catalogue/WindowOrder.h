@@ -10,8 +10,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "catalogue/Value.h"
 
 namespace kalimo {
 
@@ -21,5 +24,15 @@ struct WindowOrder {
   // grow with the release.
   std::size_t rows = 65536;
 };
+
+// The one key order of rows held in memory: `rows` rows of `columns` values
+// each, one after the other in `values`, ordered by the values at `keys` (one
+// or two columns) as numbers (5 and 5.0 are one key), rows of equal key in
+// their own order. Nothing when a key value is anything but a number: the rows
+// then keep their order. The result gives, for each place, the row to put there.
+std::optional<std::vector<std::size_t>> KeyOrder(const std::vector<Value>& values,
+                                                 std::size_t columns,
+                                                 const std::vector<std::size_t>& keys,
+                                                 std::size_t rows);
 
 }  // namespace kalimo

@@ -175,8 +175,10 @@ bool RunDataUpdate(const DataUpdateContext& context) {
   DataUpdateRun run{ui, catalogue, release, modes};
   const AccountHandOver hand_over(run, context.account);
   run.rows_per_commit = context.rows_per_commit;
-  run.links_in_key_order_from_bytes = context.links_in_key_order_from_bytes;
+  run.fast_paths = context.fast_paths;
   run.rows_per_chunk = context.rows_per_chunk;
+  run.rows_per_window = context.rows_per_window;
+  catalogue.AllowFastPaths(context.fast_paths);
   run.root2 = HoldsRoot2(catalogue);
 
   for (const Section& section : kOrderedSections) {

@@ -12,14 +12,13 @@ namespace kalimo {
 
 class Ui;
 
-// A catalogue this large (twice the engine's page cache) no longer keeps its
-// link index in the cache: links read in the release's order sweep it again
-// for every window of rows.
-inline constexpr std::uintmax_t kLinksInKeyOrderFromBytes = std::uintmax_t{64} << 20;
-
 // Enough rows that a statement's own cost no longer counts, few enough that
 // the window still follows at once (a chunk takes about a millisecond).
 inline constexpr std::size_t kRowsPerChunk = 256;
+
+// About 8 MB of three-number rows: most of the gain of the key order, a memory
+// that does not grow with the release.
+inline constexpr std::size_t kRowsPerWindow = 65536;
 
 struct DataUpdateContext {
   Ui& ui;
@@ -29,12 +28,16 @@ struct DataUpdateContext {
   std::int16_t int_version = 34;
   // Rows a long section writes between two commits (tests make it small).
   int rows_per_commit = 1000000;
-  // From this catalogue size on, the release's links are read in the
-  // catalogue's key order where that gives the same rows (tests make it 0).
-  std::uintmax_t links_in_key_order_from_bytes = kLinksInKeyOrderFromBytes;
-  // Rows a link section offers to the catalogue in one statement; 1: one by
-  // one (tests compare both).
+  // The fast paths (rows written a chunk at a time in key order, present keys
+  // told by the rows written, unchanged rows left unwritten, the symptoms'
+  // levels known in place), each taken only where the catalogue's schema shows
+  // it gives what the plain path gives. False: every row is read in the
+  // release's order and written by its own statement (tests compare both).
+  bool fast_paths = true;
+  // Rows a link section offers to the catalogue in one statement.
   std::size_t rows_per_chunk = kRowsPerChunk;
+  // Rows a link section reads ahead and orders by the catalogue's key.
+  std::size_t rows_per_window = kRowsPerWindow;
   // The catalogue; empty: the one Kalimo.ini names (the dry run gives its copy).
   std::string catalogue_path{};
   // Receives the account of the run when it ends, on a failure too (up to the

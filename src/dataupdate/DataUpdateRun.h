@@ -30,9 +30,9 @@ struct DataUpdateRun {
   int rows_per_commit = 1000000;
   int rows_since_commit = 0;
   // See DataUpdateContext.
-  std::uintmax_t links_in_key_order_from_bytes = 0;
-  // Rows an insert-always step may add in one statement; see DataUpdateContext.
-  std::size_t rows_per_chunk = 0;
+  bool fast_paths = true;
+  std::size_t rows_per_chunk = 1;
+  std::size_t rows_per_window = 1;
   // The stage caption of the section under way; set by the frame.
   std::string_view section{};
   // What the run read, wrote, refused and passed over.

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <span>
 #include <stdexcept>
 
 #include "catalogue/Database.h"
 #include "catalogue/EngineError.h"
 #include "catalogue/HeldRows.h"
+#include "catalogue/TableDef.h"
+#include "catalogue/WindowOrder.h"
 #include "dataupdate/detail/RowPolicy.h"
 #include "ui/DisplayText.h"
 
@@ -31,11 +35,7 @@ struct LocatedRow {
 bool OpensTarget(const MergeStep& step) { return step.locate != LocateMode::kLookup; }
 
 void OpenSource(DataUpdateRun& run, const MergeStep& step, StepRecordsets& recordsets) {
-  if (step.source_order) {
-    recordsets.source.emplace(run.release.OpenWindowedSnapshot(step.source_sql, *step.source_order));
-  } else {
-    recordsets.source.emplace(run.release.OpenRecordset(step.source_sql, RecordsetType::kSnapshot));
-  }
+  recordsets.source.emplace(run.release.OpenRecordset(step.source_sql, RecordsetType::kSnapshot));
 }
 
 void OpenTarget(DataUpdateRun& run, const MergeStep& step, StepRecordsets& recordsets) {
@@ -262,7 +262,14 @@ std::string RowKeyText(const MergeStep& step, const Recordset& source) {
   return key;
 }
 
-// Counts the row; keeps a refused row, or a field refused in a written one, in detail.
+// Before a row is written: the counter shown, the row counted as read.
+void BeginRow(DataUpdateRun& run, const MergeStep& step, TableCounts& counts) {
+  ShowProgress(run, step.progress);
+  ++counts.read;
+}
+
+// The one count of a row's outcome; keeps a refused row, or a field refused in
+// a written one, in detail.
 void AccountRow(DataUpdateRun& run, TableCounts& counts, const MergeStep& step,
                 const Recordset& source, RowOutcome outcome, const detail::RowTrace& trace) {
   counts.Count(outcome);
@@ -296,8 +303,7 @@ std::optional<StepEnd> MergeRow(DataUpdateRun& run, const MergeStep& step, Table
                                 const Recordset& source, Recordset* target) {
   detail::RowTrace trace;
   try {
-    ShowProgress(run, step.progress);
-    ++counts.read;
+    BeginRow(run, step, counts);
     switch (Decide(run, step, source)) {
       case Prerequisite::kWriteRow:
         AccountRow(run, counts, step, source, WriteRow(run, step, target, source, trace), trace);
@@ -358,33 +364,24 @@ std::optional<StepEnd> MergeRows(DataUpdateRun& run, const MergeStep& step, Tabl
   return std::nullopt;
 }
 
-// --- rows written a chunk at a time ---------------------------------------------------
+// --- rows written in bulk -------------------------------------------------------------
 
-// A step whose rows are all offered alike, as new rows, where a present key
-// leaves a row unchanged and any other refusal refuses it, may add a chunk of
-// rows in one statement: the catalogue's per-statement cost, paid once a row,
-// is most of a link's. A chunk the catalogue would refuse in any part is
-// offered again row by row, so every refusal is met and counted as before.
-bool WritesInChunks(const DataUpdateRun& run, const MergeStep& step) {
-  return run.rows_per_chunk > 1 && step.locate == LocateMode::kInsertAlways &&
-         step.rows == RowHandling::kStepTolerantRows && !step.prerequisite && !step.on_rejected &&
-         !step.pass_over_zero_key && !step.copied_fields.empty();
-}
-
-// What a chunk holds of each source row (the copied fields, then the key
-// fields the account names) and where the copied fields are among them.
-struct ChunkLayout {
+// What a window holds of each source row (the copied fields, then the key
+// fields the account names) and where the copied and key fields are among them.
+struct WindowLayout {
   std::vector<std::string> held;
   std::vector<std::size_t> copied_at;
   std::vector<std::string> copied;  // the copied fields' names, in their order
+  std::vector<std::size_t> key_at;  // the bulk key fields
 
-  explicit ChunkLayout(const MergeStep& step) {
+  explicit WindowLayout(const MergeStep& step) {
     for (const CopiedField& field : step.copied_fields) {
       copied.push_back(field.name);
       copied_at.push_back(Hold(field.name));
     }
     if (!step.key_field.empty()) Hold(step.key_field);
     if (!step.second_key_field.empty()) Hold(step.second_key_field);
+    for (const std::string& key : step.bulk->key_fields) key_at.push_back(Hold(key));
   }
 
   std::size_t Hold(const std::string& name) {
@@ -395,38 +392,54 @@ struct ChunkLayout {
   }
 };
 
-// Rows read ahead from the source, and the failed move that ended them: it is
-// raised once they have been merged, as it would have been after them.
-struct Chunk {
+// Rows read ahead from the source in its order, and the failed move that ended
+// them: it is raised once they have been merged, as it would have been after them.
+struct Window {
   std::vector<Value> held;  // the layout's held fields of each row, one row after the other
   std::size_t rows = 0;
   std::optional<EngineError> failed_move;
 };
 
-Chunk ReadChunk(Recordset& source, const ChunkLayout& layout, std::size_t max_rows) {
-  Chunk chunk;
-  chunk.held.reserve(layout.held.size() * max_rows);
-  while (chunk.rows < max_rows && !source.Eof()) {
-    for (const std::string& name : layout.held) chunk.held.push_back(source.Field(name));
-    ++chunk.rows;
+// The memory a held value takes, roughly.
+std::size_t HeldBytes(const Value& value) {
+  std::size_t bytes = sizeof(Value);
+  if (value.IsText()) bytes += value.AsText().size();
+  if (value.IsBytes()) bytes += value.AsBytes().size();
+  return bytes;
+}
+
+// At most `max_rows` rows, and no more than about 16 MB of values: a release
+// of long texts does not make the window grow with them.
+constexpr std::size_t kWindowBytes = std::size_t{16} << 20;
+
+Window ReadWindow(Recordset& source, const WindowLayout& layout, std::size_t max_rows) {
+  Window window;
+  std::size_t bytes = 0;
+  while (window.rows < max_rows && bytes < kWindowBytes && !source.Eof()) {
+    for (const std::string& name : layout.held) {
+      window.held.push_back(source.Field(name));
+      bytes += HeldBytes(window.held.back());
+    }
+    ++window.rows;
     try {
       source.MoveNext();
     } catch (EngineError& error) {
-      chunk.failed_move = std::move(error);
+      window.failed_move = std::move(error);
       break;
     }
   }
-  return chunk;
+  return window;
 }
 
-// The values the copied fields take, row after row; nothing when a row would
-// leave a field unwritten, which a statement of fixed columns cannot do.
-std::optional<std::vector<Value>> ChunkValues(const MergeStep& step, const ChunkLayout& layout,
-                                              const Chunk& chunk) {
+// The values the copied fields take for the rows at `rows`, one after the
+// other; nothing when a row would leave a field unwritten, which a statement of
+// fixed columns cannot do.
+std::optional<std::vector<Value>> ChunkValues(const MergeStep& step, const WindowLayout& layout,
+                                              const Window& window, std::span<const std::size_t> rows) {
   std::vector<Value> values;
-  values.reserve(chunk.rows * layout.copied.size());
-  for (std::size_t row = 0; row < chunk.rows; ++row) {
-    const Value* held = &chunk.held[row * layout.held.size()];
+  values.reserve(rows.size() * layout.copied.size());
+  for (std::size_t row : rows) {
+    const Value* held = &window.held[row * layout.held.size()];
     for (std::size_t i = 0; i < layout.copied.size(); ++i) {
       std::optional<Value> value = CopiedValue(step.copied_fields[i], held[layout.copied_at[i]]);
       if (!value) return std::nullopt;
@@ -436,54 +449,139 @@ std::optional<std::vector<Value>> ChunkValues(const MergeStep& step, const Chunk
   return values;
 }
 
-std::optional<std::size_t> AddChunk(const MergeStep& step, const ChunkLayout& layout,
-                                    Recordset* target, const Chunk& chunk) {
-  if (target == nullptr) return std::nullopt;  // the rows meet the missing dynaset one by one
-  std::optional<std::vector<Value>> values = ChunkValues(step, layout, chunk);
-  if (!values) return std::nullopt;
-  return target->TryAddRows(layout.copied, *values);
+// Undoes the window's writes unless it is kept: on a refusal, and on an error
+// that leaves (a failure that lost the transaction took the savepoint with it).
+class WindowSavepoint {
+ public:
+  explicit WindowSavepoint(Database& catalogue) : catalogue_(catalogue) { catalogue_.BeginTrans(); }
+  WindowSavepoint(const WindowSavepoint&) = delete;
+  WindowSavepoint& operator=(const WindowSavepoint&) = delete;
+  ~WindowSavepoint() {
+    if (!open_) return;
+    try {
+      if (catalogue_.InTransaction()) catalogue_.Rollback();
+    } catch (...) {
+      // Never throw from a destructor; the error that left is the one to tell.
+    }
+  }
+
+  void Keep() {
+    open_ = false;
+    catalogue_.CommitTrans();
+  }
+  void Undo() {
+    open_ = false;
+    catalogue_.Rollback();
+  }
+
+ private:
+  Database& catalogue_;
+  bool open_ = true;
+};
+
+// Adds the whole window in key order, a chunk at a time: the rows added, or
+// nothing when the catalogue would refuse any part of it (then nothing is
+// written). A failing disk is raised at once.
+std::optional<std::size_t> AddWindow(DataUpdateRun& run, const MergeStep& step,
+                                     const WindowLayout& layout, Recordset& target,
+                                     const Window& window) {
+  std::vector<std::size_t> order;
+  if (std::optional<std::vector<std::size_t>> keyed =
+          KeyOrder(window.held, layout.held.size(), layout.key_at, window.rows)) {
+    order = std::move(*keyed);
+  } else {
+    order.resize(window.rows);
+    for (std::size_t row = 0; row < window.rows; ++row) order[row] = row;
+  }
+  WindowSavepoint savepoint(run.catalogue);
+  std::size_t added = 0;
+  const std::size_t chunk_rows = std::max<std::size_t>(run.rows_per_chunk, 1);
+  for (std::size_t first = 0; first < order.size(); first += chunk_rows) {
+    const std::span<const std::size_t> rows(order.data() + first,
+                                            std::min(chunk_rows, order.size() - first));
+    std::optional<std::vector<Value>> values = ChunkValues(step, layout, window, rows);
+    std::optional<std::size_t> chunk_added;
+    if (values) chunk_added = target.TryAddRows(layout.copied, *values);
+    if (!chunk_added) {
+      savepoint.Undo();
+      return std::nullopt;
+    }
+    added += *chunk_added;
+  }
+  savepoint.Keep();
+  return added;
 }
 
-// The rows of a written chunk, counted and shown as the loop would have, row by row.
-void CountChunk(DataUpdateRun& run, const MergeStep& step, TableCounts& counts,
-                StepRecordsets& recordsets, std::size_t rows, std::size_t added) {
-  for (std::size_t row = 0; row < rows; ++row) {
-    ShowProgress(run, step.progress);
-    ++counts.read;
-    counts.Count(row < added ? RowOutcome::kAdded : RowOutcome::kUnchanged);
-    EndRow(run, step, recordsets);
+// True when the catalogue's table lets a bulk step write in key order and in
+// chunks with the rows, counts and refusals of the plain way: no trigger that
+// could see the order or write otherwise, the default conflict resolution (a
+// present key leaves the row unchanged, nothing else), key fields that hold
+// whole numbers only (a key compares there as the window orders it), and
+// every unique index holding both key fields (rows of other keys never meet).
+bool TableTakesBulk(DataUpdateRun& run, const MergeStep& step) {
+  if (!run.fast_paths || !step.bulk) return false;
+  try {
+    const TableDef table = run.catalogue.TableDefs(step.table);
+    if (table.HasTriggers() || table.HasConflictClause()) return false;
+    std::vector<std::string> keys;  // as the table spells them, as its indexes do
+    for (const std::string& key : step.bulk->key_fields) {
+      const Field field = table.Fields(key);
+      if (field.Type() != FieldType::kInteger && field.Type() != FieldType::kLong) return false;
+      keys.push_back(field.Name());
+    }
+    for (const Index& index : table.Indexes()) {
+      if (!index.Unique()) continue;
+      const std::vector<std::string>& fields = index.Fields();
+      for (const std::string& key : keys) {
+        if (std::find(fields.begin(), fields.end(), key) == fields.end()) return false;
+      }
+    }
+  } catch (const EngineError& error) {
+    if (error.IsDiskFailure()) throw;
+    return false;  // the plain way meets the fault itself
   }
+  return true;
 }
 
 // True when the source has every field the layout holds: a row that lacks one
-// is refused row by row.
-bool SourceHolds(const Recordset& source, const ChunkLayout& layout) {
+// is refused the plain way.
+bool SourceHolds(const Recordset& source, const WindowLayout& layout) {
   if (source.Eof()) return true;
   try {
     for (const std::string& name : layout.held) source.Field(name);
-  } catch (const EngineError&) {
+  } catch (const EngineError& error) {
+    if (error.IsDiskFailure()) throw;
     return false;
   }
   return true;
 }
 
-std::optional<StepEnd> MergeChunks(DataUpdateRun& run, const MergeStep& step, TableCounts& counts,
-                                   StepRecordsets& recordsets) {
+// Every row of the source, a window at a time: a window the catalogue takes
+// whole is counted row by row as the plain way would count it; any other goes
+// the plain way, in the source's order.
+std::optional<StepEnd> MergeWindows(DataUpdateRun& run, const MergeStep& step, TableCounts& counts,
+                                    StepRecordsets& recordsets) {
   Recordset& source = *recordsets.source;
-  const ChunkLayout layout(step);
+  const WindowLayout layout(step);
   if (!SourceHolds(source, layout)) return MergeRows(run, step, counts, source, recordsets);
   while (!source.Eof()) {
-    Chunk chunk = ReadChunk(source, layout, run.rows_per_chunk);
-    if (const std::optional<std::size_t> added =
-            AddChunk(step, layout, TargetOf(recordsets), chunk)) {
-      CountChunk(run, step, counts, recordsets, chunk.rows, *added);
+    Window window = ReadWindow(source, layout, run.rows_per_window);
+    std::optional<std::size_t> added;
+    if (Recordset* target = TargetOf(recordsets)) added = AddWindow(run, step, layout, *target, window);
+    if (added) {
+      for (std::size_t row = 0; row < window.rows; ++row) {
+        BeginRow(run, step, counts);
+        AccountRow(run, counts, step, source, row < *added ? RowOutcome::kAdded : RowOutcome::kUnchanged,
+                   detail::RowTrace{});
+        EndRow(run, step, recordsets);
+      }
     } else {
-      Recordset held = HoldRows(layout.held, std::move(chunk.held));
+      Recordset held = HoldRows(layout.held, std::move(window.held));
       if (const std::optional<StepEnd> end = MergeRows(run, step, counts, held, recordsets)) {
         return end;
       }
     }
-    if (chunk.failed_move) throw *chunk.failed_move;
+    if (window.failed_move) throw *window.failed_move;
   }
   return std::nullopt;
 }
@@ -491,7 +589,7 @@ std::optional<StepEnd> MergeChunks(DataUpdateRun& run, const MergeStep& step, Ta
 StepEnd RunRows(DataUpdateRun& run, const MergeStep& step, TableCounts& counts,
                 StepRecordsets& recordsets) {
   const std::optional<StepEnd> end =
-      WritesInChunks(run, step) ? MergeChunks(run, step, counts, recordsets)
+      TableTakesBulk(run, step) ? MergeWindows(run, step, counts, recordsets)
                                 : MergeRows(run, step, counts, *recordsets.source, recordsets);
   return end.value_or(StepEnd::kCompleted);
 }
@@ -565,9 +663,14 @@ std::optional<std::string> DescriptionFault(const MergeStep& step) {
   if (step.on_rejected && step.rows != RowHandling::kStepTolerantRows) {
     return "a rejection hook on rows that are not step-tolerant";
   }
-  if (step.source_order && (step.locate != LocateMode::kInsertAlways || step.prerequisite ||
-                            step.on_rejected)) {
-    return "a source read out of order where a row may depend on rows of other keys";
+  if (step.bulk && (step.locate != LocateMode::kInsertAlways || step.prerequisite ||
+                    step.on_rejected || step.pass_over_zero_key ||
+                    step.rows != RowHandling::kStepTolerantRows)) {
+    return "bulk writing where a row may depend on rows of other keys or be offered otherwise";
+  }
+  if (step.bulk && (step.copied_fields.empty() || step.bulk->key_fields.empty() ||
+                    step.bulk->key_fields.size() > 2)) {
+    return "bulk writing without copied fields or without one or two key fields";
   }
   if (step.pass_over_zero_key && step.key_field.empty()) return "a zero key without a key field";
   if (step.count && step.count->alias.empty()) return "a count without its field";

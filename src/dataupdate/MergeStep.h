@@ -18,7 +18,6 @@
 #include "catalogue/ErrorModes.h"
 #include "catalogue/Recordset.h"
 #include "catalogue/Value.h"
-#include "catalogue/WindowOrder.h"
 #include "dataupdate/DataUpdateRun.h"
 
 namespace kalimo {
@@ -28,7 +27,6 @@ enum class LocateMode {
   kSearch,        // target opened once; MoveFirst, FindFirst on the criterion
   kLookup,        // one keyed dynaset per source row, written through and closed
   kInsertAlways,  // AddNew without looking; the catalogue's indexes reject a present key
-                  // (rows offered alike go a chunk at a time: DataUpdateRun::rows_per_chunk)
 };
 
 // What is written once the row is located (search and lookup only: an
@@ -97,13 +95,21 @@ struct CountQuery {
   std::string alias;  // the field holding the count
 };
 
+// Bulk writing, a property an insert-always step declares when each of its
+// rows depends only on the earlier rows of its own key: the loop may then read
+// a window of rows, order it by `key_fields` (the catalogue's key) and add it a
+// chunk at a time. The loop takes that way only for a catalogue table whose
+// schema shows it writes the rows, the counts and the refusals of the plain
+// way (see RunMergeStep), and only for a window that the catalogue takes whole.
+struct BulkWrite {
+  std::vector<std::string> key_fields;  // one or two, among the copied fields
+};
+
 struct MergeStep {
   // The catalogue table the step writes, as the account names it.
   std::string table;
   std::string source_sql;  // on the release database, as a snapshot
-  // When a row depends only on the earlier rows of its key (an insert-always
-  // step), the source may be read in windows ordered by the catalogue's key.
-  std::optional<WindowOrder> source_order;
+  std::optional<BulkWrite> bulk;
   std::string target_sql;  // on the catalogue as a dynaset (search, insert-always)
   bool target_opened_first = false;
   std::optional<CountQuery> count;
@@ -138,7 +144,14 @@ struct MergeStep {
 };
 
 // Runs the step and counts its rows in the account of `run`, under the
-// section under way and `step.table`. A description that means nothing (a variant or hook the
+// section under way and `step.table`. The plain way reads the rows in the
+// source's order and writes them one by one. A bulk step takes the fast way
+// when `run.fast_paths` is on and the catalogue's table has no trigger, no
+// conflict clause of its own, whole-number key fields, and every unique index
+// holding both key fields: rows then meet one another only within one key,
+// whose rows keep the source's order. A window the catalogue would refuse in
+// any part is undone and written the plain way, so every refusal is met in the
+// source's order. A description that means nothing (a variant or hook the
 // others make void, a query its locate never uses) raises
 // std::invalid_argument before anything is opened.
 StepEnd RunMergeStep(DataUpdateRun& run, const MergeStep& step);

@@ -7,6 +7,8 @@
 
 #include "catalogue/CatalogueTables.h"
 #include "catalogue/Database.h"
+#include "catalogue/EngineError.h"
+#include "catalogue/TableDef.h"
 #include "dataupdate/MergeStep.h"
 #include "dataupdate/Sections.h"
 #include "dataupdate/TextFormats.h"
@@ -155,20 +157,40 @@ bool AddSubGroupOfSymptom(DataUpdateRun& run, const Value& sub_group, const Leve
   return added;
 }
 
-// The sub-groups whose root and sub-group the catalogue holds: nothing removes
-// them during the section, so the levels of their next symptoms are in place
-// and need no lookup (a hundred thousand symptoms share five thousand sub-groups).
-using SubGroupsInPlace = std::unordered_set<std::int64_t>;
+// The sub-groups whose root and sub-group the catalogue holds: where nothing
+// but the section writes the four tables, nothing removes them during the
+// section, so the levels of their next symptoms are in place and need no
+// lookup (a hundred thousand symptoms share five thousand sub-groups).
+struct SubGroupsInPlace {
+  bool kept = false;  // the shortcut is taken
+  std::unordered_set<std::int64_t> sub_groups;
+};
+
+// True when no trigger writes beside the section on the tables it writes: a
+// trigger could remove a root or a sub-group that a symptom put in place.
+bool LevelsStayInPlace(DataUpdateRun& run) {
+  if (!run.fast_paths) return false;
+  try {
+    for (const char* table : {tables::kSymptomes, tables::kSousGroupeDeSymptomes,
+                              tables::kGroupeDeSymptomes, tables::kRoot}) {
+      if (run.catalogue.TableDefs(table).HasTriggers()) return false;
+    }
+  } catch (const EngineError& error) {
+    if (error.IsDiskFailure()) throw;
+    return false;  // the lookups meet the fault themselves
+  }
+  return true;
+}
 
 Prerequisite WriteLevelsAbove(DataUpdateRun& run, const Recordset& symptom,
                               const LevelCounts& counts, SubGroupsInPlace& in_place) {
   const Value sub_group = KeyValue(symptom, "Index SousGroupeSymp");
-  if (sub_group.IsInteger() && in_place.contains(sub_group.AsInteger())) {
+  if (in_place.kept && sub_group.IsInteger() && in_place.sub_groups.contains(sub_group.AsInteger())) {
     return Prerequisite::kWriteRow;
   }
   AddRootOfSymptom(run, sub_group, counts.roots);
-  if (AddSubGroupOfSymptom(run, sub_group, counts) && sub_group.IsInteger()) {
-    in_place.insert(sub_group.AsInteger());
+  if (AddSubGroupOfSymptom(run, sub_group, counts) && in_place.kept && sub_group.IsInteger()) {
+    in_place.sub_groups.insert(sub_group.AsInteger());
   }
   return Prerequisite::kWriteRow;
 }
@@ -196,7 +218,7 @@ SectionEnd RunSymptomsSection(DataUpdateRun& run) {
   run.Counts(tables::kSymptomes);  // the symptoms before their levels in the account
   const LevelCounts counts{run.Counts(tables::kRoot), run.Counts(tables::kSousGroupeDeSymptomes),
                            run.Counts(tables::kGroupeDeSymptomes)};
-  SubGroupsInPlace in_place;
+  SubGroupsInPlace in_place{.kept = LevelsStayInPlace(run), .sub_groups = {}};
   step.prerequisite = [&counts, &in_place](DataUpdateRun& symptoms, const Recordset& symptom) {
     return WriteLevelsAbove(symptoms, symptom, counts, in_place);
   };

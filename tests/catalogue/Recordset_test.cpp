@@ -4,6 +4,7 @@
 
 #include "CatalogueFixture.h"
 #include "ErrorNumber.h"
+#include "FailingVfs.h"
 #include "TempDir.h"
 #include "TestDatabases.h"
 #include "catalogue/Engine.h"
@@ -263,15 +264,15 @@ TEST_F(RecordsetTest, EditRewritesTheRowAndReadsAfresh) {
   EXPECT_ENGINE_ERROR(rs.Edit(), errors::kRecordDeleted);
 }
 
-TEST_F(RecordsetTest, AnEditThatSetsTheRowsOwnValuesWritesNothing) {
-  db().Execute("CREATE TABLE Ecrits (n INTEGER)");
-  db().Execute(
-      "CREATE TRIGGER Ecriture AFTER UPDATE ON Remedes BEGIN INSERT INTO Ecrits VALUES "
-      "(new.[Index Remede]); END");
+// An Edit tells whether it changes the row by comparing each value in its
+// stored type: numbers by their exact value, texts and bytes byte for byte.
+TEST_F(RecordsetTest, AnEditChangesTheRowOnlyWithAnotherValue) {
+  db().Execute("CREATE TABLE Grands (k INT PRIMARY KEY, v BIGINT, d DOUBLE)");
+  db().Execute("INSERT INTO Grands VALUES (1, 9007199254740993, 9007199254740992.0)");
   struct Case {
     const char* field;
     Value value;
-    bool written;
+    bool changes;
   } cases[] = {
       {"Nom Remede", Value("Arnica"), false},
       {"Index GroupeRem", Value(1.0), false},  // the same number as a double
@@ -281,16 +282,87 @@ TEST_F(RecordsetTest, AnEditThatSetsTheRowsOwnValuesWritesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " = " + c.value.ToString());
-    db().Execute("UPDATE Remedes SET [Nom Remede] = 'Arnica', [Index GroupeRem] = 1, "
-                 "[Nom Labo] = 'Sorinel' WHERE [Index Remede] = 5");
+    Recordset rs = db().OpenRecordset("SELECT * FROM Remedes WHERE [Index Remede] = 5",
+                                      RecordsetType::kDynaset);
+    rs.Edit();
+    rs.SetField(c.field, c.value);
+    EXPECT_EQ(rs.EditChangesRow(), c.changes);
+  }
+  // 2^53 + 1 is no double: as one it would be 2^53.
+  const struct {
+    const char* field;
+    Value value;
+    bool changes;
+  } large[] = {
+      {"v", Value(9007199254740992.0), true},
+      {"v", Value(std::int64_t{9007199254740993}), false},
+      {"d", Value(std::int64_t{9007199254740994}), true},
+      {"d", Value(std::int64_t{9007199254740992}), false},
+      {"d", Value(std::int64_t{9007199254740993}), false},  // the field holds doubles: 2^53
+      {"d", Value(1e300), true},
+  };
+  for (const auto& c : large) {
+    SCOPED_TRACE(std::string(c.field) + " = " + c.value.ToString());
+    Recordset rs = db().OpenRecordset("SELECT * FROM Grands", RecordsetType::kDynaset);
+    rs.Edit();
+    rs.SetField(c.field, c.value);
+    EXPECT_EQ(rs.EditChangesRow(), c.changes);
+  }
+  Recordset rs = db().OpenRecordset("SELECT * FROM Grands", RecordsetType::kDynaset);
+  rs.Edit();
+  rs.SetField("v", Value(9007199254740992.0));
+  rs.Update();
+  EXPECT_EQ(DumpTable(db(), "SELECT v FROM Grands"), "9007199254740992\n");
+}
+
+// An Edit that sets the row's own values writes nothing, unless a trigger of
+// the table would see the update, or the fast paths are off.
+TEST_F(RecordsetTest, AnUnchangedEditIsWrittenWhereATriggerWouldSeeIt) {
+  db().Execute("CREATE TABLE Ecrits (n INTEGER)");
+  db().Execute(
+      "CREATE TRIGGER Ecriture AFTER UPDATE ON Remedes BEGIN INSERT INTO Ecrits VALUES "
+      "(new.[Index Remede]); END");
+  for (const bool fast : {true, false}) {
+    db().AllowFastPaths(fast);
     db().Execute("DELETE FROM Ecrits");
     Recordset rs = db().OpenRecordset("SELECT * FROM Remedes WHERE [Index Remede] = 5",
                                       RecordsetType::kDynaset);
     rs.Edit();
     rs.SetField("Nom Remede", Value("Arnica"));
-    rs.SetField(c.field, c.value);
+    EXPECT_FALSE(rs.EditChangesRow());
     rs.Update();
-    EXPECT_EQ(DumpTable(db(), "SELECT n FROM Ecrits"), c.written ? "5\n" : "");
+    EXPECT_EQ(DumpTable(db(), "SELECT n FROM Ecrits"), "5\n");
+  }
+}
+
+// Where a trigger or the table's own conflict clause decides what an insert
+// does, a row is added by its plain statement: a trigger's RAISE(IGNORE) adds
+// nothing and refuses nothing, REPLACE replaces, ROLLBACK ends the transaction.
+TEST_F(RecordsetTest, AnInsertKeepsWhatTheTableDecidesForIt) {
+  db().Execute("CREATE TRIGGER Ignore BEFORE INSERT ON Labos WHEN NEW.[Nom Labo] = 'Fantôme' "
+               "BEGIN SELECT RAISE(IGNORE); END");
+  db().Execute("CREATE TABLE Remplace (k INTEGER NOT NULL, v INTEGER, "
+               "PRIMARY KEY (k) ON CONFLICT REPLACE)");
+  db().Execute("INSERT INTO Remplace VALUES (1, 10)");
+  const auto add = [&](const std::string& sql, const std::string& field, const Value& key,
+                       const std::string& other, const Value& value) {
+    Recordset rs = db().OpenRecordset(sql, RecordsetType::kDynaset);
+    rs.AddNew();
+    rs.SetField(field, key);
+    rs.SetField(other, value);
+    std::optional<EngineError> error = rs.TryUpdate();
+    return error ? error->Number() : 0;
+  };
+  for (const bool fast : {true, false}) {
+    SCOPED_TRACE(fast ? "fast paths" : "plain");
+    db().AllowFastPaths(fast);
+    EXPECT_EQ(add("SELECT * FROM Labos", "Nom Labo", Value("Fantôme"), "Adresse Labo", Value("x")), 0);
+    EXPECT_EQ(add("SELECT * FROM Labos", "Nom Labo", Value("Sorinel"), "Adresse Labo", Value("x")),
+              errors::kDuplicateKey);
+    EXPECT_EQ(add("SELECT * FROM Remplace", "k", Value(1), "v", Value(fast ? 20 : 30)), 0);
+    EXPECT_EQ(DumpTable(db(), "SELECT [Nom Labo] FROM Labos ORDER BY 1"),
+              "'L'Herbier'\n'Sorinel'\n'Velmont'\n");
+    EXPECT_EQ(DumpTable(db(), "SELECT * FROM Remplace"), fast ? "1 | 20\n" : "1 | 30\n");
   }
 }
 
@@ -486,8 +558,6 @@ TEST(HeldRowsTest, ReadsTheRowsHeldAsASnapshotWould) {
 // written, also what a failing statement had written before the refusal.
 TEST_F(RecordsetTest, TryAddRowsAddsTheWholeChunkOrNothing) {
   db().Execute("INSERT INTO [Liens Remede-Symptome] VALUES (5, 1, 1)");
-  db().Execute("CREATE TRIGGER Sept BEFORE INSERT ON [Liens Remede-Symptome] WHEN NEW.Coef = 7 "
-               "BEGIN SELECT RAISE(FAIL, 'sept'); END");
   const std::vector<std::string> fields = {"index remede", "Index Symptome", "Coef"};
   const char* const untouched = "5 | 1 | 1\n";
   struct Case {
@@ -502,7 +572,6 @@ TEST_F(RecordsetTest, TryAddRowsAddsTheWholeChunkOrNothing) {
       {"a value the field cannot hold", {5, 3, 2, 5, 4, 70000}, std::nullopt, untouched},
       {"a key that is no number", {5, 3, 2, Value("x"), 4, 2}, std::nullopt, untouched},
       {"a check refused after a row", {5, 3, 2, 5, 4, 12}, std::nullopt, untouched},
-      {"a FAIL trigger after a row", {5, 3, 2, 5, 4, 7}, std::nullopt, untouched},
       {"values that are not whole rows", {5, 3, 2, 5}, std::nullopt, untouched},
   };
   for (const Case& c : cases) {
@@ -539,6 +608,64 @@ TEST_F(RecordsetTest, TryAddRowsWritesNothingWhereItCannotAddBesideTheDynaset) {
   Recordset snapshot = db().OpenRecordset("SELECT * FROM [Liens Remede-Symptome]", RecordsetType::kSnapshot);
   EXPECT_EQ(snapshot.TryAddRows(fields, values), std::nullopt) << "a snapshot";
   EXPECT_EQ(DumpTable(db(), "SELECT * FROM [Liens Remede-Symptome]"), "");
+}
+
+// A present key is told by the rows a statement wrote only where nothing but
+// the statement decides them: a trigger, a conflict clause of the table's own
+// or fast paths turned off leave the rows to be offered one by one.
+TEST_F(RecordsetTest, TryAddRowsWritesNothingWhereTheTableDecidesMore) {
+  const std::vector<std::string> fields = {"k", "v"};
+  const std::vector<Value> values = {1, 1, 2, 2};
+  const struct {
+    const char* what;
+    const char* table;
+    const char* trigger;
+    bool fast;
+  } cases[] = {
+      {"a trigger", "CREATE TABLE Cas (k INT PRIMARY KEY, v INT)",
+       "CREATE TRIGGER Rien AFTER INSERT ON Cas BEGIN SELECT 1; END", true},
+      {"a conflict clause", "CREATE TABLE Cas (k INT PRIMARY KEY ON CONFLICT IGNORE, v INT)", nullptr, true},
+      {"the fast paths off", "CREATE TABLE Cas (k INT PRIMARY KEY, v INT)", nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    db().Execute(c.table);
+    if (c.trigger != nullptr) db().Execute(c.trigger);
+    db().AllowFastPaths(c.fast);
+    {
+      Transaction transaction(db());
+      Recordset rs = db().OpenRecordset("SELECT * FROM Cas", RecordsetType::kDynaset);
+      EXPECT_EQ(rs.TryAddRows(fields, values), std::nullopt);
+    }
+    EXPECT_EQ(DumpTable(db(), "SELECT * FROM Cas"), "");
+    db().Execute("DROP TABLE Cas");
+  }
+  db().AllowFastPaths(true);
+  Transaction transaction(db());
+  db().Execute("CREATE TABLE Cas (k INT PRIMARY KEY, v INT)");
+  Recordset rs = db().OpenRecordset("SELECT * FROM Cas", RecordsetType::kDynaset);
+  EXPECT_EQ(rs.TryAddRows(fields, values), 2u) << "a plain table";
+}
+
+// A failing disk is no refusal of the rows: it leaves at once.
+TEST_F(RecordsetTest, TryAddRowsRaisesAFailingDisk) {
+  for (const int code : {SQLITE_FULL, SQLITE_IOERR}) {
+    SCOPED_TRACE(code);
+    testing::FailingVfs vfs;
+    Database database = Engine::CreateDatabase(dir_.File("Disque" + std::to_string(code) + ".mdb"));
+    database.Execute("CREATE TABLE Cas (k INT PRIMARY KEY, v BLOB)");
+    // More than the page cache holds: the statement writes.
+    std::vector<Value> values(400, Value(Bytes(60000, 7)));
+    for (std::size_t row = 0; row < 200; ++row) values[2 * row] = Value(static_cast<std::int64_t>(row));
+    Transaction transaction(database);
+    Recordset rs = database.OpenRecordset("SELECT * FROM Cas", RecordsetType::kDynaset);
+    vfs.Arm(testing::Fault{.call = testing::FaultCall::kWrite, .nth = 1, .code = code, .sticky = true});
+    EXPECT_ENGINE_ERROR(rs.TryAddRows({"k", "v"}, values),
+                        code == SQLITE_FULL ? errors::kDiskFull : errors::kDiskError);
+    vfs.Disarm();
+    rs.Close();
+    database.Close();
+  }
 }
 
 TEST_F(RecordsetTest, TryUpdateHandsBackWhatUpdateRaises) {

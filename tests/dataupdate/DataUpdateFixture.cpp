@@ -44,8 +44,9 @@ bool DataUpdateTest::Run(const std::string& password) {
   release_.reset();
   DataUpdateContext context{ui_, ini_path_, release_path_, password};
   context.account = &account_;
-  context.links_in_key_order_from_bytes = links_in_key_order_from_bytes;
+  context.fast_paths = fast_paths;
   context.rows_per_chunk = rows_per_chunk;
+  context.rows_per_window = rows_per_window;
   return RunDataUpdate(context);
 }
 

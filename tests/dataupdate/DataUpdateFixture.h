@@ -30,10 +30,10 @@ class DataUpdateTest : public ::testing::Test {
 
   // Closes both databases and runs the data update with `password`.
   bool Run(const std::string& password = "");
-  // The catalogue size from which Run() reads the release's links in key order.
-  std::uintmax_t links_in_key_order_from_bytes = kLinksInKeyOrderFromBytes;
-  // The rows Run() offers to the catalogue in one statement.
+  // See DataUpdateContext: Run() takes the fast paths, chunks and windows of these.
+  bool fast_paths = true;
   std::size_t rows_per_chunk = kRowsPerChunk;
+  std::size_t rows_per_window = kRowsPerWindow;
   // Runs as Run() does; the number of the engine error that ends the data
   // update, 0 when it ends without one.
   int RunEndingError(const std::string& password = "");

@@ -123,23 +123,32 @@ TEST_P(LinkChunks, WriteAndCountTheRowsAsOneByOne) {
 
 INSTANTIATE_TEST_SUITE_P(RowsPerChunk, LinkChunks, ::testing::Values(2, 3, kRowsPerChunk));
 
-// A large catalogue reads the release's links in its own key order, rows of
-// equal key in the release's order: the same rows are written either way. The
-// new links take their rowids in the order they are written, which shows the
-// order read (a key that is no number keeps a window in the release's order).
-class LinksReadOrder : public DataUpdateTest, public ::testing::WithParamInterface<bool> {};
+// With the fast paths, a window of links the catalogue takes whole is written
+// in its key order, rows of equal key in the release's order: the same rows
+// are written either way. The new links take their rowids in the order they
+// are written, which shows the order (a window with a row the catalogue
+// refuses in any part, here a key that is no number or a Coef too large for
+// its field, is written in the release's order, where its refusals fall).
+struct ReadOrderCase {
+  bool fast_paths;
+  bool refused_row;
+  const char* rowid_order;
+};
+
+class LinksReadOrder : public DataUpdateTest, public ::testing::WithParamInterface<ReadOrderCase> {};
 
 TEST_P(LinksReadOrder, WritesTheRowsOfTheReleasesOrder) {
-  const bool in_key_order = GetParam();
-  links_in_key_order_from_bytes = in_key_order ? 0 : kLinksInKeyOrderFromBytes;
-  PairsOfOneLinkTable(*this, {{2, 1, 5}, {1, 2, 9}, {2, 1, 7}, {1, 1, 8}, {"x", 3, 1}, {1, 2, 6},
-                              {3, 1, 70000}, {3, 1, 4}});
+  fast_paths = GetParam().fast_paths;
+  std::vector<std::vector<Value>> rows = {{2, 1, 5}, {1, 2, 9}, {2, 1, 7}, {1, 1, 8}, {1, 2, 6},
+                                          {3, 1, Value()}, {3, 1, 4}};
+  if (GetParam().refused_row) rows.insert(rows.begin() + 4, {"x", 3, 1});
+  PairsOfOneLinkTable(*this, rows);
 
   ASSERT_TRUE(Run());
   EXPECT_EQ(RemedySymptomLinks(*this, "1, 2"), kFirstLinkOfEachPair);
   EXPECT_EQ(Dump("SELECT [Index Remede], [Index Symptome] FROM [Liens Remede-Symptome] "
                  "WHERE NOT ([Index Remede] = 1 AND [Index Symptome] = 1) ORDER BY rowid"),
-            in_key_order ? "1 | 2\n2 | 1\n3 | 1\n" : "2 | 1\n1 | 2\n3 | 1\n");
+            GetParam().rowid_order);
 }
 
 // A key field of another type (SQLite keeps its texts as texts), or a field
@@ -148,7 +157,6 @@ class LinksKeptInTheReleasesOrder : public DataUpdateTest,
                                     public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(LinksKeptInTheReleasesOrder, WhereTheKeyOrderCouldWriteOtherRows) {
-  links_in_key_order_from_bytes = 0;
   Release().Execute("DROP TABLE [Liens Remede-Symptome]");
   Release().Execute(GetParam());
   InsertRows(Release(), t::kLiensRemedeSymptome, {f::kIndexRemede, f::kIndexSymptome, f::kCoef},
@@ -168,7 +176,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "CREATE TABLE [Liens Remede-Symptome] ([Index Remede] INTEGER, "
                       "[Index Symptome] INTEGER, Coef SMALLINT, RowId INTEGER)"));
 
-INSTANTIATE_TEST_SUITE_P(InKeyOrderOrNot, LinksReadOrder, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(FastOrPlain, LinksReadOrder,
+                         ::testing::Values(ReadOrderCase{true, false, "1 | 2\n2 | 1\n3 | 1\n"},
+                                           ReadOrderCase{true, true, "2 | 1\n1 | 2\n3 | 1\n"},
+                                           ReadOrderCase{false, false, "2 | 1\n1 | 2\n3 | 1\n"},
+                                           ReadOrderCase{false, true, "2 | 1\n1 | 2\n3 | 1\n"}));
 
 }  // namespace
 }  // namespace kalimo::testing

@@ -41,10 +41,12 @@ MergeStep SoundInsertAlways() {
   return step;
 }
 
-// Links read in windows ordered by their key.
+// Links written in bulk, in windows ordered by their key.
 MergeStep SoundWindowedInsertAlways() {
   MergeStep step = SoundInsertAlways();
-  step.source_order = WindowOrder{{"Cle"}};
+  step.rows = RowHandling::kStepTolerantRows;
+  step.copied_fields = {{"Cle"}, {"Valeur"}};
+  step.bulk = BulkWrite{{"Cle"}};
   return step;
 }
 
@@ -131,14 +133,25 @@ const Meaningless kMeaningless[] = {
     {"search read in key windows",
      [] {
        MergeStep step = SoundSearch();
-       step.source_order = WindowOrder{{"Cle"}};
+       step.bulk = BulkWrite{{"Cle"}};
        return step;
      }},
     {"insert-always with a prerequisite read in key windows",
      [] {
-       MergeStep step = SoundInsertAlways();
-       step.source_order = WindowOrder{{"Cle"}};
+       MergeStep step = SoundWindowedInsertAlways();
        step.prerequisite = [](DataUpdateRun&, const Recordset&) { return Prerequisite::kWriteRow; };
+       return step;
+     }},
+    {"bulk rows that are not step-tolerant",
+     [] {
+       MergeStep step = SoundWindowedInsertAlways();
+       step.rows = RowHandling::kCancelOnRejection;
+       return step;
+     }},
+    {"bulk writing without a key field",
+     [] {
+       MergeStep step = SoundWindowedInsertAlways();
+       step.bulk = BulkWrite{};
        return step;
      }},
     {"no source query",

@@ -69,6 +69,8 @@ class Connection {
   std::unordered_map<std::string, std::shared_ptr<const TableInfo>> described_tables;
   std::unordered_map<std::string, std::shared_ptr<DynasetShape>> dynaset_shapes;
   std::int64_t described_schema_version = -1;
+  // Writes may take their faster forms where the table allows (see Database::AllowFastPaths).
+  bool fast_paths = true;
 
  private:
   friend class Statement;

@@ -66,8 +66,9 @@ struct DynasetShape {
   std::string row_sql;
   std::optional<size_t> rowid_alias;  // the INTEGER PRIMARY KEY column, if any
   bool rowid_alias_required = false;
-  // Write and search statements by the columns they name, made on first use.
-  std::vector<std::pair<std::vector<size_t>, std::string>> insert_sql;
+  bool triggers = false;         // see TableInfo
+  bool conflict_clause = false;  // see TableInfo
+  // Update and search statements by the columns they name, made on first use.
   std::vector<std::pair<std::vector<size_t>, std::string>> update_sql;
   std::vector<std::pair<std::vector<std::string>, std::string>> find_sql;  // by the terms' conditions
 };
@@ -106,6 +107,8 @@ std::shared_ptr<DynasetShape> BuildShape(Connection& connection, const std::stri
     if (alias) shape->rowid_alias = static_cast<size_t>(alias - shape->table.columns.data());
   }
   shape->rowid_alias_required = info->rowid_alias_required;
+  shape->triggers = info->triggers;
+  shape->conflict_clause = info->conflict_clause;
   for (const std::string& origin : origins) {
     const Column* column = shape->table.Find(origin);
     if (!column) throw EngineError(errors::kNotUpdatable);
@@ -159,14 +162,21 @@ const std::string& TextFor(std::vector<std::pair<Key, std::string>>& made, const
   return made.back().second;
 }
 
-// A value set equals the row's own: numbers by value (a column may hand back
-// an integer for the double it was given), anything else exactly.
+// True when `whole` is exactly the number `real`: a double holds 2^53 + 1 as
+// 2^53, so the integer is never turned into a double to compare.
+bool SameNumber(std::int64_t whole, double real) {
+  // -2^63 <= real < 2^63: the range where a double converts to a 64-bit integer.
+  constexpr double kTwoTo63 = 9223372036854775808.0;
+  if (!(real >= -kTwoTo63 && real < kTwoTo63)) return false;
+  const auto converted = static_cast<std::int64_t>(real);
+  return converted == whole && static_cast<double>(converted) == real;
+}
+
+// A value set equals the row's own: numbers by their exact value (a column may
+// hand back an integer for the double it was given), anything else exactly.
 bool SameValue(const Value& set, const Value& held) {
-  const bool set_number = set.IsInteger() || set.IsDouble();
-  const bool held_number = held.IsInteger() || held.IsDouble();
-  if (set_number && held_number && set.IsInteger() != held.IsInteger()) {
-    return set.AsDouble() == held.AsDouble();
-  }
+  if (set.IsInteger() && held.IsDouble()) return SameNumber(set.AsInteger(), held.AsDouble());
+  if (set.IsDouble() && held.IsInteger()) return SameNumber(held.AsInteger(), set.AsDouble());
   return set == held;
 }
 
@@ -284,6 +294,7 @@ class Dynaset : public RecordsetImpl {
                                    const std::vector<Value>& values) override {
     // Rows added beside the keyset: a keyset read already would miss them.
     if (loaded_ || mode_ != Mode::kNone || !connection_->InTransaction()) return std::nullopt;
+    if (!CountsPresentKeys()) return std::nullopt;
     if (fields.empty() || values.empty() || values.size() % fields.size() != 0) return std::nullopt;
     if (shape_->rowid_alias_required) return std::nullopt;  // its checks are the row's own
     const int limit = sqlite3_limit(connection_->Handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
@@ -315,6 +326,17 @@ class Dynaset : public RecordsetImpl {
 
  private:
   enum class Mode { kNone, kAdd, kEdit };
+
+  // A present key may be told by the rows an insert wrote (ON CONFLICT DO
+  // NOTHING): only where no trigger can write less or more than the insert,
+  // and no conflict clause of the table's own decides otherwise.
+  bool CountsPresentKeys() const {
+    return connection_->fast_paths && !shape_->triggers && !shape_->conflict_clause;
+  }
+
+  // An Edit that changes nothing may be left unwritten where no trigger would
+  // see the update.
+  bool SkipsUnchangedEdits() const { return connection_->fast_paths && !shape_->triggers; }
 
   void DropPending() {
     mode_ = Mode::kNone;
@@ -434,27 +456,15 @@ class Dynaset : public RecordsetImpl {
 
   std::optional<EngineError> Insert() {
     if (std::optional<EngineError> error = CheckRequiredRowidAlias(true)) return error;
-    const std::string& sql = TextFor(shape_->insert_sql, pending_, [](const auto& entry) { return entry.first; }, [&] {
-      const std::string table = QuoteIdentifier(shape_->table.name);
-      if (pending_.empty()) return "INSERT INTO " + table + " DEFAULT VALUES";
-      std::string names;
-      std::string marks;
-      for (size_t i = 0; i < pending_.size(); ++i) {
-        if (i > 0) names += ", ", marks += ", ";
-        names += QuoteIdentifier(shape_->table.columns[pending_[i].first].name);
-        marks += "?";
-      }
-      // A key the table holds is told by the count of rows written, not by a
-      // failed statement: merges offer many present keys, and SQLite's error
-      // path (its message, the statement undone) costs more than the insert.
-      return "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ") ON CONFLICT DO NOTHING";
-    });
-    Statement& insert = InsertStatement(sql);
-    for (size_t i = 0; i < pending_.size(); ++i) insert.Bind(static_cast<int>(i + 1), pending_[i].second);
-    if (std::optional<EngineError> error = insert.TryRun()) return error;
-    if (!pending_.empty() && sqlite3_changes(connection_->Handle()) == 0) {
-      return EngineError(errors::kDuplicateKey);
-    }
+    const bool by_count = CountsPresentKeys() && !pending_.empty();
+    std::vector<size_t>& columns = pending_columns_;
+    columns.clear();
+    for (const auto& entry : pending_) columns.push_back(entry.first);
+    Statement* insert = InsertStatement(columns, 1, by_count);
+    if (insert == nullptr) return EngineError(errors::kNotUpdatable);  // not reached: one row always prepares
+    for (size_t i = 0; i < pending_.size(); ++i) insert->Bind(static_cast<int>(i + 1), pending_[i].second);
+    if (std::optional<EngineError> error = insert->TryRun()) return error;
+    if (by_count && sqlite3_changes(connection_->Handle()) == 0) return EngineError(errors::kDuplicateKey);
     std::int64_t key = sqlite3_last_insert_rowid(connection_->Handle());
     if (loaded_) {
       Append(key);
@@ -464,40 +474,20 @@ class Dynaset : public RecordsetImpl {
     return std::nullopt;
   }
 
-  // The insert of the pending columns, kept while rows keep setting the same
-  // columns: taking it from the connection's cache at every row hashes its text.
-  Statement& InsertStatement(const std::string& sql) {
-    const bool same = insert_.Valid() && insert_columns_.size() == pending_.size() &&
-                      std::equal(pending_.begin(), pending_.end(), insert_columns_.begin(),
-                                 [](const auto& entry, size_t column) { return entry.first == column; });
-    if (!same) {
-      insert_ = connection_->Prepare(sql);
-      insert_columns_.clear();
-      for (const auto& entry : pending_) insert_columns_.push_back(entry.first);
+  // The one INSERT of the dynaset: `rows` rows of `columns`; with `by_count`
+  // a present key writes nothing instead of failing the statement (merges offer
+  // many present keys, and SQLite's error path costs more than the insert).
+  // The statement is kept while the rows keep that form: taking it from the
+  // connection's cache at every row hashes its text. Nothing when the engine
+  // refuses a statement that large.
+  Statement* InsertStatement(const std::vector<size_t>& columns, size_t rows, bool by_count) {
+    if (insert_.Valid() && insert_columns_ == columns && insert_rows_ == rows && insert_by_count_ == by_count) {
+      return &insert_;
     }
-    return insert_;
-  }
-
-  // The rows in one statement inside a savepoint: a statement that fails
-  // may have written some of them (a FAIL conflict), the savepoint none.
-  std::optional<size_t> InsertRows(const std::vector<size_t>& columns, const std::vector<Value>& values) {
-    Statement* insert = RowsInsertStatement(columns, values.size() / columns.size());
-    if (insert == nullptr) return std::nullopt;
-    for (size_t i = 0; i < values.size(); ++i) insert->Bind(static_cast<int>(i + 1), values[i]);
-    connection_->BeginTransaction();
-    if (insert->TryRun()) {
-      // A failure that lost the whole transaction (disk full, I/O) took the savepoint with it.
-      if (connection_->InTransaction()) connection_->RollbackTransaction();
-      return std::nullopt;
-    }
-    const auto added = static_cast<size_t>(sqlite3_changes(connection_->Handle()));
-    connection_->CommitTransaction();
-    return added;
-  }
-
-  // Nothing when the engine refuses a statement that large: the rows go one by one.
-  Statement* RowsInsertStatement(const std::vector<size_t>& columns, size_t rows) {
-    if (!rows_insert_.Valid() || rows_insert_columns_ != columns || rows_insert_rows_ != rows) {
+    std::string sql = "INSERT INTO " + QuoteIdentifier(shape_->table.name);
+    if (columns.empty()) {
+      sql += " DEFAULT VALUES";
+    } else {
       std::string names;
       std::string row = "(";
       for (size_t i = 0; i < columns.size(); ++i) {
@@ -506,24 +496,47 @@ class Dynaset : public RecordsetImpl {
         row += "?";
       }
       row += ")";
-      std::string sql = "INSERT INTO " + QuoteIdentifier(shape_->table.name) + " (" + names + ") VALUES ";
+      sql += " (" + names + ") VALUES ";
       for (size_t i = 0; i < rows; ++i) sql += (i > 0 ? ", " : "") + row;
-      try {
-        rows_insert_ = connection_->Prepare(sql + " ON CONFLICT DO NOTHING");
-      } catch (const EngineError&) {
-        return nullptr;
-      }
-      rows_insert_columns_ = columns;
-      rows_insert_rows_ = rows;
+      if (by_count) sql += " ON CONFLICT DO NOTHING";
     }
-    return &rows_insert_;
+    insert_.Release();
+    try {
+      insert_ = connection_->Prepare(sql);
+    } catch (const EngineError&) {
+      if (rows == 1) throw;
+      return nullptr;
+    }
+    insert_columns_ = columns;
+    insert_rows_ = rows;
+    insert_by_count_ = by_count;
+    return &insert_;
+  }
+
+  // The rows in one statement inside a savepoint: a statement that fails
+  // may have written some of them (a FAIL conflict), the savepoint none. A
+  // failing disk is no refusal of the rows: it is raised at once.
+  std::optional<size_t> InsertRows(const std::vector<size_t>& columns, const std::vector<Value>& values) {
+    Statement* insert = InsertStatement(columns, values.size() / columns.size(), true);
+    if (insert == nullptr) return std::nullopt;
+    for (size_t i = 0; i < values.size(); ++i) insert->Bind(static_cast<int>(i + 1), values[i]);
+    connection_->BeginTransaction();
+    if (std::optional<EngineError> error = insert->TryRun()) {
+      // A failure that lost the whole transaction (disk full, I/O) took the savepoint with it.
+      if (connection_->InTransaction()) connection_->RollbackTransaction();
+      if (error->IsDiskFailure()) throw std::move(*error);
+      return std::nullopt;
+    }
+    const auto added = static_cast<size_t>(sqlite3_changes(connection_->Handle()));
+    connection_->CommitTransaction();
+    return added;
   }
 
   std::optional<EngineError> Rewrite() {
     if (pending_.empty()) return std::nullopt;
     // Values equal to the row's own change nothing: no statement runs (the
     // ordering section, and a second run, set most rows to what they hold).
-    if (row_ && !edit_changes_row_) return std::nullopt;
+    if (row_ && !edit_changes_row_ && SkipsUnchangedEdits()) return std::nullopt;
     if (std::optional<EngineError> error = CheckRequiredRowidAlias(false)) return error;
     const std::string& sql = TextFor(shape_->update_sql, pending_, [](const auto& entry) { return entry.first; }, [&] {
       std::string text = "UPDATE " + QuoteIdentifier(shape_->table.name) + " SET ";
@@ -579,11 +592,11 @@ class Dynaset : public RecordsetImpl {
 
   // Statements run at every row, kept for the dynaset's life.
   Statement row_read_;
-  Statement insert_;
+  Statement insert_;  // see InsertStatement
   std::vector<size_t> insert_columns_;  // the columns insert_ names, in order
-  Statement rows_insert_;  // several rows at once, see TryAddRows
-  std::vector<size_t> rows_insert_columns_;
-  size_t rows_insert_rows_ = 0;
+  size_t insert_rows_ = 0;
+  bool insert_by_count_ = false;
+  std::vector<size_t> pending_columns_;  // reused by Insert, which runs at every row
 };
 
 }  // namespace

@@ -239,6 +239,14 @@ std::shared_ptr<const TableInfo> DescribeTable(Connection& connection, std::stri
     info->rowid_alias.clear();
     info->rowid_alias_required = false;
   }
+  Statement triggers = connection.Prepare(
+      "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE "
+      "UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE");
+  triggers.Bind(1, Value(info->name));
+  info->triggers = triggers.Step();
+  triggers.Reset();
+  // Read on the whole text: a name holding the word only costs the fast paths.
+  info->conflict_clause = FoldCase(TableSql(connection, info->name)).find("conflict") != std::string::npos;
   connection.described_tables.emplace(key, info);
   return info;
 }

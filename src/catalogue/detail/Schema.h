@@ -42,6 +42,10 @@ struct TableInfo {
   // Declared NOT NULL: SQLite would fill a Null there with a fresh number, so
   // the engine refuses the Null itself.
   bool rowid_alias_required = false;
+  // A trigger fires on the table: a write may do more, or less, than its statement says.
+  bool triggers = false;
+  // A constraint names its own conflict resolution (ON CONFLICT REPLACE, ROLLBACK, ...).
+  bool conflict_clause = false;
 };
 
 // Forgets what the connection keeps of the schema (table descriptions,

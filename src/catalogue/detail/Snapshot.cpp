@@ -34,7 +34,7 @@ class Snapshot : public ReadOnlyRecordsetImpl {
 
   void FindFirst(const std::string&) override { throw EngineError(errors::kNotSupported); }
 
-  // Read only when asked for: most snapshots are read by field name alone.
+  // Read when first asked for.
   const std::vector<std::string>& FieldNames() const override {
     if (!names_) {
       names_.emplace();
@@ -50,10 +50,11 @@ class Snapshot : public ReadOnlyRecordsetImpl {
   }
 
  protected:
+  // The names are read once: a merge loop asks for fields by name at every row.
   size_t FieldIndex(const std::string& name) const override {
-    const int count = statement_.ColumnCount();
-    for (int i = 0; i < count; ++i) {
-      if (EqualsNoCase(statement_.ColumnNameView(i), name)) return static_cast<size_t>(i);
+    const std::vector<std::string>& names = FieldNames();
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (EqualsNoCase(names[i], name)) return i;
     }
     throw EngineError(errors::kItemNotFound);
   }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "catalogue/EngineError.h"
+#include "catalogue/WindowOrder.h"
 #include "catalogue/detail/Connection.h"
 #include "catalogue/detail/RecordsetImpl.h"
 #include "catalogue/detail/SqlText.h"
@@ -103,31 +104,14 @@ class WindowedSnapshot : public ReadOnlyRecordsetImpl {
     OrderWindow();
   }
 
-  // The window's rows by their key numbers, rows of equal key in read order;
-  // read order alone when a key holds anything but a number. The rows are then
-  // moved into that order, so that they are read one after the other.
+  // The window's rows in their key order (KeyOrder); read order alone when a
+  // key holds anything but a number. The rows are then moved into that order,
+  // so that they are read one after the other.
   void OrderWindow() {
     if (key_columns_.empty() || size_ < 2) return;
-    bool whole = true;
-    for (std::size_t row = 0; row < size_; ++row) {
-      for (std::size_t column : key_columns_) {
-        const Value& value = values_[row * columns_ + column];
-        if (value.IsDouble()) {
-          whole = false;
-        } else if (!value.IsInteger()) {
-          return;
-        }
-      }
-    }
-    if (whole) {
-      SortBy<std::int64_t>([](const Value& value) { return value.AsInteger(); });
-    } else {
-      // A long double holds every 64-bit whole number exactly: 5 and 5.0 are one key.
-      SortBy<long double>([](const Value& value) {
-        return value.IsInteger() ? static_cast<long double>(value.AsInteger())
-                                 : static_cast<long double>(value.AsDouble());
-      });
-    }
+    std::optional<std::vector<std::size_t>> order = KeyOrder(values_, columns_, key_columns_, size_);
+    if (!order) return;
+    order_ = std::move(*order);
     MoveRowsIntoOrder();
   }
 
@@ -152,35 +136,6 @@ class WindowedSnapshot : public ReadOnlyRecordsetImpl {
 
   std::vector<Value>::iterator Row(std::size_t row) {
     return values_.begin() + static_cast<std::ptrdiff_t>(row * columns_);
-  }
-
-  // A row's key beside its read position, sorted as one block: no jump to
-  // another array at every comparison.
-  template <typename Key>
-  struct SortEntry {
-    Key first;
-    Key second;  // 0 for a key of one field
-    std::size_t row;
-
-    bool operator<(const SortEntry& other) const {
-      if (first != other.first) return first < other.first;
-      if (second != other.second) return second < other.second;
-      return row < other.row;
-    }
-  };
-
-  template <typename Key, typename KeyOf>
-  void SortBy(KeyOf key_of) {
-    std::vector<SortEntry<Key>> entries(size_);
-    for (std::size_t row = 0; row < size_; ++row) {
-      const Value* values = &values_[row * columns_];
-      entries[row].first = key_of(values[key_columns_[0]]);
-      entries[row].second = key_columns_.size() > 1 ? key_of(values[key_columns_[1]]) : Key{};
-      entries[row].row = row;
-    }
-    std::sort(entries.begin(), entries.end());
-    order_.resize(size_);
-    for (std::size_t k = 0; k < size_; ++k) order_[k] = entries[k].row;
   }
 
   std::shared_ptr<Connection> connection_;  // declared first: outlives the statement
