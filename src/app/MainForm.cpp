@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -127,7 +128,12 @@ void MainForm::BoutonOK_Click() {
   if (running_ || outcome_ != Outcome::kWaiting) return;
   running_ = true;
   report_.started = RunReport::Clock::now();
-  RunStages();
+  try {
+    RunStages();
+  } catch (const std::bad_alloc&) {
+    // Whatever stage ran out of memory, the person sees error 7 and the report is written.
+    if (outcome_ == Outcome::kWaiting) EndOnError(EngineError(errors::kOutOfMemory));
+  }
   running_ = false;
 }
 
@@ -144,7 +150,9 @@ void MainForm::RunStages() {
   const RunLock lock(files.catalogue_path);
   if (RefuseWhenBusy(lock, files.catalogue_path)) return;
   const std::string& password = options_.settings.database_password;
-  switch (CheckInputs(ui_, files, password)) {
+  const InputCheck check = CheckInputs(ui_, files, password);
+  report_.refusal = check.refusal;
+  switch (check.verdict) {
     case InputVerdict::kSound:
       break;
     case InputVerdict::kSchemaUpgradeWouldFail:
@@ -202,12 +210,7 @@ void MainForm::RunUpdateStages(const std::string& catalogue_path) {
     context.account = &report_.account;
     completed = RunDataUpdate(context);
   } catch (const EngineError& error) {
-    report_.error_number = error.Number();
-    report_.error_description = error.Description();
-    // An error of an unguarded step ends the tool after its own box, without
-    // the stage failure message.
-    ui_.ShowMessage("Erreur No " + FormatNumber(error.Number()) + "   " + error.Description());
-    Close(Outcome::kFailed);
+    EndOnError(error);
     return;
   }
   if (!completed) {
@@ -223,6 +226,15 @@ void MainForm::RunUpdateStages(const std::string& catalogue_path) {
     ui_.ShowInformation("Installation terminée", kTitleDone);
   }
   Close(Outcome::kCompleted);
+}
+
+void MainForm::EndOnError(const EngineError& error) {
+  report_.error_number = error.Number();
+  report_.error_description = error.Description();
+  // An error of an unguarded step ends the tool after its own box, without
+  // the stage failure message.
+  ui_.ShowMessage("Erreur No " + FormatNumber(error.Number()) + "   " + error.Description());
+  Close(Outcome::kFailed);
 }
 
 void MainForm::FailStage(Stage stage) {

@@ -15,6 +15,9 @@ namespace kalimo {
 struct OpenOptions {
   bool exclusive = false;  // no other connection may read or write it while it is open
   bool read_only = false;  // every write fails (3027)
+  // A file from outside (the release, a copy to put back): opened read-only
+  // and hardened as SQLite asks for such files (detail/UntrustedFile.h).
+  bool untrusted = false;
 };
 
 class Engine {

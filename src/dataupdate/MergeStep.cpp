@@ -403,11 +403,18 @@ struct Chunk {
   std::optional<EngineError> failed_move;
 };
 
+// A chunk also ends at this many bytes of texts and binary data, whatever the values' width.
+constexpr std::size_t kChunkBytes = 4 << 20;
+
 Chunk ReadChunk(Recordset& source, const ChunkLayout& layout, std::size_t max_rows) {
   Chunk chunk;
   chunk.held.reserve(layout.held.size() * max_rows);
-  while (chunk.rows < max_rows && !source.Eof()) {
-    for (const std::string& name : layout.held) chunk.held.push_back(source.Field(name));
+  std::size_t bytes = 0;
+  while (chunk.rows < max_rows && bytes < kChunkBytes && !source.Eof()) {
+    for (const std::string& name : layout.held) {
+      chunk.held.push_back(source.Field(name));
+      bytes += chunk.held.back().DataBytes();
+    }
     ++chunk.rows;
     try {
       source.MoveNext();

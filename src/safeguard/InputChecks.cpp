@@ -9,7 +9,9 @@
 #include "catalogue/Database.h"
 #include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
+#include "catalogue/ReleaseReads.h"
 #include "host/SpecialFolders.h"
+#include "safeguard/ReleaseShape.h"
 #include "ui/DisplayText.h"
 #include "ui/Ui.h"
 
@@ -28,17 +30,18 @@ bool FolderWritable(const std::string& path) {
   return faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-void Refuse(Ui& ui, const std::string& text) {
+InputCheck Refuse(Ui& ui, const std::string& text) {
   ui.Beep();
   ui.ShowMessage(text);
+  return {InputVerdict::kRefused, text};
 }
 
-InputVerdict CheckCatalogue(Ui& ui, const InputFiles& files, const std::string& connect) {
+InputCheck CheckCatalogue(Ui& ui, const InputFiles& files, const std::string& connect) {
   const std::string& path = files.catalogue_path;
   if (path.empty() || !OrdinaryFileExists(path)) {
     ui.Beep();
     ui.ShowMessage("Le fichier de base de donnée Kalimo.mdb est introuvable");
-    return InputVerdict::kSchemaUpgradeWouldFail;
+    return {InputVerdict::kSchemaUpgradeWouldFail, ""};
   }
   std::optional<Database> catalogue;
   try {
@@ -46,21 +49,19 @@ InputVerdict CheckCatalogue(Ui& ui, const InputFiles& files, const std::string& 
   } catch (const EngineError& error) {
     ui.Beep();
     ui.ShowMessage(OpenFailureText("Kalimo", error.Number(), error.Description()));
-    return InputVerdict::kSchemaUpgradeWouldFail;
+    return {InputVerdict::kSchemaUpgradeWouldFail, ""};
   }
   if (SameFile(path, files.release_path)) {
-    Refuse(ui, "La base de données à mettre à jour " + path +
-                   " est la base de données de la mise à jour elle-même.\n"
-                   "Corrigez la clé DataBase de Kalimo.ini.");
-    return InputVerdict::kRefused;
+    return Refuse(ui, "La base de données à mettre à jour " + path +
+                          " est la base de données de la mise à jour elle-même.\n"
+                          "Corrigez la clé DataBase de Kalimo.ini.");
   }
   try {
     catalogue->CheckWritable();
     if (!FolderWritable(path)) throw EngineError(errors::kReadOnly);
   } catch (const EngineError& error) {
-    Refuse(ui, "La base de données " + path + " ne peut pas être modifiée maintenant.\n" +
-                   "Erreur No " + FormatNumber(error.Number()) + "   " + error.Description());
-    return InputVerdict::kRefused;
+    return Refuse(ui, "La base de données " + path + " ne peut pas être modifiée maintenant.\n" +
+                          "Erreur No " + FormatNumber(error.Number()) + "   " + error.Description());
   }
   std::vector<std::string> findings;
   try {
@@ -69,23 +70,22 @@ InputVerdict CheckCatalogue(Ui& ui, const InputFiles& files, const std::string& 
     findings.push_back(error.Description());
   }
   if (!findings.empty()) {
-    Refuse(ui, "La base de données " + path + " est endommagée ; elle n'a pas été modifiée.\n" +
-                   findings.front());
-    return InputVerdict::kRefused;
+    return Refuse(ui, "La base de données " + path + " est endommagée ; elle n'a pas été modifiée.\n" +
+                          findings.front());
   }
-  return InputVerdict::kSound;
+  return {};
 }
 
-InputVerdict CheckRelease(Ui& ui, const InputFiles& files, const std::string& connect) {
+InputCheck CheckRelease(Ui& ui, const InputFiles& files, const std::string& connect) {
   const std::string& path = files.release_path;
   if (path.empty() || !OrdinaryFileExists(path)) {
     ui.Beep();
     ui.ShowMessage("Impossible de trouver le fichier " + path);
-    return InputVerdict::kDataUpdateWouldFail;
+    return {InputVerdict::kDataUpdateWouldFail, ""};
   }
   std::optional<Database> release;
   try {
-    release.emplace(Engine::OpenDatabase(path, {.read_only = true}, connect));
+    release.emplace(Engine::OpenDatabase(path, {.untrusted = true}, connect));
   } catch (const EngineError& error) {
     if (error.Number() == errors::kWrongPassword) {
       ui.ShowMessage("Mot de passe KalimoUD incorrect");
@@ -93,27 +93,36 @@ InputVerdict CheckRelease(Ui& ui, const InputFiles& files, const std::string& co
       ui.Beep();
       ui.ShowMessage(OpenFailureText("KalimoUD", error.Number(), error.Description()));
     }
-    return InputVerdict::kDataUpdateWouldFail;
+    return {InputVerdict::kDataUpdateWouldFail, ""};
   }
-  for (const char* table : kRequiredReleaseTables) {
+  for (const ReadTable& read : ReleaseReads()) {
+    if (read.optional) continue;
     try {
-      release->TableDefs(table);
+      release->TableDefs(read.name);
     } catch (const EngineError& error) {
-      Refuse(ui, "La base de données de la mise à jour " + path + " ne contient pas la table " +
-                     table + ".\nErreur No " + FormatNumber(error.Number()) + "   " +
-                     error.Description());
-      return InputVerdict::kRefused;
+      return Refuse(ui, "La base de données de la mise à jour " + path + " ne contient pas la table " +
+                            read.name + ".\nErreur No " + FormatNumber(error.Number()) + "   " +
+                            error.Description());
     }
   }
-  return InputVerdict::kSound;
+  std::optional<ShapeFault> fault;
+  try {
+    fault = CheckReleaseShape(*release);
+  } catch (const EngineError& error) {
+    fault = ShapeFault{"sqlite_schema", "",
+                       "le schéma ne peut pas être lu (Erreur No " + FormatNumber(error.Number()) +
+                           "   " + error.Description() + ")"};
+  }
+  if (fault) return Refuse(ui, ShapeFaultText(path, *fault));
+  return {};
 }
 
 }  // namespace
 
-InputVerdict CheckInputs(Ui& ui, const InputFiles& files, const std::string& database_password) {
+InputCheck CheckInputs(Ui& ui, const InputFiles& files, const std::string& database_password) {
   const std::string connect = Engine::ConnectString(database_password);
-  const InputVerdict catalogue = CheckCatalogue(ui, files, connect);
-  if (catalogue != InputVerdict::kSound) return catalogue;
+  InputCheck catalogue = CheckCatalogue(ui, files, connect);
+  if (catalogue.verdict != InputVerdict::kSound) return catalogue;
   return CheckRelease(ui, files, connect);
 }
 
