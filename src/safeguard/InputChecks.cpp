@@ -95,6 +95,16 @@ InputCheck CheckRelease(Ui& ui, const InputFiles& files, const std::string& conn
     }
     return {InputVerdict::kDataUpdateWouldFail, ""};
   }
+  // The shape first: a table made a view is unsound, not missing.
+  std::optional<ShapeFault> fault;
+  try {
+    fault = CheckReleaseShape(*release);
+  } catch (const EngineError& error) {
+    fault = ShapeFault{"sqlite_schema", "",
+                       "le schéma ne peut pas être lu (Erreur No " + FormatNumber(error.Number()) +
+                           "   " + error.Description() + ")"};
+  }
+  if (fault) return Refuse(ui, ShapeFaultText(path, *fault));
   for (const ReadTable& read : ReleaseReads()) {
     if (read.optional) continue;
     try {
@@ -105,15 +115,6 @@ InputCheck CheckRelease(Ui& ui, const InputFiles& files, const std::string& conn
                             error.Description());
     }
   }
-  std::optional<ShapeFault> fault;
-  try {
-    fault = CheckReleaseShape(*release);
-  } catch (const EngineError& error) {
-    fault = ShapeFault{"sqlite_schema", "",
-                       "le schéma ne peut pas être lu (Erreur No " + FormatNumber(error.Number()) +
-                           "   " + error.Description() + ")"};
-  }
-  if (fault) return Refuse(ui, ShapeFaultText(path, *fault));
   return {};
 }
 
