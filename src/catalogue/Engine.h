@@ -11,6 +11,11 @@
 
 namespace kalimo {
 
+// The longest text or binary value read from a file from outside: a picture
+// of 16 MiB, the largest value a catalogue stores, with room. A longer one
+// cannot be read (3163).
+inline constexpr int kLargestValueBytes = 16 << 20;
+
 // How a database is opened.
 struct OpenOptions {
   bool exclusive = false;  // no other connection may read or write it while it is open

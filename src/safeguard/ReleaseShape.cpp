@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalogue/Database.h"
+#include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
 #include "catalogue/ReleaseReads.h"
 #include "ui/DisplayText.h"
@@ -116,6 +117,37 @@ std::optional<ShapeFault> CheckIndexes(Database& release, const ReadTable& read,
   return std::nullopt;
 }
 
+// Whether a value of `fields` in `table` is longer than a file from outside
+// may hold: the length of a binary value is read without its bytes, a text
+// too long cannot be read at all (3163).
+bool HoldsTooLongValue(Database& release, const std::string& table, const std::vector<const char*>& fields) {
+  std::string sql = "SELECT 1 AS found FROM \"" + table + "\" WHERE 0";
+  for (const char* field : fields) {
+    sql += " OR length(\"" + std::string(field) + "\") > " + std::to_string(kLargestValueBytes);
+  }
+  try {
+    return !release.OpenRecordset(sql + " LIMIT 1", RecordsetType::kSnapshot).Eof();
+  } catch (const EngineError& error) {
+    if (error.Number() == errors::kFieldTooSmall) return true;
+    throw;
+  }
+}
+
+// One scan of the table for all its fields; the field is sought only when one is too long.
+std::optional<ShapeFault> CheckValueLengths(Database& release, const ReadTable& read) {
+  std::vector<const char*> fields;
+  for (const ReadField& field : read.fields) fields.push_back(field.name);
+  if (!HoldsTooLongValue(release, read.name, fields)) return std::nullopt;
+  for (const char* field : fields) {
+    if (HoldsTooLongValue(release, read.name, {field})) {
+      return ShapeFault{read.name, field,
+                        "une valeur dépasse " + std::to_string(kLargestValueBytes >> 20) +
+                            " Mio, plus que le catalogue ne contient"};
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<ShapeFault> CheckTable(Database& release, const ReadTable& read,
                                      const std::vector<SchemaEntry>& schema) {
   const auto entry = std::find_if(schema.begin(), schema.end(),
@@ -127,7 +159,8 @@ std::optional<ShapeFault> CheckTable(Database& release, const ReadTable& read,
   }
   try {
     if (std::optional<ShapeFault> fault = CheckFields(release, read, entry->name)) return fault;
-    return CheckIndexes(release, read, entry->name);
+    if (std::optional<ShapeFault> fault = CheckIndexes(release, read, entry->name)) return fault;
+    return CheckValueLengths(release, read);
   } catch (const EngineError& error) {
     return ShapeFault{read.name, "",
                       "sa description ne peut pas être lue (Erreur No " + FormatNumber(error.Number()) +

@@ -3,7 +3,10 @@
 // (catalogue/ReleaseReads.h) before the first write: each table read is an
 // ordinary table, not a view nor a virtual table; it has every field read,
 // of a kind the catalogue's field takes, and no calculated field; its indexes
-// sort with SQLite's own collations, on plain fields. An optional table may
+// sort with SQLite's own collations, on plain fields; no value of a field
+// read is longer than a file from outside may hold (kLargestValueBytes: one
+// scan of each table, reading the lengths of binary values without their
+// bytes), so the run never stops half-way on one. An optional table may
 // be missing, never unsound. A required table that is missing is not a fault
 // of shape: the input checks tell it on their own.
 #pragma once

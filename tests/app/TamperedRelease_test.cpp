@@ -1,7 +1,8 @@
 // Releases tampered with as an attacker would, written with SQLite itself:
 // each table the run reads made a view (a recursive one too) or a virtual
 // table of an unknown module, each field it reads dropped, some renamed, a
-// calculated field, a trigger, an index on an unknown collation. Each is
+// calculated field, a trigger, an index on an unknown collation, a value
+// longer than any a catalogue holds. Each is
 // refused before anything is written (the catalogue's bytes unchanged) with
 // a message naming the table and the field, or merged exactly as the sound
 // release is. Dropping each field the run does not read proves that the
@@ -23,6 +24,7 @@
 #include "SampleRun.h"
 #include "TableDump.h"
 #include "catalogue/CatalogueTables.h"
+#include "catalogue/Engine.h"
 #include "catalogue/ReleaseReads.h"
 
 namespace kalimo::testing {
@@ -137,6 +139,19 @@ std::string IndexOnUnknownCollation(const std::string&, const std::string& table
          EditSchema("kalimo_index", "COLLATE NOCASE", "COLLATE kalimo_unknown");
 }
 
+// One value of `field` one byte longer than a file from outside may hold.
+std::string TooLongText(const std::string&, const std::string& table, const std::string& field) {
+  return "UPDATE " + Quoted(table) + " SET " + Quoted(field) + " = printf('%.*c', " +
+         std::to_string(kLargestValueBytes + 1) + ", 'x') WHERE rowid = (SELECT min(rowid) FROM " +
+         Quoted(table) + ");";
+}
+
+std::string TooLongBinary(const std::string&, const std::string& table, const std::string& field) {
+  return "UPDATE " + Quoted(table) + " SET " + Quoted(field) + " = zeroblob(" +
+         std::to_string(kLargestValueBytes + 1) + ") WHERE rowid = (SELECT max(rowid) FROM " +
+         Quoted(table) + ");";
+}
+
 std::vector<Tampering> Tamperings() {
   const SampleInstallation sample;
   std::vector<Tampering> cases;
@@ -159,6 +174,9 @@ std::vector<Tampering> Tamperings() {
   cases.push_back({"calculated_unknown_function", links, fields::kCoef, true, CalculatedUnknownFunction});
   cases.push_back({"calculated_huge_value", links, fields::kCoef, true, CalculatedHugeValue});
   cases.push_back({"trigger", tables::kRemedes, "", false, WithTrigger});
+  cases.push_back({"text_too_long", tables::kRemedes, fields::kDescription, true, TooLongText});
+  cases.push_back({"binary_too_long", tables::kPhotos, fields::kPicture, true, TooLongBinary});
+  cases.push_back({"number_field_too_long", tables::kLiensRemedeSymptome, fields::kCoef, true, TooLongText});
   cases.push_back({"index_unknown_collation", tables::kRemedes, fields::kNomRemede, true,
                    IndexOnUnknownCollation});
   return cases;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "catalogue/Engine.h"
+
 namespace kalimo::detail {
 
 namespace {

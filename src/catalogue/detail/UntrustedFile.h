@@ -17,10 +17,6 @@ namespace kalimo::detail {
 
 class Connection;
 
-// The largest value a catalogue stores, with room: a picture of 16 MiB. A
-// longer text or binary in the file cannot be read (3163).
-inline constexpr int kLargestValueBytes = 16 << 20;
-
 // Sets the limits and the configuration on `db`, before any statement.
 void HardenForUntrustedFile(sqlite3* db);
 
