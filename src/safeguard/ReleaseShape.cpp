@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -133,8 +134,25 @@ bool HoldsTooLongValue(Database& release, const std::string& table, const std::v
   }
 }
 
-// One scan of the table for all its fields; the field is sought only when one is too long.
-std::optional<ShapeFault> CheckValueLengths(Database& release, const ReadTable& read) {
+// The largest row of `table` in bytes, from SQLite's page statistics (the
+// pages are walked, no row is decoded); nothing when they are not built in.
+std::optional<std::int64_t> LargestRow(Database& release, const std::string& table) {
+  try {
+    Recordset largest = release.OpenRecordset(
+        "SELECT mx_payload FROM dbstat WHERE name = ? AND aggregate = TRUE", RecordsetType::kSnapshot,
+        {Value(table)});
+    return largest.Eof() ? 0 : largest.Field("mx_payload").AsInteger();
+  } catch (const EngineError&) {
+    return std::nullopt;
+  }
+}
+
+// A table whose rows are all shorter than the limit is done; otherwise one
+// scan for all its fields, and the field is sought only when one is too long.
+std::optional<ShapeFault> CheckValueLengths(Database& release, const ReadTable& read,
+                                            const std::string& name) {
+  const std::optional<std::int64_t> largest_row = LargestRow(release, name);
+  if (largest_row && *largest_row <= kLargestValueBytes) return std::nullopt;
   std::vector<const char*> fields;
   for (const ReadField& field : read.fields) fields.push_back(field.name);
   if (!HoldsTooLongValue(release, read.name, fields)) return std::nullopt;
@@ -160,7 +178,7 @@ std::optional<ShapeFault> CheckTable(Database& release, const ReadTable& read,
   try {
     if (std::optional<ShapeFault> fault = CheckFields(release, read, entry->name)) return fault;
     if (std::optional<ShapeFault> fault = CheckIndexes(release, read, entry->name)) return fault;
-    return CheckValueLengths(release, read);
+    return CheckValueLengths(release, read, entry->name);
   } catch (const EngineError& error) {
     return ShapeFault{read.name, "",
                       "sa description ne peut pas être lue (Erreur No " + FormatNumber(error.Number()) +

@@ -4,8 +4,9 @@
 // ordinary table, not a view nor a virtual table; it has every field read,
 // of a kind the catalogue's field takes, and no calculated field; its indexes
 // sort with SQLite's own collations, on plain fields; no value of a field
-// read is longer than a file from outside may hold (kLargestValueBytes: one
-// scan of each table, reading the lengths of binary values without their
+// read is longer than a file from outside may hold (kLargestValueBytes: the
+// largest row of each table from SQLite's page statistics, and only where
+// that is longer, a scan reading the lengths of binary values without their
 // bytes), so the run never stops half-way on one. An optional table may
 // be missing, never unsound. A required table that is missing is not a fault
 // of shape: the input checks tell it on their own.
