@@ -1,5 +1,5 @@
 // The release's shape check alone (its schema, the columns and indexes of
-// each table the run reads), on sample releases of scale 10 and 100: its
+// each table the run reads), on sample releases of scale 10, 100 and 1000: its
 // cost does not grow with the rows.
 #include <benchmark/benchmark.h>
 
@@ -47,7 +47,8 @@ void BM_CheckReleaseShape(benchmark::State& state) {
   }
   state.counters["release_MB"] = static_cast<double>(fs::file_size(path)) / 1e6;
 }
-BENCHMARK(BM_CheckReleaseShape)->ArgName("scale")->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+// Scale 1000 writes about 1.4 GB of sample first: a few minutes.
+BENCHMARK(BM_CheckReleaseShape)->ArgName("scale")->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kalimo
