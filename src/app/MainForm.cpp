@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -144,7 +145,12 @@ void MainForm::BoutonOK_Click() {
   if (running_ || outcome_ != Outcome::kWaiting) return;
   running_ = true;
   report_.started = RunReport::Clock::now();
-  RunStages();
+  try {
+    RunStages();
+  } catch (const std::bad_alloc&) {
+    // Whatever stage ran out of memory, the person sees error 7 and the report is written.
+    if (outcome_ == Outcome::kWaiting) EndOnError(ui_, EngineError(errors::kOutOfMemory));
+  }
   running_ = false;
 }
 
@@ -161,8 +167,10 @@ void MainForm::RunStages() {
   const RunLock lock(files.catalogue_path);
   if (RefuseWhenBusy(lock, files.catalogue_path)) return;
   const std::string& password = options_.settings.database_password;
-  switch (CheckInputs(ui_, files, password,
-                      options_.dry_run ? InputUse::kTrial : InputUse::kUpdate)) {
+  const InputCheck check = CheckInputs(ui_, files, password,
+                                       options_.dry_run ? InputUse::kTrial : InputUse::kUpdate);
+  report_.refusal = check.refusal;
+  switch (check.verdict) {
     case InputVerdict::kSound:
       break;
     case InputVerdict::kSchemaUpgradeWouldFail:
@@ -237,12 +245,7 @@ void MainForm::RunUpdateStages(const std::string& catalogue_path, Ui& stage_ui) 
     context.account = &report_.account;
     completed = RunDataUpdate(context);
   } catch (const EngineError& error) {
-    report_.error_number = error.Number();
-    report_.error_description = error.Description();
-    // An error of an unguarded step ends the tool after its own box, without
-    // the stage failure message.
-    stage_ui.ShowMessage("Erreur No " + FormatNumber(error.Number()) + "   " + error.Description());
-    Close(Outcome::kFailed);
+    EndOnError(stage_ui, error);
     return;
   }
   if (!completed) {
@@ -258,6 +261,15 @@ void MainForm::RunUpdateStages(const std::string& catalogue_path, Ui& stage_ui) 
     ui_.ShowInformation("Installation terminée", kTitleDone);
   }
   Close(Outcome::kCompleted);
+}
+
+void MainForm::EndOnError(Ui& ui, const EngineError& error) {
+  report_.error_number = error.Number();
+  report_.error_description = error.Description();
+  // An error of an unguarded step ends the tool after its own box, without
+  // the stage failure message.
+  ui.ShowMessage("Erreur No " + FormatNumber(error.Number()) + "   " + error.Description());
+  Close(Outcome::kFailed);
 }
 
 void MainForm::FailStage(Stage stage) {

@@ -24,6 +24,7 @@
 
 namespace kalimo {
 
+class EngineError;
 class RunLock;
 
 // How the tool ended; the front-ends map it to the exit status.
@@ -149,6 +150,8 @@ class MainForm {
   enum class Stage { kSchemaUpgrade, kDataUpdate };
   // The stage's own failure message, then the window unloaded.
   void FailStage(Stage stage);
+  // The error's box, kept in the report, then the window unloaded (status 1).
+  void EndOnError(Ui& ui, const EngineError& error);
   // True when the host program runs; the refusal was shown.
   bool RefuseWhileHostRuns();
   // True when another run holds the catalogue; the refusal was shown.

@@ -36,6 +36,9 @@ struct RunReport {
   // The engine error that ended the run, when one did.
   std::optional<int> error_number;
   std::string error_description;
+  // The message of the check that refused the run before anything was
+  // written (a release of the wrong shape, say); empty when none did.
+  std::string refusal;
   RunAccount account;
 };
 

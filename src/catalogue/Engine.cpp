@@ -14,6 +14,7 @@
 #include "catalogue/detail/Password.h"
 #include "catalogue/detail/SqliteError.h"
 #include "catalogue/detail/Statement.h"
+#include "catalogue/detail/UntrustedFile.h"
 
 namespace kalimo {
 
@@ -84,7 +85,8 @@ void ConfigureSqliteOnce() {
   KeepFreedPagesInTheHeap();
 }
 
-std::shared_ptr<detail::Connection> OpenConnection(const std::string& path, int flags) {
+std::shared_ptr<detail::Connection> OpenConnection(const std::string& path, int flags,
+                                                   bool untrusted = false) {
   ConfigureSqliteOnce();
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
@@ -94,6 +96,8 @@ std::shared_ptr<detail::Connection> OpenConnection(const std::string& path, int 
     sqlite3_close_v2(db);
     detail::ThrowSqliteError(extended, message);
   }
+  // Before the first statement, which reads the file's schema.
+  if (untrusted) detail::HardenForUntrustedFile(db);
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 5000);
   detail::RegisterFoldFunction(db);
@@ -101,6 +105,11 @@ std::shared_ptr<detail::Connection> OpenConnection(const std::string& path, int 
   connection->Run("PRAGMA foreign_keys = ON");
   // Lookups jump over tables of a million link rows: keep more of them in memory (32 MiB).
   connection->Run("PRAGMA cache_size = -32768");
+  if (untrusted) {
+    connection->Run("PRAGMA cell_size_check = ON");
+    std::error_code ec;
+    connection->ArmFuse(detail::FuseInstructions(fs::file_size(path, ec)));
+  }
   return connection;
 }
 
@@ -110,8 +119,9 @@ Database Engine::OpenDatabase(const std::string& path, OpenOptions options,
                               const std::string& connect) {
   CheckDatabaseFile(path);
   // Never SQLITE_OPEN_CREATE: a missing file must stay missing.
-  int flags = (options.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-  std::shared_ptr<detail::Connection> connection = OpenConnection(path, flags);
+  const bool read_only = options.read_only || options.untrusted;
+  int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+  std::shared_ptr<detail::Connection> connection = OpenConnection(path, flags, options.untrusted);
   try {
     if (options.exclusive) connection->Run("PRAGMA locking_mode = EXCLUSIVE");
     // Reading the schema proves the file is a database we can read.

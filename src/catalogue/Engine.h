@@ -11,10 +11,18 @@
 
 namespace kalimo {
 
+// The longest text or binary value read from a file from outside: a picture
+// of 16 MiB, the largest value a catalogue stores, with room. A longer one
+// cannot be read (3163).
+inline constexpr int kLargestValueBytes = 16 << 20;
+
 // How a database is opened.
 struct OpenOptions {
   bool exclusive = false;  // no other connection may read or write it while it is open
   bool read_only = false;  // every write fails (3027)
+  // A file from outside (the release, a copy to put back): opened read-only
+  // and hardened as SQLite asks for such files (detail/UntrustedFile.h).
+  bool untrusted = false;
 };
 
 class Engine {

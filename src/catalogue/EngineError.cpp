@@ -118,6 +118,9 @@ std::string DescribeError(int number) {
              "table.";
     case errors::kNotADatabase:
       return "Format de base de données non reconnu.";
+    case errors::kOperationCancelled:
+      return "Opération annulée : la lecture de la base de données durait bien plus que ses "
+             "lignes ne le demandent.";
     case errors::kNumericOverflow:
       return "Dépassement de capacité numérique.";
     case errors::kObjectInvalid:

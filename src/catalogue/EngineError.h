@@ -44,6 +44,7 @@ inline constexpr int kNoTransaction = 3034;        // commit or rollback without
 inline constexpr int kDiskError = 3043;
 inline constexpr int kDiskFull = 3026;             // no room left on the disk
 inline constexpr int kDatabaseCorrupt = 3049;
+inline constexpr int kOperationCancelled = 3059;  // a statement on a file from outside ran far too long
 inline constexpr int kCannotExecuteSelect = 3065;
 inline constexpr int kFieldNotRecognized = 3070;   // unknown column in a query or criterion
 inline constexpr int kTextAfterStatement = 3142;   // a second statement in one SQL text

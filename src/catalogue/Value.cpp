@@ -94,4 +94,10 @@ std::string Value::ToString() const {
   return AsText();
 }
 
+std::size_t Value::DataBytes() const {
+  if (const auto* text = std::get_if<std::string>(&v_)) return text->size();
+  if (const auto* bytes = std::get_if<Bytes>(&v_)) return bytes->size();
+  return 0;
+}
+
 }  // namespace kalimo

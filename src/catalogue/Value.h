@@ -2,6 +2,7 @@
 // a text (UTF-8) or binary data.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -37,6 +38,9 @@ class Value {
   // Binary data of a binary or text value; Null raises 94.
   Bytes AsBytes() const;
   double AsDouble() const;
+
+  // The bytes of its text or binary data; 0 for Null and numbers.
+  std::size_t DataBytes() const;
 
   // A readable rendering for tests and logs: Null, 12, 1.5, 'text', <n bytes>.
   std::string ToString() const;

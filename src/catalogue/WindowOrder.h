@@ -23,6 +23,9 @@ struct WindowOrder {
   // About 8 MB of three-number rows: most of the gain, a memory that does not
   // grow with the release.
   std::size_t rows = 65536;
+  // And no more texts and binary data than this, whatever the values' width
+  // (a window holds one row at least).
+  std::size_t bytes = 16 << 20;
 };
 
 // The one key order of rows held in memory: `rows` rows of `columns` values

@@ -147,7 +147,7 @@ std::optional<OpenedDatabases> OpenDatabases(const DataUpdateContext& context, E
     return std::nullopt;
   }
   std::optional<Database> release =
-      modes.Try([&] { return Engine::OpenDatabase(release_path, {.read_only = true}, connect); });
+      modes.Try([&] { return Engine::OpenDatabase(release_path, {.untrusted = true}, connect); });
   if (modes.ErrorRecorded()) {
     const RecordedError& error = *modes.Recorded();
     if (error.number == errors::kWrongPassword) {

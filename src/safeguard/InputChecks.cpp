@@ -12,9 +12,11 @@
 #include "catalogue/Database.h"
 #include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
+#include "catalogue/ReleaseReads.h"
 #include "host/ErrnoText.h"
 #include "host/InstallationPaths.h"
 #include "host/SpecialFolders.h"
+#include "safeguard/ReleaseShape.h"
 #include "ui/DisplayText.h"
 #include "ui/Ui.h"
 
@@ -68,9 +70,10 @@ std::string CutShort(std::string text) {
   return text.substr(0, cut) + "…";
 }
 
-void Refuse(Ui& ui, const std::string& text) {
+InputCheck Refuse(Ui& ui, const std::string& text) {
   ui.Beep();
   ui.ShowMessage(text);
+  return {InputVerdict::kRefused, text};
 }
 
 // The line that names the file after a message of the stages that does not.
@@ -80,13 +83,13 @@ std::string FileLine(const std::string& path) {
   return line;
 }
 
-InputVerdict CheckCatalogue(Ui& ui, const InputFiles& files, const std::string& connect,
-                            InputUse use) {
+InputCheck CheckCatalogue(Ui& ui, const InputFiles& files, const std::string& connect,
+                          InputUse use) {
   const std::string& path = files.catalogue_path;
   if (path.empty() || !OrdinaryFileExists(path)) {
     ui.Beep();
     ui.ShowMessage(MissingCatalogueText(files.ini_path, path));
-    return InputVerdict::kSchemaUpgradeWouldFail;
+    return {InputVerdict::kSchemaUpgradeWouldFail, ""};
   }
   std::optional<Database> catalogue;
   try {
@@ -96,27 +99,24 @@ InputVerdict CheckCatalogue(Ui& ui, const InputFiles& files, const std::string& 
     ui.Beep();
     ui.ShowMessage(OpenFailureText("Kalimo", error.Number(), error.Description()) +
                    FileLine(path));
-    return InputVerdict::kSchemaUpgradeWouldFail;
+    return {InputVerdict::kSchemaUpgradeWouldFail, ""};
   }
   if (SameFile(path, files.release_path)) {
-    Refuse(ui, "La base de données à mettre à jour " + path +
-                   " est la base de données de la mise à jour elle-même.\n"
-                   "Corrigez la clé DataBase de Kalimo.ini.");
-    return InputVerdict::kRefused;
+    return Refuse(ui, "La base de données à mettre à jour " + path +
+                          " est la base de données de la mise à jour elle-même.\n"
+                          "Corrigez la clé DataBase de Kalimo.ini.");
   }
   if (use == InputUse::kUpdate) {
     const std::string refused =
         "La base de données " + path + " ne peut pas être modifiée maintenant.\n";
     if (const std::optional<std::string> obstacle = WriteObstacle(path)) {
-      Refuse(ui, refused + *obstacle);
-      return InputVerdict::kRefused;
+      return Refuse(ui, refused + *obstacle);
     }
     try {
       catalogue->CheckWritable();
     } catch (const EngineError& error) {
-      Refuse(ui,
-             refused + "Erreur No " + FormatNumber(error.Number()) + "   " + error.Description());
-      return InputVerdict::kRefused;
+      return Refuse(ui, refused + "Erreur No " + FormatNumber(error.Number()) + "   " +
+                            error.Description());
     }
   }
   std::vector<std::string> findings;
@@ -126,23 +126,23 @@ InputVerdict CheckCatalogue(Ui& ui, const InputFiles& files, const std::string& 
     findings.push_back(error.Description());
   }
   if (!findings.empty()) {
-    Refuse(ui, "La base de données " + path + " est endommagée ; elle n'a pas été modifiée.\n" +
-                   QuickCheckSummary(findings));
-    return InputVerdict::kRefused;
+    return Refuse(ui, "La base de données " + path +
+                          " est endommagée ; elle n'a pas été modifiée.\n" +
+                          QuickCheckSummary(findings));
   }
-  return InputVerdict::kSound;
+  return {};
 }
 
-InputVerdict CheckRelease(Ui& ui, const InputFiles& files, const std::string& connect) {
+InputCheck CheckRelease(Ui& ui, const InputFiles& files, const std::string& connect) {
   const std::string& path = files.release_path;
   if (path.empty() || !OrdinaryFileExists(path)) {
     ui.Beep();
     ui.ShowMessage("Impossible de trouver le fichier " + path);
-    return InputVerdict::kDataUpdateWouldFail;
+    return {InputVerdict::kDataUpdateWouldFail, ""};
   }
   std::optional<Database> release;
   try {
-    release.emplace(Engine::OpenDatabase(path, {.read_only = true}, connect));
+    release.emplace(Engine::OpenDatabase(path, {.untrusted = true}, connect));
   } catch (const EngineError& error) {
     if (error.Number() == errors::kWrongPassword) {
       ui.ShowMessage("Mot de passe KalimoUD incorrect");
@@ -151,19 +151,29 @@ InputVerdict CheckRelease(Ui& ui, const InputFiles& files, const std::string& co
       ui.ShowMessage(OpenFailureText("KalimoUD", error.Number(), error.Description()) +
                      FileLine(path));
     }
-    return InputVerdict::kDataUpdateWouldFail;
+    return {InputVerdict::kDataUpdateWouldFail, ""};
   }
-  for (const char* table : kRequiredReleaseTables) {
+  // The shape first: a table made a view is unsound, not missing.
+  std::optional<ShapeFault> fault;
+  try {
+    fault = CheckReleaseShape(*release);
+  } catch (const EngineError& error) {
+    fault = ShapeFault{"sqlite_schema", "",
+                       "le schéma ne peut pas être lu (Erreur No " + FormatNumber(error.Number()) +
+                           "   " + error.Description() + ")"};
+  }
+  if (fault) return Refuse(ui, ShapeFaultText(path, *fault));
+  for (const ReadTable& read : ReleaseReads()) {
+    if (read.optional) continue;
     try {
-      release->TableDefs(table);
+      release->TableDefs(read.name);
     } catch (const EngineError& error) {
-      Refuse(ui, "La base de données de la mise à jour " + path + " ne contient pas la table " +
-                     table + ".\nErreur No " + FormatNumber(error.Number()) + "   " +
-                     error.Description());
-      return InputVerdict::kRefused;
+      return Refuse(ui, "La base de données de la mise à jour " + path + " ne contient pas la table " +
+                            read.name + ".\nErreur No " + FormatNumber(error.Number()) + "   " +
+                            error.Description());
     }
   }
-  return InputVerdict::kSound;
+  return {};
 }
 
 }  // namespace
@@ -207,11 +217,11 @@ std::string QuickCheckSummary(const std::vector<std::string>& findings) {
          " anomalies ; la première : " + first;
 }
 
-InputVerdict CheckInputs(Ui& ui, const InputFiles& files, const std::string& database_password,
-                         InputUse use) {
+InputCheck CheckInputs(Ui& ui, const InputFiles& files, const std::string& database_password,
+                       InputUse use) {
   const std::string connect = Engine::ConnectString(database_password);
-  const InputVerdict catalogue = CheckCatalogue(ui, files, connect, use);
-  if (catalogue != InputVerdict::kSound) return catalogue;
+  InputCheck catalogue = CheckCatalogue(ui, files, connect, use);
+  if (catalogue.verdict != InputVerdict::kSound) return catalogue;
   return CheckRelease(ui, files, connect);
 }
 

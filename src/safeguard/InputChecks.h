@@ -33,20 +33,22 @@ enum class InputVerdict {
   kRefused,                 // a fault no stage would catch; its message was shown
 };
 
-// The release tables the data update cannot do without (read in unguarded
-// steps); the others are left out or skipped when missing.
-inline constexpr const char* kRequiredReleaseTables[] = {
-    "Labos",   "Root",    "Groupe de remedes",        "Remedes",
-    "Symptomes", "Groupe de symptomes", "Sous-groupe de symptomes", "Liens Remede-Symptome"};
+// What the checks found, and the text of the message a refusal showed (the
+// report keeps it); empty when sound.
+struct InputCheck {
+  InputVerdict verdict = InputVerdict::kSound;
+  std::string refusal;
+};
 
 // The catalogue exists, opens with the password, is not the release database
 // (same file by any path), can be written now (for an update: the file and
 // the folder of the file a symbolic link leads to, where the engine makes
 // its journal) and passes the quick check; the release database exists,
-// opens with the password and holds the required tables. Opens both
-// read-only or without writing: neither file changes.
-InputVerdict CheckInputs(Ui& ui, const InputFiles& files, const std::string& database_password,
-                         InputUse use = InputUse::kUpdate);
+// opens with the password (as a file from outside), holds the tables the data
+// update cannot do without, and its shape is sound (ReleaseShape.h). Opens
+// both read-only or without writing: neither file changes.
+InputCheck CheckInputs(Ui& ui, const InputFiles& files, const std::string& database_password,
+                       InputUse use = InputUse::kUpdate);
 
 // What keeps a database file from being opened read-only, when its own state
 // does: a file in WAL mode, or a hot journal beside it; nothing otherwise.

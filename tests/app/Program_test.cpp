@@ -237,6 +237,33 @@ TEST_F(ProgramTest, ReportOfARefusedOrCancelledRun) {
   EXPECT_EQ(report["tables"], nlohmann::json::array());
 }
 
+TEST_F(ProgramTest, AReleaseOfTheWrongShapeIsRefusedWithTheSameTextOnScreenAndInTheReport) {
+  const std::string release = sample_.ToolDirectory() + "/KalimoUD.mdb";
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(release.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "ALTER TABLE \"Liens Remede-Symptome\" RENAME TO kalimo_rows; "
+                           "CREATE VIEW \"Liens Remede-Symptome\" AS SELECT * FROM kalimo_rows",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  const std::string before = ReadBytes(sample_.CataloguePath());
+  const std::string path = empty_.File("compte-rendu.json");
+  ProcessResult result = Run(WithIni({"--console", "--yes", "--report", path}));
+
+  EXPECT_EQ(result.status, 1) << result.out << result.err;
+  const std::string text = "La base de données de la mise à jour " + release +
+                           " n'est pas une mise à jour intacte : table Liens Remede-Symptome : "
+                           "c'est une vue, pas une table.\nLa base de données n'a pas été modifiée.";
+  EXPECT_NE(result.err.find(text), std::string::npos) << result.err;
+  const nlohmann::json report = nlohmann::json::parse(ReadBytes(path));
+  EXPECT_EQ(report["outcome"], "refused");
+  EXPECT_EQ(report["refusal"], text);
+  EXPECT_TRUE(ReadBytes(sample_.CataloguePath()) == before);
+}
+
 TEST_F(ProgramTest, AReportThatCannotBeWrittenIsToldAndEndsWithStatus4) {
   const std::string path = empty_.File("absent/compte-rendu.json");
   ProcessResult result = Run(WithIni({"--yes", "--report", path}));

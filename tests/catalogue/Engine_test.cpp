@@ -222,6 +222,68 @@ TEST(EngineTest, ReadOnlyDatabaseRefusesWrites) {
   EXPECT_ENGINE_ERROR(rs.Update(), errors::kReadOnly);
 }
 
+// A file from outside: read-only, its schema runs no code of ours, a value
+// beyond what a catalogue holds is not read, an endless query is stopped.
+TEST(EngineTest, UntrustedFileIsReadOnlyAndItsSchemaRunsNoCode) {
+  TempDir dir;
+  std::string path = MakeDatabaseWithRow(dir, "KalimoUD.mdb");
+  OpenShared(path).Execute("CREATE VIEW Vue AS SELECT * FROM Labos");
+  auto pragma = [](Database& db, const std::string& name) {
+    return db.OpenRecordset("PRAGMA " + name, RecordsetType::kSnapshot).Field(name).AsInteger();
+  };
+  {
+    Database db = Engine::OpenDatabase(path, {.read_only = true}, "");
+    EXPECT_EQ(db.OpenRecordset("SELECT * FROM Vue", RecordsetType::kSnapshot).Field("Nom Labo"),
+              Value("Sorinel"));
+    EXPECT_EQ(pragma(db, "trusted_schema"), 1);
+    EXPECT_EQ(pragma(db, "cell_size_check"), 0);
+  }
+  Database db = Engine::OpenDatabase(path, {.untrusted = true}, "");
+  EXPECT_ENGINE_ERROR(db.Execute("DELETE FROM Labos"), errors::kReadOnly);
+  // No view of the file runs, no function runs from its schema, its cells are checked.
+  EXPECT_THROW(db.OpenRecordset("SELECT * FROM Vue", RecordsetType::kSnapshot), EngineError);
+  EXPECT_EQ(pragma(db, "trusted_schema"), 0);
+  EXPECT_EQ(pragma(db, "cell_size_check"), 1);
+  EXPECT_EQ(db.OpenRecordset("SELECT * FROM Labos", RecordsetType::kSnapshot).Field("Nom Labo"),
+            Value("Sorinel"));
+}
+
+TEST(EngineTest, UntrustedFileValueBeyondWhatACatalogueHoldsIsNotRead) {
+  TempDir dir;
+  std::string path = MakeDatabaseWithRow(dir, "KalimoUD.mdb");
+  constexpr int kLargest = 16 << 20;
+  {
+    Database db = OpenShared(path);
+    db.Execute("CREATE TABLE Photos (n INT, p BLOB)");
+    db.Execute("INSERT INTO Photos VALUES (1, zeroblob(" + std::to_string(kLargest) + ")), (2, zeroblob(" +
+               std::to_string(kLargest + 1) + "))");
+  }
+  Database db = Engine::OpenDatabase(path, {.untrusted = true}, "");
+  EXPECT_EQ(db.OpenRecordset("SELECT p FROM Photos WHERE n = 1", RecordsetType::kSnapshot)
+                .Field("p")
+                .DataBytes(),
+            static_cast<std::size_t>(kLargest));
+  EXPECT_ENGINE_ERROR(db.OpenRecordset("SELECT p FROM Photos WHERE n = 2", RecordsetType::kSnapshot),
+                      errors::kFieldTooSmall);
+}
+
+TEST(EngineTest, UntrustedFileEndlessQueryIsStoppedAndTheConnectionGoesOn) {
+  TempDir dir;
+  std::string path = MakeDatabaseWithRow(dir, "KalimoUD.mdb");
+  Database db = Engine::OpenDatabase(path, {.untrusted = true}, "");
+  EXPECT_ENGINE_ERROR(
+      db.OpenRecordset("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) AS n FROM c",
+                       RecordsetType::kSnapshot),
+      errors::kOperationCancelled);
+  // The fuse counts each step apart: a long read of many rows is never stopped.
+  Recordset rows = db.OpenRecordset(
+      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 3000000) SELECT x FROM c",
+      RecordsetType::kSnapshot);
+  std::int64_t last = 0;
+  for (; !rows.Eof(); rows.MoveNext()) last = rows.Field("x").AsInteger();
+  EXPECT_EQ(last, 3000000);
+}
+
 TEST(EngineTest, ForeignKeysAreEnforcedOnEveryConnection) {
   TempDir dir;
   std::string path = dir.File("fk.mdb");

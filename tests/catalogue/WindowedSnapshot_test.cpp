@@ -58,6 +58,19 @@ TEST_F(WindowedSnapshotTest, EachWindowComesInKeyOrderAndRowsOfOneKeyInQueryOrde
   EXPECT_THROW(Read("SELECT * FROM t", WindowOrder{{"a", "b", "c"}}), std::invalid_argument);
 }
 
+TEST_F(WindowedSnapshotTest, AWindowEndsAtItsBytesWhateverItsRows) {
+  db_->Execute("INSERT INTO t VALUES (2, '0123456789', 1), (1, '0123456789', 2), (0, '0123456789', 3)");
+  const std::string text = "'0123456789'";
+  auto row = [&](int a, int c) { return std::to_string(a) + "/" + text + "/" + std::to_string(c) + " "; };
+  EXPECT_EQ(Read("SELECT * FROM t ORDER BY c", WindowOrder{{"a"}, 65536}), row(0, 3) + row(1, 2) + row(2, 1));
+  // Two texts of ten bytes fill a window of twenty.
+  EXPECT_EQ(Read("SELECT * FROM t ORDER BY c", WindowOrder{{"a"}, 65536, 20}),
+            row(1, 2) + row(2, 1) + row(0, 3));
+  // A row wider than the window still comes, alone.
+  EXPECT_EQ(Read("SELECT * FROM t ORDER BY c", WindowOrder{{"a"}, 65536, 5}),
+            row(2, 1) + row(1, 2) + row(0, 3));
+}
+
 TEST_F(WindowedSnapshotTest, AWholeNumberAndTheSameDoubleAreOneKey) {
   db_->Execute("INSERT INTO t VALUES (5.0, 0, 1), (4, 0, 2), (5, 0, 3), (4.5, 0, 4)");
   EXPECT_EQ(Read("SELECT * FROM t ORDER BY c", WindowOrder{{"a"}, 4}),

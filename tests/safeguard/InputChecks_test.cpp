@@ -44,7 +44,7 @@ void Replace(const std::string& path, const std::function<Database(const std::st
 TEST(InputChecksTest, SoundInputsPassSilently) {
   SampleInstallation sample({.scale = 0, .password = kPassword});
   RecordingUi ui;
-  EXPECT_EQ(CheckInputs(ui, {sample.CataloguePath(), sample.ReleasePath()}, kPassword),
+  EXPECT_EQ(CheckInputs(ui, {sample.CataloguePath(), sample.ReleasePath()}, kPassword).verdict,
             InputVerdict::kSound);
   EXPECT_TRUE(ui.Transcript().empty());
 }
@@ -115,7 +115,7 @@ TEST(InputChecksTest, EachFaultIsToldAndLeavesBothFilesUntouched) {
     const auto release = FactsOf(sample.ReleasePath());
 
     RecordingUi ui;
-    EXPECT_EQ(CheckInputs(ui, files, kPassword), c.verdict);
+    EXPECT_EQ(CheckInputs(ui, files, kPassword).verdict, c.verdict);
 
     const std::vector<std::string> lines = ui.Lines({"message", "beep"});
     ASSERT_EQ(lines.size(), c.beep ? 2u : 1u) << ::testing::PrintToString(lines);
@@ -165,7 +165,7 @@ TEST(InputChecksTest, CatalogueLockedByAnotherConnectionIsRefused) {
   holder.BeginTrans();
   holder.Execute("UPDATE Labos SET [Adresse Labo] = [Adresse Labo]");
   RecordingUi ui;
-  EXPECT_EQ(CheckInputs(ui, {sample.CataloguePath(), sample.ReleasePath()}, kPassword),
+  EXPECT_EQ(CheckInputs(ui, {sample.CataloguePath(), sample.ReleasePath()}, kPassword).verdict,
             InputVerdict::kRefused);
   const std::string shown = ui.Lines({"message"}).at(0);
   EXPECT_NE(shown.find("ne peut pas être modifiée maintenant"), std::string::npos) << shown;

@@ -17,6 +17,9 @@ namespace {
 // Texts that vary (numbers pasted in) must not grow the cache for ever.
 constexpr size_t kMaxCachedStatements = 256;
 
+// SQLite calls the fuse once every this many instructions.
+constexpr int kInstructionsPerTick = 1000;
+
 std::string SavepointName(int depth) { return "kalimo_trans_" + std::to_string(depth); }
 
 }  // namespace
@@ -88,6 +91,17 @@ void Connection::CommitAll() {
   if (transaction_depth_ == 0) return;
   transaction_depth_ = 0;
   if (!sqlite3_get_autocommit(db_)) Run("COMMIT");
+}
+
+void Connection::ArmFuse(std::uint64_t instructions) {
+  fuse_limit_ = instructions / kInstructionsPerTick + 1;
+  sqlite3_progress_handler(
+      db_, kInstructionsPerTick,
+      [](void* self) -> int {
+        auto& connection = *static_cast<Connection*>(self);
+        return ++connection.fuse_ticks_ > connection.fuse_limit_ ? 1 : 0;
+      },
+      this);
 }
 
 Statement Connection::Prepare(const std::string& sql) {

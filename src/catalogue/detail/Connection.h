@@ -64,6 +64,12 @@ class Connection {
   // Commits every level left open, if SQLite still holds the transaction.
   void CommitAll();
 
+  // The fuse of a file from outside: from now on a step that runs more than
+  // `instructions` of SQLite's virtual machine before its row is stopped (3059).
+  void ArmFuse(std::uint64_t instructions);
+  // A step starts: the fuse's count starts again.
+  void ResetFuse() { fuse_ticks_ = 0; }
+
   // Table descriptions by folded table name and dynaset shapes by query text,
   // valid for `described_schema_version` (see SyncSchemaVersion in Schema.h).
   std::unordered_map<std::string, std::shared_ptr<const TableInfo>> described_tables;
@@ -88,6 +94,9 @@ class Connection {
   // Elements keep their address while the map grows, so a Statement holds its entry.
   std::unordered_map<std::string, CachedStatement> cache_;
   std::uint64_t uses_ = 0;
+  // Progress callbacks since the step started, and how many it may take.
+  std::uint64_t fuse_ticks_ = 0;
+  std::uint64_t fuse_limit_ = 0;
 };
 
 }  // namespace kalimo::detail

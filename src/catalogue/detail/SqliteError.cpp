@@ -39,6 +39,10 @@ EngineError SqliteError(int extended_rc, const std::string& message) {
       return EngineError(errors::kTypeConversion);
     case SQLITE_TOOBIG:
       return EngineError(errors::kFieldTooSmall);
+    case SQLITE_NOMEM:
+      return EngineError(errors::kOutOfMemory);
+    case SQLITE_INTERRUPT:
+      return EngineError(errors::kOperationCancelled);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
       return EngineError(errors::kDatabaseLocked);

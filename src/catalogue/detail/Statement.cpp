@@ -64,6 +64,7 @@ void Statement::BindAll(const std::vector<Value>& values) {
 }
 
 bool Statement::Step() {
+  connection_->ResetFuse();
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
@@ -81,8 +82,9 @@ int Statement::Run() {
 
 std::optional<EngineError> Statement::TryRun() {
   int rc;
-  while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
-  }
+  do {
+    connection_->ResetFuse();
+  } while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW);
   if (rc == SQLITE_DONE) {
     sqlite3_reset(stmt_);
     return std::nullopt;
@@ -114,11 +116,13 @@ Value Statement::Column(int i) const {
     case SQLITE_TEXT: {
       const unsigned char* text = sqlite3_column_text(stmt_, i);
       int size = sqlite3_column_bytes(stmt_, i);
+      if (text == nullptr) throw EngineError(errors::kOutOfMemory);  // SQLite's only reason
       return Value(std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(size)));
     }
     case SQLITE_BLOB: {
       const unsigned char* data = static_cast<const unsigned char*>(sqlite3_column_blob(stmt_, i));
       int size = sqlite3_column_bytes(stmt_, i);
+      if (data == nullptr && size > 0) throw EngineError(errors::kOutOfMemory);
       return Value(data ? Bytes(data, data + size) : Bytes());
     }
     default:

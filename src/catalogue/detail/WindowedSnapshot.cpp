@@ -25,7 +25,8 @@ class WindowedSnapshot : public ReadOnlyRecordsetImpl {
                    const WindowOrder& order, const std::vector<Value>& parameters)
       : connection_(std::move(connection)),
         statement_(connection_->Prepare(sql)),
-        window_rows_(std::max<std::size_t>(order.rows, 1)) {
+        window_rows_(std::max<std::size_t>(order.rows, 1)),
+        window_bytes_(order.bytes) {
     statement_.BindAll(parameters);
     columns_ = static_cast<std::size_t>(statement_.ColumnCount());
     for (std::size_t i = 0; i < columns_; ++i) {
@@ -87,15 +88,20 @@ class WindowedSnapshot : public ReadOnlyRecordsetImpl {
   void ReadWindow() {
     size_ = 0;
     position_ = 0;
+    std::size_t bytes = 0;
+    bool full = false;
     try {
-      while (size_ < window_rows_ && statement_.Step()) {
+      while (!full && statement_.Step()) {
         if (values_.size() < (size_ + 1) * columns_) values_.resize((size_ + 1) * columns_);
         for (std::size_t c = 0; c < columns_; ++c) {
-          values_[size_ * columns_ + c] = statement_.Column(static_cast<int>(c));
+          Value& value = values_[size_ * columns_ + c];
+          value = statement_.Column(static_cast<int>(c));
+          bytes += value.DataBytes();
         }
         ++size_;
+        full = size_ >= window_rows_ || bytes >= window_bytes_;
       }
-      if (size_ < window_rows_) exhausted_ = true;
+      if (!full) exhausted_ = true;
     } catch (EngineError& error) {
       exhausted_ = true;
       if (size_ == 0) throw;
@@ -141,10 +147,13 @@ class WindowedSnapshot : public ReadOnlyRecordsetImpl {
   std::shared_ptr<Connection> connection_;  // declared first: outlives the statement
   Statement statement_;
   std::size_t window_rows_;
+  std::size_t window_bytes_;
   std::size_t columns_ = 0;
   std::vector<std::size_t> key_columns_;
 
-  std::vector<Value> values_;       // the window's rows, one after the other, in the order handed over
+  // The window's rows, one after the other, in the order handed over; rows of
+  // a longer window before stay until overwritten (twice the bytes at most).
+  std::vector<Value> values_;
   std::vector<Value> spare_;        // one row, while the rows are moved into order
   std::vector<bool> placed_;
   std::vector<std::size_t> order_;  // the read positions of the rows, in key order
