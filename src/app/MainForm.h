@@ -19,10 +19,12 @@
 #include "dataupdate/RunAccount.h"
 #include "host/Env.h"
 #include "host/ToolSettings.h"
+#include "safeguard/Restore.h"
 #include "ui/Ui.h"
 
 namespace kalimo {
 
+class Database;
 class RunLock;
 
 // How the tool ended; the front-ends map it to the exit status.
@@ -76,10 +78,16 @@ class MainForm {
   // was unloaded, is set aside.
   void BoutonOK_Click();
   void BoutonAnnuler_Click();
-  // Puts back the copy of the catalogue made before the last run, once
-  // `confirm` (shown the copy's date and release) says yes. Refused while the
-  // host program or another run is under way. Ignored as BoutonOK_Click is.
-  void RestoreBackup(const std::function<bool()>& confirm);
+  // The front-end's choice of the copy to put back: shown the copies (newest
+  // first) and the default (the original), it gives the index of the copy,
+  // or nothing to cancel.
+  using CopyChoice = std::function<std::optional<std::size_t>(
+      const std::vector<BackupCopy>& copies, std::size_t default_choice)>;
+  // Puts back the copy of the catalogue that `choose` picks, through SQLite
+  // (Restore.h), its progress in the status labels. Refused while another
+  // run holds the catalogue, and while the host program runs, checked after
+  // the choice and all through the restore. Ignored as BoutonOK_Click is.
+  void RestoreBackup(const CopyChoice& choose);
 
   // Where the catalogue stands and the release the tool carries, for the
   // console before it starts; nothing when the catalogue cannot be read.
@@ -131,7 +139,11 @@ class MainForm {
   bool RefuseWhileHostRuns();
   // True when another run holds the catalogue; the refusal was shown.
   bool RefuseWhenBusy(const RunLock& lock, const std::string& catalogue_path);
-  void RestoreCopy(const std::string& catalogue_path, const std::function<bool()>& confirm);
+  void RestoreCopy(const std::string& catalogue_path, const CopyChoice& choose);
+  // The copy put back, its progress shown; false after a failure it has shown.
+  bool PutBack(const BackupCopy& copy, Database& source, const std::string& catalogue_path);
+  // A failure of the restore, shown; the window unloaded.
+  void FailRestore(const std::string& text);
 
   Ui& ui_;
   MainFormOptions options_;

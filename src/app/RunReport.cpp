@@ -105,6 +105,7 @@ std::string ReportJson(const RunReport& report) {
       {"refusals", Refusals(report.account)},
       {"refusals_not_detailed", report.account.RefusalsNotDetailed()},
       {"failure", Failure(report.account)},
+      {"copies_deleted", report.copies_deleted},
   };
   return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dataupdate/RunAccount.h"
 
@@ -37,6 +38,8 @@ struct RunReport {
   std::optional<int> error_number;
   std::string error_description;
   RunAccount account;
+  // The older copies of the catalogue the backup deleted (Backup.h).
+  std::vector<std::string> copies_deleted;
 };
 
 // A moment as ISO 8601 in UTC to the second: 2026-12-17T09:05:59Z.

@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
                                .out = std::cout,
                                .err = std::cerr,
                                .input_is_terminal = isatty(STDIN_FILENO) == 1,
-                               .output_is_terminal = isatty(STDOUT_FILENO) == 1});
+                               .output_is_terminal = isatty(STDOUT_FILENO) == 1},
+                              command_line.restore_copy);
   } catch (const std::exception& error) {
     // Only a fault of the program itself or a settings file it refuses gets
     // here; the update's own errors have been shown in their boxes.
