@@ -106,8 +106,13 @@ Database OpenCopyToPutBack(const BackupCopy& copy, const std::string& catalogue_
     throw CopyRefused("elle a changé depuis qu'elle a été faite (taille ou en-tête).");
   }
   try {
-    if (DatabaseChecksum(copy.path) != record->checksum) {
+    const std::string checksum = DatabaseChecksum(copy.path);
+    if (checksum != record->checksum) {
       throw CopyRefused("elle a changé depuis qu'elle a été faite (somme de contrôle).");
+    }
+    std::error_code missing;
+    if (fs::exists(release_path, missing) && checksum == DatabaseChecksum(release_path)) {
+      throw CopyRefused("c'est la base de données de la mise à jour.");
     }
   } catch (const std::system_error& failure) {
     throw CopyRefused(std::string("elle ne peut pas être lue : ") + failure.code().message() + ".");
