@@ -22,6 +22,7 @@
 #include "host/Processes.h"
 #include "pe/PeImage.h"
 #include "safeguard/CatalogueStanding.h"
+#include "safeguard/CopyRecord.h"
 #include "safeguard/RunLock.h"
 
 namespace kalimo {
@@ -436,6 +437,7 @@ TEST_F(ProgramTest, SecondRunWhileAnotherProcessHoldsTheCatalogueIsRefusedAtOnce
 TEST_F(ProgramTest, DryRunThenRunThenRestoreEndWithTheCatalogueOfTheStart) {
   const std::string catalogue = sample_.CataloguePath();
   const std::string start = ReadBytes(catalogue);
+  const std::string start_checksum = DatabaseChecksum(catalogue);
   struct stat before {};
   ASSERT_EQ(stat(catalogue.c_str(), &before), 0);
 
@@ -465,16 +467,60 @@ TEST_F(ProgramTest, DryRunThenRunThenRestoreEndWithTheCatalogueOfTheStart) {
 
   ProcessResult refused = Run(WithIni({"--restore"}), "\n");
   EXPECT_EQ(refused.status, 3) << refused.out << refused.err;
-  EXPECT_NE(refused.out.find("Copie de sauvegarde : " + catalogue + ".avant-34\nFaite le "),
-            std::string::npos)
-      << refused.out;
+  const std::regex listing(
+      "Copies de sauvegarde \\(la plus récente d'abord\\) :\n"
+      "  1\\. ../../.... à ..:..:..  sans numéro de mise à jour  [0-9]+ Ko  \\(copie d'origine, "
+      "avant la mise à jour N° 34\\)\n"
+      "     " + catalogue + "\\.avant-34\n"
+      "Copie choisie : 1, " + catalogue + "\\.avant-34\n"
+      "Elle remplacera " + catalogue + "\\.\n"
+      "Remettre cette copie en place \\? \\[o/N\\]\n"
+      "Remise en place annulée\\.\n");
+  EXPECT_TRUE(std::regex_search(refused.out, listing)) << refused.out;
   EXPECT_EQ(LastUpdate(), "34\n");
 
   ProcessResult restored = Run(WithIni({"--restore", "--yes"}));
   EXPECT_EQ(restored.status, 0) << restored.out << restored.err;
   EXPECT_NE(restored.out.find("a été remise en place : " + catalogue), std::string::npos)
       << restored.out;
-  EXPECT_TRUE(ReadBytes(catalogue) == start);
+  EXPECT_EQ(DatabaseChecksum(catalogue), start_checksum);
+}
+
+// Copies do not pile up: with BackupCopies=2, the third run deletes the copy
+// the second made (never the original) and names it on the console and in
+// its report; --restore=N then puts back the N-th copy listed.
+TEST_F(ProgramTest, RunsKeepAFewCopiesNameThoseDeletedAndRestoreTheOneChosen) {
+  WriteTextFile(sample_.ToolDirectory() + "/kalimo-update.ini",
+                std::string("[Settings]\nDatabasePassword=") + kPassword +
+                    "\nApplicationTitle=" + kTitle + "\nBackupCopies=2\n");
+  const std::string catalogue = sample_.CataloguePath();
+  const std::string report_path = empty_.File("compte-rendu.json");
+  std::vector<std::string> outputs;
+  for (int run = 0; run < 3; ++run) {
+    ProcessResult result = Run(WithIni({"--yes", "--report=" + report_path}));
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    outputs.push_back(result.out);
+  }
+  const nlohmann::json report = nlohmann::json::parse(ReadBytes(report_path));
+  ASSERT_EQ(report["copies_deleted"].size(), 1u) << report.dump();
+  const std::string deleted = report["copies_deleted"][0];
+  EXPECT_TRUE(deleted.starts_with(catalogue + ".copie-")) << deleted;
+  EXPECT_NE(outputs[2].find("Copie de sauvegarde supprimée : " + deleted + "\n"), std::string::npos)
+      << outputs[2];
+  EXPECT_EQ(outputs[1].find("Copie de sauvegarde supprimée"), std::string::npos) << outputs[1];
+  EXPECT_FALSE(std::filesystem::exists(deleted));
+  EXPECT_TRUE(std::filesystem::exists(catalogue + ".avant-34"));
+
+  ProcessResult too_far = Run(WithIni({"--restore=3", "--yes"}));
+  EXPECT_EQ(too_far.status, 1);
+  EXPECT_NE(too_far.err.find("Il n'y a pas de copie N° 3 : il y en a 2."), std::string::npos)
+      << too_far.out << too_far.err;
+
+  ProcessResult second = Run(WithIni({"--restore=1", "--yes"}));
+  EXPECT_EQ(second.status, 0) << second.out << second.err;
+  EXPECT_NE(second.out.find("Copie choisie : 1, " + catalogue + ".copie-"), std::string::npos)
+      << second.out;
+  EXPECT_EQ(LastUpdate(), "34\n");  // the copy of the third run: a catalogue at 34
 }
 
 }  // namespace
