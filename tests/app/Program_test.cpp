@@ -1,19 +1,24 @@
 // The built kalimo-update run as a process, copied beside KalimoUD.mdb in a
 // sample installation, through its console front-end.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "ChildProcess.h"
+#include "FileFacts.h"
 #include "SampleInstallationFixture.h"
 #include "TableDump.h"
 #include "TempDir.h"
@@ -521,6 +526,93 @@ TEST_F(ProgramTest, RunsKeepAFewCopiesNameThoseDeletedAndRestoreTheOneChosen) {
   EXPECT_NE(second.out.find("Copie choisie : 1, " + catalogue + ".copie-"), std::string::npos)
       << second.out;
   EXPECT_EQ(LastUpdate(), "34\n");  // the copy of the third run: a catalogue at 34
+}
+
+// SQLite's own verdict on a file, read as any other program would.
+std::string IntegrityCheck(const std::string& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  std::string verdict;
+  sqlite3_exec(
+      db, "PRAGMA integrity_check",
+      [](void* out, int, char** values, char**) {
+        *static_cast<std::string*>(out) += values[0] ? values[0] : "NULL";
+        return 0;
+      },
+      &verdict, nullptr);
+  sqlite3_close(db);
+  return verdict;
+}
+
+// The program killed (SIGKILL) at moments spread over its restore of a
+// 16 MB copy (a few seconds here, most of them the password checks): each time the catalogue is, for SQLite, either the one of
+// before or the copy.
+TEST_F(ProgramTest, ARestoreKilledAtAnyMomentLeavesTheCatalogueAsBeforeOrAsTheCopy) {
+  const std::string catalogue = sample_.CataloguePath();
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(catalogue.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE Lest(x); INSERT INTO Lest VALUES (zeroblob(16000000))",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  ProcessResult run = Run(WithIni({"--yes"}));
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const std::string copy_checksum = DatabaseChecksum(catalogue + ".avant-34");
+  const std::string updated = ReadBytes(catalogue);
+  const std::string updated_checksum = DatabaseChecksum(catalogue);
+  ASSERT_NE(copy_checksum, updated_checksum);
+  std::map<std::string, int> seen;
+  for (int delay = 0; delay <= 4000; delay += 250) {
+    SCOPED_TRACE("killed after " + std::to_string(delay) + " ms");
+    testing::WriteBytes(catalogue, updated);
+    std::filesystem::remove(catalogue + "-journal");
+    {
+      testing::BackgroundProcess restore(
+          "/bin/sh",
+          {"-c", "exec \"$0\" --restore --yes --ini \"$1\" >/dev/null 2>&1", program_,
+           sample_.IniPath()});
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    }
+    EXPECT_EQ(IntegrityCheck(catalogue), "ok");
+    const std::string now = DatabaseChecksum(catalogue);
+    EXPECT_TRUE(now == updated_checksum || now == copy_checksum);
+    ++seen[now == updated_checksum ? "avant" : "copie"];
+  }
+  std::cout << "avant : " << seen["avant"] << ", copie : " << seen["copie"] << '\n';
+}
+
+// Root writes anything: the program runs as nobody on a catalogue it may only
+// read. The restore is refused with the reason and the catalogue stays whole.
+TEST_F(ProgramTest, ARestoreOverAReadOnlyCatalogueIsRefusedAndLeavesItAsItWas) {
+  if (geteuid() != 0) GTEST_SKIP() << "dropping to nobody needs root";
+  ProcessResult run = Run(WithIni({"--yes"}));
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const std::string catalogue = sample_.CataloguePath();
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(sample_.Root())) {
+    chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644);
+  }
+  chmod(sample_.Root().c_str(), 0755);
+  chmod(catalogue.c_str(), 0444);
+  chmod(program_.c_str(), 0755);
+  const std::string before = ReadBytes(catalogue);
+
+  ProcessResult restore = RunProcess(
+      "/usr/bin/setpriv",
+      {"--reuid=nobody", "--regid=nogroup", "--clear-groups", program_, "--restore", "--yes",
+       "--ini", sample_.IniPath()},
+      {{"HOME", "/nonexistent"}, {"XDG_CONFIG_HOME", empty_.File("config")},
+       {"XDG_CONFIG_DIRS", empty_.File("shared")}, {"PATH", "/usr/bin:/bin"}});
+
+  EXPECT_EQ(restore.status, 1) << restore.out << restore.err;
+  EXPECT_NE(restore.err.find("Impossible de remettre en place la copie " + catalogue +
+                             ".avant-34 sur " + catalogue + ".\nErreur No  3027"),
+            std::string::npos)
+      << restore.err;
+  EXPECT_NE(restore.err.find("La base de données est restée telle qu'elle était."),
+            std::string::npos);
+  EXPECT_TRUE(ReadBytes(catalogue) == before);
 }
 
 }  // namespace
