@@ -172,9 +172,13 @@ BackupOutcome BackupCatalogue(Ui& ui, const std::string& catalogue_path,
   if (folder.empty()) folder = ".";
   RemovePartialCopies(catalogue_path);
 
+  // One connection for the release it holds and the copy: opening checks the password, slowly.
+  std::optional<Database> catalogue;
   std::optional<std::int32_t> current;
   try {
-    current = LastUpdateOf(catalogue_path, database_password);
+    catalogue.emplace(Engine::OpenDatabase(catalogue_path, {.read_only = true},
+                                           Engine::ConnectString(database_password)));
+    current = LastUpdateOf(*catalogue);
   } catch (const EngineError& failure) {
     ShowCopyFailure(ui, catalogue_path, BackupPath(catalogue_path, release),
                     "Erreur No " + FormatNumber(failure.Number()) + "   " + failure.Description());
@@ -228,12 +232,8 @@ BackupOutcome BackupCatalogue(Ui& ui, const std::string& catalogue_path,
   };
 
   try {
-    {
-      Database catalogue = Engine::OpenDatabase(catalogue_path, {.read_only = true},
-                                                Engine::ConnectString(database_password));
-      catalogue.BackupTo(partial_path, show_progress);
-      catalogue.Close();
-    }
+    catalogue->BackupTo(partial_path, show_progress);
+    catalogue->Close();
     SetHeader(catalogue_path, partial_path);
     CopyRecord record{.source = SourcePath(catalogue_path),
                       .release = current,
