@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "FailingVfs.h"
 #include "FileFacts.h"
@@ -234,6 +236,33 @@ TEST(RestoreTest, AWriteTransactionHeldElsewhereRefusesTheRestore) {
   sqlite3_close(writer);
   EXPECT_EQ(IntegrityCheck(catalogue), "ok");
   EXPECT_EQ(DatabaseChecksum(catalogue), before);
+}
+
+// A writer that commits within the busy wait: the restore waits for it, then
+// puts the copy back over what it wrote.
+TEST(RestoreTest, AWriteTransactionThatEndsSoonIsWaitedFor) {
+  SampleInstallation sample({.scale = 0, .password = kPassword});
+  const std::string catalogue = sample.CataloguePath();
+  RecordingUi ui;
+  ASSERT_TRUE(BackupCatalogue(ui, catalogue, kPassword, 34, kKept).made);
+  const std::string copy_checksum = DatabaseChecksum(catalogue);
+  const std::vector<BackupCopy> copies = ListBackupCopies(catalogue);
+
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(catalogue.c_str(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; UPDATE Labos SET [Adresse Labo] = 'écrit';",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  std::thread committer([writer] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  const bool done = Restore(copies[0], catalogue, sample.ReleasePath());
+  committer.join();
+  sqlite3_close(writer);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(IntegrityCheck(catalogue), "ok");
+  EXPECT_EQ(DatabaseChecksum(catalogue), copy_checksum);
 }
 
 // A disk that stops writing at a point spread over the restore's writes (the
