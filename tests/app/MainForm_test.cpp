@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -698,6 +699,41 @@ TEST_F(MainFormTest, ARestoreWithoutRoomForItsJournalIsRefusedBeforeWriting) {
   EXPECT_TRUE(shown[0].ends_with("\\nLa base de données est restée telle qu'elle était."));
   EXPECT_TRUE(testing::FactsOf(catalogue) == before);
   EXPECT_FALSE(std::filesystem::exists(catalogue + "-journal"));
+}
+
+// Another program inside a write transaction: refused after the busy wait,
+// with what to do, and the catalogue as it was.
+TEST_F(MainFormTest, ARestoreOverACatalogueInUseElsewhereIsRefusedWithWhatToDo) {
+  {
+    MainForm& form = Open();
+    form.BoutonOK_Click();
+    ASSERT_EQ(form.outcome(), Outcome::kCompleted);
+  }
+  const std::string catalogue = sample_.CataloguePath();
+  const std::string before = DatabaseChecksum(catalogue);
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(catalogue.c_str(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; UPDATE Labos SET [Adresse Labo] = 'en cours';",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  RecordingUi ui;
+  MainForm form(ui, installation_.Options());
+  form.Load();
+  form.Activate();
+  Chooser chooser;
+  RestoreWith(form, chooser);
+  sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(writer);
+
+  EXPECT_EQ(form.outcome(), Outcome::kFailed);
+  EXPECT_EQ(ui.Lines({"message"}),
+            std::vector<std::string>{
+                "message [KalimoWare, remise en place de la copie] Impossible de remettre en place "
+                "la copie " + catalogue + ".avant-34 sur " + catalogue +
+                ".\\nElle est utilisée par un autre programme : fermez-le, puis relancez la "
+                "remise en place.\\nLa base de données est restée telle qu'elle était."});
+  EXPECT_EQ(form.Report().error_number, errors::kDatabaseLocked);
+  EXPECT_EQ(DatabaseChecksum(catalogue), before);
 }
 
 }  // namespace
