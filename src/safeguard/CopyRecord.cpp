@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -48,6 +50,29 @@ void WriteAll(int fd, const std::string& text, const std::string& what) {
   }
 }
 
+std::uint32_t BigEndian(const unsigned char* bytes) {
+  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+         (std::uint32_t{bytes[2]} << 8) | bytes[3];
+}
+
+// The bytes SQLite reads as the database: the header's page count times the
+// page size when the header says that count is valid (a file cut short of
+// its truncation by a killed commit keeps a tail SQLite ignores), else the
+// whole file.
+std::uintmax_t DatabaseBytes(int fd) {
+  std::array<unsigned char, 100> header{};
+  if (pread(fd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())) {
+    return std::numeric_limits<std::uintmax_t>::max();
+  }
+  std::uint32_t page_size = (std::uint32_t{header[16]} << 8) | header[17];
+  if (page_size == 1) page_size = 65536;
+  const std::uint32_t pages = BigEndian(&header[28]);
+  if (pages == 0 || BigEndian(&header[24]) != BigEndian(&header[92])) {
+    return std::numeric_limits<std::uintmax_t>::max();
+  }
+  return std::uintmax_t{pages} * page_size;
+}
+
 }  // namespace
 
 std::string RecordPath(const std::string& copy_path) { return copy_path + ".info"; }
@@ -65,10 +90,13 @@ std::string DatabaseChecksum(const std::string& path) {
   if (file.fd < 0) ThrowErrno(path);
   crypto_generichash_state state;
   crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
+  const std::uintmax_t end = DatabaseBytes(file.fd);
   std::array<unsigned char, 1 << 16> buffer{};
   std::uintmax_t offset = 0;
-  for (;;) {
-    const ssize_t got = read(file.fd, buffer.data(), buffer.size());
+  while (offset < end) {
+    const std::size_t wanted = static_cast<std::size_t>(
+        std::min<std::uintmax_t>(buffer.size(), end - offset));
+    const ssize_t got = read(file.fd, buffer.data(), wanted);
     if (got < 0) {
       if (errno == EINTR) continue;
       ThrowErrno(path);

@@ -30,7 +30,8 @@ std::string RecordPath(const std::string& copy_path);
 // file itself is missing): how a record names its source.
 std::string SourcePath(const std::string& catalogue_path);
 
-// BLAKE2b-256 (hex) of a database file's bytes, the header's bookkeeping left
+// BLAKE2b-256 (hex) of a database file's bytes as SQLite reads them (up to
+// the page count its header gives, when valid), the header's bookkeeping left
 // out: the journal-mode bytes, the change counters, the schema cookie and the
 // SQLite version, which SQLite itself rewrites when a copy is put back.
 // Throws std::system_error.

@@ -377,6 +377,26 @@ TEST(RestoreTest, ACatalogueInWalModeLeavesNoLogBesideItOrItsCopy) {
   EXPECT_EQ(IntegrityCheck(catalogue), "ok");
 }
 
+// A commit killed between the journal's removal and the truncation leaves a
+// tail SQLite ignores: the checksum reads the database as SQLite does.
+TEST(RestoreTest, TheChecksumReadsTheDatabaseAsSqliteDoes) {
+  SampleInstallation sample({.scale = 0, .password = kPassword});
+  const std::string catalogue = sample.CataloguePath();
+  const std::string bytes = ReadBytes(catalogue);
+  const std::string checksum = DatabaseChecksum(catalogue);
+  WriteBytes(catalogue, bytes + std::string(8192, 'q'));
+  EXPECT_EQ(DatabaseChecksum(catalogue), checksum);
+  std::string changed = bytes;
+  changed[bytes.size() - 100] ^= 1;
+  WriteBytes(catalogue, changed);
+  EXPECT_NE(DatabaseChecksum(catalogue), checksum);
+  std::string counters = bytes;
+  counters[27] ^= 1;
+  counters[95] ^= 1;
+  WriteBytes(catalogue, counters);
+  EXPECT_EQ(DatabaseChecksum(catalogue), checksum);
+}
+
 TEST(RestoreTest, CopyDateIsWrittenTheFrenchWay) {
   setenv("TZ", "UTC", 1);
   tzset();
