@@ -19,42 +19,58 @@ struct OptionRow {
   int key;
   // The value's name in the help, or nullptr for an option without one.
   const char* value_name;
+  // The value may be left out (then only --opt=value gives one).
+  bool value_optional;
   const char* help;
   void (*apply)(CommandLine& line, const char* value);
 };
 
 constexpr int kLongOnly = 256;
 
+// A copy's number in the list: 1 to 999.
+std::size_t CopyNumber(const char* text) {
+  const std::string digits(text);
+  if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos ||
+      std::stoul(digits) == 0) {
+    throw CommandLineError("l'option --restore attend le numéro d'une copie (1, 2, ...) : " + digits);
+  }
+  return std::stoul(digits);
+}
+
 // Adding an option is adding a row: getopt_long's table, the short options
 // and the help all come from here.
 const std::array kOptions = {
-    OptionRow{"console", 'c', nullptr, "le terminal au lieu de la fenêtre",
+    OptionRow{"console", 'c', nullptr, false, "le terminal au lieu de la fenêtre",
               [](CommandLine& l, const char*) { l.console = true; }},
-    OptionRow{"yes", 'y', nullptr,
+    OptionRow{"yes", 'y', nullptr, false,
               "démarrer la mise à jour sans poser la question (implique --console)",
               [](CommandLine& l, const char*) { l.yes = l.console = true; }},
-    OptionRow{"ini", 'i', "FICHIER", "lire FICHIER au lieu de chercher Kalimo.ini",
+    OptionRow{"ini", 'i', "FICHIER", false, "lire FICHIER au lieu de chercher Kalimo.ini",
               [](CommandLine& l, const char* v) { l.ini_file = v; }},
-    OptionRow{"release", kLongOnly + 0, "FICHIER",
+    OptionRow{"release", kLongOnly + 0, "FICHIER", false,
               "lire les nouvelles données dans FICHIER au lieu de KalimoUD.mdb",
               [](CommandLine& l, const char* v) { l.release_file = v; }},
-    OptionRow{"report", kLongOnly + 1, "FICHIER", "écrire le compte rendu de la mise à jour (JSON)",
+    OptionRow{"report", kLongOnly + 1, "FICHIER", false, "écrire le compte rendu de la mise à jour (JSON)",
               [](CommandLine& l, const char* v) { l.report_file = v; }},
-    OptionRow{"dry-run", kLongOnly + 2, nullptr,
+    OptionRow{"dry-run", kLongOnly + 2, nullptr, false,
               "essai sur une copie du catalogue, qui reste intact (terminal)",
               [](CommandLine& l, const char*) { l.dry_run = l.console = true; }},
-    OptionRow{"restore", kLongOnly + 3, nullptr,
-              "remettre la copie du catalogue faite avant la mise à jour (terminal)",
-              [](CommandLine& l, const char*) { l.restore = l.console = true; }},
-    OptionRow{"window", kLongOnly + 4, nullptr,
+    OptionRow{"restore", kLongOnly + 3, "N", true,
+              "remettre en place une copie du catalogue : celle d'avant la mise à jour, ou la "
+              "N-ième de la liste (terminal)",
+              [](CommandLine& l, const char* v) {
+                l.restore = l.console = true;
+                if (v != nullptr) l.restore_copy = CopyNumber(v);
+              }},
+    OptionRow{"window", kLongOnly + 4, nullptr, false,
               "avec --dry-run ou --restore : leur petite fenêtre au lieu du terminal",
               [](CommandLine& l, const char*) { l.window = true; }},
-    OptionRow{"history", kLongOnly + 5, nullptr,
+    OptionRow{"history", kLongOnly + 5, nullptr, false,
               "lister les comptes rendus gardés des dernières opérations et quitter",
               [](CommandLine& l, const char*) { l.history = true; }},
-    OptionRow{"help", 'h', nullptr, "afficher cette aide et quitter",
+    OptionRow{"help", 'h', nullptr, false, "afficher cette aide et quitter",
               [](CommandLine& l, const char*) { l.help = true; }},
-    OptionRow{"version", 'V', nullptr, "afficher la version et quitter",
+    OptionRow{"version", 'V', nullptr, false, "afficher la version et quitter",
               [](CommandLine& l, const char*) { l.version = true; }},
 };
 
@@ -80,8 +96,9 @@ std::string ShortOptions() {
 std::vector<option> LongOptions() {
   std::vector<option> table;
   for (const OptionRow& row : kOptions) {
-    table.push_back({row.long_name, row.value_name ? required_argument : no_argument, nullptr,
-                     row.key});
+    const int argument =
+        row.value_name ? (row.value_optional ? optional_argument : required_argument) : no_argument;
+    table.push_back({row.long_name, argument, nullptr, row.key});
   }
   table.push_back({nullptr, 0, nullptr, 0});
   return table;
@@ -126,7 +143,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     const OptionRow& row = *RowOfKey(key);
     if (std::ranges::find(seen, key) != seen.end()) Refuse("option donnée deux fois : " + Named(row));
     seen.push_back(key);
-    if (row.value_name && *optarg == '\0') Refuse("l'option " + Named(row) + " attend une valeur");
+    if (row.value_name && optarg != nullptr && *optarg == '\0') Refuse("l'option " + Named(row) + " attend une valeur");
     row.apply(line, optarg);
   }
   if (optind < argc) Refuse(std::string("argument inattendu : ") + argv[static_cast<std::size_t>(optind)]);
@@ -153,7 +170,10 @@ std::string UsageText() {
     std::string left = row.key < kLongOnly ? std::string("  -") + static_cast<char>(row.key) + ", "
                                            : std::string("      ");
     left += Named(row);
-    if (row.value_name) left += std::string("=") + row.value_name;
+    if (row.value_name) {
+      left += row.value_optional ? std::string("[=") + row.value_name + "]"
+                                 : std::string("=") + row.value_name;
+    }
     constexpr std::size_t kHelpColumn = 24;
     left.resize(std::max(left.size() + 1, kHelpColumn), ' ');
     text += left + row.help + "\n";

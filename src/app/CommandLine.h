@@ -4,6 +4,7 @@
 // which also gives the --help text.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -24,13 +25,15 @@ struct CommandLine {
   std::optional<std::string> report_file;
   // Run both stages on a copy of the catalogue.
   bool dry_run = false;
-  // Put back the copy of the catalogue made before the last run.
+  // Put back a copy of the catalogue: by default the original, else the
+  // N-th listed (--restore=N, from 1).
   bool restore = false;
   // The trial or the restore in a small window of its own instead of the
   // console (the desktop menu's actions).
   bool window = false;
   // The kept reports of the last runs, nothing else.
   bool history = false;
+  std::optional<std::size_t> restore_copy;
   // The usage text on standard output, nothing else.
   bool help = false;
   // The program's version and the release it carries, nothing else.

@@ -11,6 +11,7 @@
 #include "app/ReportFile.h"
 #include "app/RunHistory.h"
 #include "app/TrialUi.h"
+#include "catalogue/Database.h"
 #include "catalogue/EngineError.h"
 #include "dataupdate/DataUpdate.h"
 #include "host/ErrnoText.h"
@@ -22,6 +23,7 @@
 #include "host/SpecialFolders.h"
 #include "safeguard/Backup.h"
 #include "safeguard/CatalogueStanding.h"
+#include "safeguard/DiskRoom.h"
 #include "safeguard/DryRunCopy.h"
 #include "safeguard/InputChecks.h"
 #include "safeguard/Restore.h"
@@ -188,10 +190,14 @@ void MainForm::RunStages() {
     RunDryRun(files.catalogue_path);
     return;
   }
-  if (options_.settings.backup &&
-      !BackupCatalogue(ui_, files.catalogue_path, password, IntVersion)) {
-    Close(Outcome::kFailed);
-    return;
+  if (options_.settings.backup) {
+    BackupOutcome backup = BackupCatalogue(ui_, files.catalogue_path, password, IntVersion,
+                                           options_.settings.backup_copies);
+    report_.copies_deleted = std::move(backup.deleted);
+    if (!backup.made) {
+      Close(Outcome::kFailed);
+      return;
+    }
   }
   RunUpdateStages(files.catalogue_path);
 }
@@ -304,75 +310,140 @@ bool MainForm::RefuseWhenBusy(const RunLock& lock, const std::string& catalogue_
   return true;
 }
 
-void MainForm::RestoreBackup(const CopyChooser& choose) {
+void MainForm::RestoreBackup(const CopyChoice& choose) {
   if (running_ || outcome_ != Outcome::kWaiting) return;
   running_ = true;
   report_.task = RunTask::kRestore;
   report_.started = RunReport::Clock::now();
-  if (!RefuseWhileHostRuns()) {
-    const std::string catalogue_path = CatalogueDatabasePath(IniFilePath);
-    report_.catalogue_path = catalogue_path;
-    const RunLock lock(catalogue_path);
-    if (!RefuseWhenBusy(lock, catalogue_path)) RestoreCopy(catalogue_path, choose);
-  }
+  const std::string catalogue_path = CatalogueDatabasePath(IniFilePath);
+  report_.catalogue_path = catalogue_path;
+  RestoreCopy(catalogue_path, choose);
   running_ = false;
 }
 
-void MainForm::RestoreCopy(const std::string& catalogue_path, const CopyChooser& choose) {
+void MainForm::FailRestore(const std::string& text) {
+  ui_.SetPointer(Pointer::kDefault);
+  ui_.Beep();
+  ui_.ShowMessage(text, kRestoreTitle);
+  Close(Outcome::kFailed);
+}
+
+void MainForm::RestoreCopy(const std::string& catalogue_path, const CopyChoice& choose) {
   if (catalogue_path.empty()) {
-    ui_.Beep();
-    ui_.ShowMessage(MissingCatalogueText(IniFilePath, catalogue_path));
-    Close(Outcome::kFailed);
+    FailRestore(MissingCatalogueText(IniFilePath, catalogue_path));
     return;
   }
-  const std::string copy_path = BackupPath(catalogue_path, IntVersion);
-  std::vector<BackupCopy> copies;
-  try {
-    if (std::optional<BackupCopy> copy =
-            FindBackupCopy(catalogue_path, options_.settings.database_password, IntVersion)) {
-      copies.push_back(std::move(*copy));
+  if (!OrdinaryFileExists(catalogue_path)) {
+    const std::vector<BackupCopy> copies = ListBackupCopies(catalogue_path);
+    std::string text = "La base de données " + catalogue_path +
+                       " est introuvable : une copie n'est remise en place qu'à la place de la "
+                       "base de données elle-même.\nVérifiez la clé DataBase de " +
+                       IniFilePath + ".";
+    if (!copies.empty()) {
+      text += "\nSi la base de données a été perdue, copiez " +
+              copies[DefaultCopyChoice(copies)].path + " sous le nom " + catalogue_path + ".";
     }
-  } catch (const EngineError& error) {
-    ui_.Beep();
-    ui_.ShowMessage("La copie de sauvegarde " + copy_path +
-                    " ne peut pas être lue ; elle n'a pas été remise en place.\nErreur No " +
-                    FormatNumber(error.Number()) + "   " + error.Description());
-    Close(Outcome::kFailed);
+    FailRestore(text);
     return;
   }
+  // Held until the restore returns, after the catalogue's connection has closed.
+  const RunLock lock(catalogue_path);
+  if (RefuseWhenBusy(lock, catalogue_path)) return;
+  const std::vector<BackupCopy> copies = ListBackupCopies(catalogue_path);
   if (copies.empty()) {
-    ui_.Beep();
-    ui_.ShowMessage("Aucune copie de sauvegarde de " + catalogue_path + " n'a été trouvée (" +
-                    copy_path + ").");
-    Close(Outcome::kFailed);
+    FailRestore("Aucune copie de sauvegarde de " + catalogue_path +
+                " n'a été trouvée.\nLes copies sont faites à côté de la base de données, chacune "
+                "avec sa fiche (.info) ; un fichier sans fiche n'est pas remis en place.");
     return;
   }
-  const std::optional<std::size_t> chosen = choose(copies, 0);
-  if (!chosen || *chosen >= copies.size()) {
+  const std::optional<std::size_t> choice = choose(copies, DefaultCopyChoice(copies));
+  if (!choice) {
     Close(Outcome::kCancelled);
     return;
   }
-  const BackupCopy& copy = copies[*chosen];
-  const std::string made = CopyDateText(copy.made);
-  ui_.SetPointer(Pointer::kHourglass);
-  ui_.SetLabel(Label::kStatus1, "Remise en place de la copie du " + made);
-  ui_.RepaintLabel(Label::kStatus1);
-  try {
-    PutBackCopy(copy, catalogue_path);
-  } catch (const std::system_error& error) {
-    ui_.SetPointer(Pointer::kDefault);
-    ui_.Beep();
-    ui_.ShowMessage("Impossible de remettre en place la copie de sauvegarde " + copy.path +
-                    " : " + ErrnoText(error.code()) +
-                    ".\nLa copie est intacte : relancez la remise en place.");
-    Close(Outcome::kFailed);
+  if (*choice >= copies.size()) {
+    FailRestore("Il n'y a pas de copie N° " + std::to_string(*choice + 1) + " : il y en a " +
+                std::to_string(copies.size()) + ".");
     return;
   }
+  // After the answer: a host started while the question waited is seen.
+  if (RefuseWhileHostRuns()) return;
+  const BackupCopy& copy = copies[*choice];
+  std::optional<Database> source;
+  try {
+    source.emplace(OpenCopyToPutBack(copy, catalogue_path, options_.release_path,
+                                     options_.settings.database_password));
+  } catch (const CopyRefused& refusal) {
+    FailRestore("La copie " + copy.path + " n'est pas remise en place : " + refusal.what() +
+                "\nLa base de données n'a pas été modifiée.");
+    return;
+  }
+  if (!PutBack(copy, *source, catalogue_path)) return;
   ui_.SetPointer(Pointer::kDefault);
-  ui_.SetLabel(Label::kStatus1, "");
-  ui_.ShowInformation("La copie du " + made + " a été remise en place : " + catalogue_path + ".",
+  ui_.ShowInformation("La copie du " + CopyDateText(copy.made) + " a été remise en place : " +
+                          catalogue_path + ".",
                       kRestoreTitle);
   Close(Outcome::kCompleted);
+}
+
+bool MainForm::PutBack(const BackupCopy& copy, Database& source, const std::string& catalogue_path) {
+  const std::string cannot =
+      "Impossible de remettre en place la copie " + copy.path + " sur " + catalogue_path + ".\n";
+  const std::string unchanged = "\nLa base de données est restée telle qu'elle était.";
+  std::error_code error;
+  const std::uintmax_t needed =
+      RestoreRoomNeeded(std::filesystem::file_size(catalogue_path, error), copy.size);
+  const std::optional<std::uintmax_t> available = AvailableBytes(CatalogueFolder(catalogue_path));
+  if (available && *available < needed) {
+    FailRestore(cannot + "Il n'y a pas assez de place sur le disque : il faut " +
+                std::to_string((needed + 1023) / 1024) + " Ko, il reste " +
+                std::to_string((*available + 1023) / 1024) + " Ko." + unchanged);
+    return false;
+  }
+
+  ui_.SetPointer(Pointer::kHourglass);
+  ui_.SetLabel(Label::kStatus1, "Remise en place de la copie de sauvegarde");
+  ui_.SetLabel(Label::kStatus2, "");
+  ui_.RepaintLabel(Label::kStatus1);
+  int shown_percent = -1;
+  bool host_started = false;
+  auto go_on = [&](int copied, int total) {
+    const int percent = total > 0 ? static_cast<int>(100LL * copied / total) : 100;
+    if (percent != shown_percent) {
+      shown_percent = percent;
+      ui_.SetLabel(Label::kStatus2, std::to_string(percent) + " %");
+      ui_.RepaintLabel(Label::kStatus2);
+    }
+    host_started = CountRunningProcesses(kHostExecutable) > 0;
+    return !host_started;
+  };
+  bool done = false;
+  try {
+    done = PutBackCopy(source, catalogue_path, options_.settings.database_password, go_on);
+  } catch (const EngineError& failure) {
+    report_.error_number = failure.Number();
+    report_.error_description = failure.Description();
+    std::string reason;
+    if (failure.Number() == errors::kDatabaseLocked) {
+      reason = "Elle est utilisée par un autre programme : fermez-le, puis relancez la remise en "
+               "place.";
+    } else if (failure.Number() == errors::kDiskFull) {
+      reason = "Le disque est plein.";
+    } else {
+      reason = "Erreur No " + FormatNumber(failure.Number()) + "   " + failure.Description();
+    }
+    FailRestore(cannot + reason + unchanged);
+    return false;
+  }
+  ui_.SetLabel(Label::kStatus1, "");
+  ui_.SetLabel(Label::kStatus2, "");
+  ui_.RepaintLabel(Label::kStatus1);
+  if (!done) {
+    FailRestore("KALIMOWARE a été lancé pendant la remise en place : elle a été arrêtée." +
+                unchanged + "\nFermez KALIMOWARE et relancez la remise en place.");
+    return false;
+  }
+  return true;
 }
 
 std::optional<std::string> MainForm::CopyAfterFailure() const {
@@ -380,18 +451,9 @@ std::optional<std::string> MainForm::CopyAfterFailure() const {
       outcome_ != Outcome::kFailed || report_.catalogue_path.empty()) {
     return std::nullopt;
   }
-  const std::string copy_path = BackupPath(report_.catalogue_path, IntVersion);
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(copy_path, error)) return std::nullopt;
-  return copy_path;
-}
-
-std::string BackupCopyText(const BackupCopy& copy, const std::string& catalogue_path) {
-  return "Copie de sauvegarde : " + copy.path + "\nFaite le " + CopyDateText(copy.made) +
-         ", base de données " +
-         (copy.last_update ? "à la mise à jour N° " + std::to_string(*copy.last_update)
-                           : std::string("sans numéro de mise à jour")) +
-         ".\nElle remplacera " + catalogue_path + ".";
+  const std::vector<BackupCopy> copies = ListBackupCopies(report_.catalogue_path);
+  if (copies.empty()) return std::nullopt;
+  return copies[DefaultCopyChoice(copies)].path;
 }
 
 std::optional<std::string> MainForm::CatalogueStanding() const {

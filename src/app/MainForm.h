@@ -24,6 +24,7 @@
 
 namespace kalimo {
 
+class Database;
 class EngineError;
 class RunLock;
 
@@ -42,10 +43,6 @@ int ExitStatus(Outcome outcome, bool report_written = true);
 
 // The title of the restore's boxes.
 inline constexpr const char* kRestoreTitle = "KalimoWare, remise en place de la copie";
-
-// What a copy is, as the console shows it before asking: its file, its date,
-// the release it holds and the catalogue it would replace.
-std::string BackupCopyText(const BackupCopy& copy, const std::string& catalogue_path);
 
 struct MainFormOptions {
   std::string release_path;  // the release database (KalimoUD.mdb)
@@ -87,14 +84,16 @@ class MainForm {
   // was unloaded, is set aside.
   void BoutonOK_Click();
   void BoutonAnnuler_Click();
-  // Puts back a copy of the catalogue made before an update: `choose` is
-  // shown the copies (newest first) and the one chosen by default, and
-  // returns the index of the copy to put back, or nothing to cancel. Progress
-  // goes to the status label, the outcome to a box. Refused while the host
-  // program or another run is under way. Ignored as BoutonOK_Click is.
-  using CopyChooser = std::function<std::optional<std::size_t>(
+  // The front-end's choice of the copy to put back: shown the copies (newest
+  // first) and the default (the original), it gives the index of the copy,
+  // or nothing to cancel.
+  using CopyChoice = std::function<std::optional<std::size_t>(
       const std::vector<BackupCopy>& copies, std::size_t default_choice)>;
-  void RestoreBackup(const CopyChooser& choose);
+  // Puts back the copy of the catalogue that `choose` picks, through SQLite
+  // (Restore.h), its progress in the status labels. Refused while another
+  // run holds the catalogue, and while the host program runs, checked after
+  // the choice and all through the restore. Ignored as BoutonOK_Click is.
+  void RestoreBackup(const CopyChoice& choose);
 
   // Where the catalogue stands and the release the tool carries, for the
   // console before it starts; nothing when the catalogue cannot be read.
@@ -156,7 +155,11 @@ class MainForm {
   bool RefuseWhileHostRuns();
   // True when another run holds the catalogue; the refusal was shown.
   bool RefuseWhenBusy(const RunLock& lock, const std::string& catalogue_path);
-  void RestoreCopy(const std::string& catalogue_path, const CopyChooser& choose);
+  void RestoreCopy(const std::string& catalogue_path, const CopyChoice& choose);
+  // The copy put back, its progress shown; false after a failure it has shown.
+  bool PutBack(const BackupCopy& copy, Database& source, const std::string& catalogue_path);
+  // A failure of the restore, shown; the window unloaded.
+  void FailRestore(const std::string& text);
   // Keeps the report in the history folder, noting why it could not be.
   void KeepInHistory();
 

@@ -106,6 +106,7 @@ std::string ReportJson(const RunReport& report) {
       {"refusals_not_detailed", report.account.RefusalsNotDetailed()},
       {"failure", Failure(report.account)},
       {"refusal", report.refusal.empty() ? json(nullptr) : json(report.refusal)},
+      {"copies_deleted", report.copies_deleted},
   };
   return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dataupdate/RunAccount.h"
 
@@ -40,6 +41,8 @@ struct RunReport {
   // written (a release of the wrong shape, say); empty when none did.
   std::string refusal;
   RunAccount account;
+  // The older copies of the catalogue the backup deleted (Backup.h).
+  std::vector<std::string> copies_deleted;
 };
 
 // A moment as ISO 8601 in UTC to the second: 2026-12-17T09:05:59Z.

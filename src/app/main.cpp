@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
                                .out = std::cout,
                                .err = std::cerr,
                                .input_is_terminal = isatty(STDIN_FILENO) == 1,
-                               .output_is_terminal = isatty(STDOUT_FILENO) == 1});
+                               .output_is_terminal = isatty(STDOUT_FILENO) == 1},
+                              command_line.restore_copy);
   } catch (const std::filesystem::filesystem_error& error) {
     // The system's cause in French, never the library's English.
     std::cerr << "kalimo-update : " << VisibleText(error.path1().string()) << " : "

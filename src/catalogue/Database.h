@@ -84,6 +84,13 @@ class Database {
   // The copy is synced to disk when this returns.
   void BackupTo(const std::string& copy_path,
                 const std::function<void(int copied, int total)>& progress = {});
+  // Puts the whole of `copy` in place of this database with SQLite's online
+  // backup, in one write transaction of this connection, so that its locks
+  // and journal apply: cut short, the database stays as it was.
+  // `go_on(pages copied, pages in all)` is asked between steps; false
+  // abandons (rolled back) and returns false. Another connection holding a
+  // lock past the busy timeout raises 3260, rolled back too.
+  bool RestoreFrom(Database& copy, const std::function<bool(int copied, int total)>& go_on = {});
 
   // Commits a transaction left open (a row written stays written) and lets
   // the connection go; later calls raise 3420.

@@ -84,4 +84,36 @@ void Database::BackupTo(const std::string& copy_path,
   }
 }
 
+bool Database::RestoreFrom(Database& copy,
+                           const std::function<bool(int copied, int total)>& go_on) {
+  if (!connection_ || !copy.connection_) throw EngineError(errors::kObjectInvalid);
+  sqlite3* target = connection_->Handle();
+  sqlite3_backup* backup =
+      sqlite3_backup_init(target, "main", copy.connection_->Handle(), "main");
+  if (backup == nullptr) connection_->Fail(sqlite3_errcode(target));
+  int rc = SQLITE_OK;
+  bool stopped = false;
+  // The busy timeout is spent inside the step: a lock still held after it is a refusal.
+  while (rc == SQLITE_OK) {
+    rc = sqlite3_backup_step(backup, kPagesPerStep);
+    if (rc != SQLITE_OK) break;
+    if (go_on && !go_on(sqlite3_backup_pagecount(backup) - sqlite3_backup_remaining(backup),
+                        sqlite3_backup_pagecount(backup))) {
+      stopped = true;
+      break;
+    }
+  }
+  if (rc == SQLITE_DONE && go_on) {
+    go_on(sqlite3_backup_pagecount(backup), sqlite3_backup_pagecount(backup));
+  }
+  // Unfinished, the target's write transaction is rolled back here.
+  sqlite3_backup_finish(backup);
+  if (stopped) return false;
+  if (rc != SQLITE_DONE) {
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) throw EngineError(errors::kDatabaseLocked);
+    connection_->Fail(rc);
+  }
+  return true;
+}
+
 }  // namespace kalimo

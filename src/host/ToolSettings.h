@@ -1,5 +1,5 @@
 // The tool's own settings, kept in kalimo-update.ini (app/ProgramFiles finds
-// it), section [Settings]: DatabasePassword, ApplicationTitle and Backup, read with the
+// it), section [Settings]: DatabasePassword, ApplicationTitle, Backup and BackupCopies, read with the
 // same reader as the host configuration file (IniFile.h). The tool only
 // reads the file. The password is never printed or logged.
 #pragma once
@@ -13,6 +13,9 @@ struct ToolSettings {
   std::string application_title;
   // Backup=0 turns off the copy of the catalogue made before each run.
   bool backup = true;
+  // BackupCopies=N keeps the N newest copies (1 to 99), the new one included;
+  // the original is kept besides. Another value keeps the default.
+  int backup_copies = 3;
 };
 
 inline constexpr const char* kToolSettingsFileName = "kalimo-update.ini";

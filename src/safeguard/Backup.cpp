@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -12,8 +14,11 @@
 #include "catalogue/Database.h"
 #include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
+#include "safeguard/CatalogueStanding.h"
+#include "safeguard/CopyRecord.h"
 #include "safeguard/DiskRoom.h"
 #include "safeguard/FileDescriptor.h"
+#include "safeguard/Restore.h"
 #include "ui/DisplayText.h"
 #include "ui/Ui.h"
 
@@ -29,8 +34,10 @@ constexpr const char* kBackupCaption = "Copie de sauvegarde de la base de donné
 // for); the copy takes the catalogue's own values.
 constexpr std::array<std::pair<off_t, std::size_t>, 3> kHeaderCounters = {
     {{24, 4}, {40, 4}, {92, 4}}};
+// The read and write versions: 1 is the rollback journal, 2 the write-ahead log.
+constexpr off_t kJournalModeBytes = 18;
 
-void PreserveHeaderCounters(const std::string& catalogue_path, const std::string& copy_path) {
+void SetHeader(const std::string& catalogue_path, const std::string& copy_path) {
   FileDescriptor source(open(catalogue_path.c_str(), O_RDONLY | O_CLOEXEC));
   FileDescriptor copy(open(copy_path.c_str(), O_WRONLY | O_CLOEXEC));
   if (source.fd < 0 || copy.fd < 0) ThrowErrno(copy_path);
@@ -41,26 +48,9 @@ void PreserveHeaderCounters(const std::string& catalogue_path, const std::string
       ThrowErrno(copy_path);
     }
   }
+  const std::array<char, 2> rollback = {1, 1};
+  if (pwrite(copy.fd, rollback.data(), rollback.size(), kJournalModeBytes) != 2) ThrowErrno(copy_path);
   if (fsync(copy.fd) != 0) ThrowErrno(copy_path);
-}
-
-// The older copies, newest first: the copy itself, then .1, .2, ...
-std::vector<std::string> OlderCopies(const std::string& copy_path) {
-  std::vector<std::string> copies;
-  std::error_code error;
-  if (!fs::exists(copy_path, error)) return copies;
-  copies.push_back(copy_path);
-  for (int n = 1; fs::exists(copy_path + "." + std::to_string(n), error); ++n) {
-    copies.push_back(copy_path + "." + std::to_string(n));
-  }
-  return copies;
-}
-
-// Shifts copy -> .1 -> .2 ... so that the copy's own name is free.
-void ShiftOlderCopies(const std::vector<std::string>& copies, const std::string& copy_path) {
-  for (std::size_t i = copies.size(); i-- > 0;) {
-    fs::rename(copies[i], copy_path + "." + std::to_string(i + 1));
-  }
 }
 
 std::string SystemErrorText(const std::error_code& code) {
@@ -80,34 +70,153 @@ void ShowCopyFailure(Ui& ui, const std::string& catalogue_path, const std::strin
                  copy_path + ".\n" + reason + "\nLa base de données n'a pas été modifiée.");
 }
 
+bool Exists(const std::string& path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
+}
+
+// The original takes the release's name unless a file of another kind holds
+// it; the others are named by the moment.
+std::string NewCopyPath(const std::string& catalogue_path, int release, bool original) {
+  if (original && !Exists(BackupPath(catalogue_path, release))) {
+    return BackupPath(catalogue_path, release);
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::array<char, 32> moment{};
+  std::strftime(moment.data(), moment.size(), "%Y%m%d-%H%M%S", &local);
+  const std::string base = catalogue_path + kDatedCopySuffix + moment.data();
+  std::string path = base;
+  for (int n = 2; Exists(path); ++n) path = base + "-" + std::to_string(n);
+  return path;
+}
+
+// Copies half-made by a run that was killed.
+void RemovePartialCopies(const std::string& catalogue_path) {
+  const fs::path catalogue(catalogue_path);
+  const fs::path folder = catalogue.has_parent_path() ? catalogue.parent_path() : fs::path(".");
+  const std::string name = catalogue.filename().string();
+  std::error_code error;
+  std::vector<fs::path> partial;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::string file = entry->path().filename().string();
+    if (file.ends_with(".partiel") &&
+        (file.starts_with(name + kCopySuffix) || file.starts_with(name + kDatedCopySuffix))) {
+      partial.push_back(entry->path());
+    }
+  }
+  for (const fs::path& path : partial) fs::remove(path, error);
+}
+
+// The copy that is never deleted: the newest original, else the newest copy
+// of a catalogue below the release.
+std::optional<std::size_t> KeptForGood(const std::vector<BackupCopy>& copies, int release) {
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    if (copies[i].original) return i;
+  }
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    if (!copies[i].last_update || *copies[i].last_update < release) return i;
+  }
+  return std::nullopt;
+}
+
+struct Rotation {
+  std::vector<BackupCopy> deleted;  // oldest first
+  std::uintmax_t freed = 0;
+  bool room = false;
+};
+
+// Which older copies go: beyond the count kept, then while the disk lacks
+// room, oldest first, never the copy kept for good.
+Rotation ChooseDeletions(const std::vector<BackupCopy>& copies, int release, int copies_kept,
+                         std::uintmax_t available, std::uintmax_t needed) {
+  const std::optional<std::size_t> kept = KeptForGood(copies, release);
+  std::vector<BackupCopy> candidates;
+  for (std::size_t i = copies.size(); i-- > 0;) {
+    if (i != kept) candidates.push_back(copies[i]);
+  }
+  Rotation rotation;
+  std::size_t left = copies.size();
+  for (const BackupCopy& copy : candidates) {
+    const bool too_many = left + 1 > static_cast<std::size_t>(std::max(copies_kept, 1));
+    if (!too_many && available + rotation.freed >= needed) break;
+    rotation.deleted.push_back(copy);
+    rotation.freed += copy.size;
+    --left;
+  }
+  rotation.room = available + rotation.freed >= needed;
+  return rotation;
+}
+
+void DeleteCopy(Ui& ui, const BackupCopy& copy) {
+  std::error_code error;
+  fs::remove(copy.path, error);
+  fs::remove(RecordPath(copy.path), error);
+  ui.SetLabel(Label::kStatus1, "Copie de sauvegarde supprimée : " + copy.path);
+  ui.RepaintLabel(Label::kStatus1);
+}
+
 }  // namespace
 
 std::string BackupPath(const std::string& catalogue_path, int release) {
-  return catalogue_path + ".avant-" + std::to_string(release);
+  return catalogue_path + kCopySuffix + std::to_string(release);
 }
 
-bool BackupCatalogue(Ui& ui, const std::string& catalogue_path,
-                     const std::string& database_password, int release) {
-  const std::string copy_path = BackupPath(catalogue_path, release);
-  const std::string partial_path = copy_path + ".partiel";
+BackupOutcome BackupCatalogue(Ui& ui, const std::string& catalogue_path,
+                              const std::string& database_password, int release,
+                              int copies_kept) {
+  BackupOutcome outcome;
   fs::path folder = fs::path(catalogue_path).parent_path();
   if (folder.empty()) folder = ".";
+  RemovePartialCopies(catalogue_path);
+
+  // One connection for the release it holds and the copy: opening checks the password, slowly.
+  std::optional<Database> catalogue;
+  std::optional<std::int32_t> current;
+  try {
+    catalogue.emplace(Engine::OpenDatabase(catalogue_path, {.read_only = true},
+                                           Engine::ConnectString(database_password)));
+    current = LastUpdateOf(*catalogue);
+  } catch (const EngineError& failure) {
+    ShowCopyFailure(ui, catalogue_path, BackupPath(catalogue_path, release),
+                    "Erreur No " + FormatNumber(failure.Number()) + "   " + failure.Description());
+    return outcome;
+  }
+  const std::vector<BackupCopy> copies = ListBackupCopies(catalogue_path);
+  const bool below = !current || *current < release;
+  const bool original = below && std::ranges::none_of(copies, &BackupCopy::original);
+  const std::string copy_path = NewCopyPath(catalogue_path, release, original);
+  const std::string partial_path = copy_path + ".partiel";
 
   std::error_code error;
-  fs::remove(partial_path, error);
-  const std::uintmax_t needed = fs::file_size(catalogue_path, error) + kBackupMargin;
-  std::vector<std::string> copies = OlderCopies(copy_path);
-  std::optional<std::uintmax_t> available = AvailableBytes(folder.string());
-  while (available && *available < needed && !copies.empty()) {
-    fs::remove(copies.back(), error);
-    copies.pop_back();
-    available = AvailableBytes(folder.string());
+  const std::uintmax_t size = fs::file_size(catalogue_path, error);
+  const std::uintmax_t needed = size + kBackupMargin;
+  const std::optional<std::uintmax_t> available = AvailableBytes(folder.string());
+  const Rotation rotation =
+      ChooseDeletions(copies, release, copies_kept, available.value_or(0), needed);
+  if (!rotation.room) {
+    std::string reason = "Il n'y a pas assez de place sur le disque : il faut " + Kilobytes(needed) +
+                         ", il reste " + Kilobytes(available.value_or(0)) + ".";
+    if (const std::optional<std::size_t> kept = KeptForGood(copies, release)) {
+      reason += "\nLa copie " + copies[*kept].path +
+                " est gardée : c'est la copie de la base de données avant la mise à jour N° " +
+                std::to_string(release) + ".";
+    }
+    ShowCopyFailure(ui, catalogue_path, copy_path, reason + "\nAucune copie n'a été supprimée.");
+    return outcome;
   }
-  if (!available || *available < needed) {
+  for (const BackupCopy& copy : rotation.deleted) {
+    DeleteCopy(ui, copy);
+    outcome.deleted.push_back(copy.path);
+  }
+  const std::optional<std::uintmax_t> now_available = AvailableBytes(folder.string());
+  if (!now_available || *now_available < needed) {
     ShowCopyFailure(ui, catalogue_path, copy_path,
                     "Il n'y a pas assez de place sur le disque : il faut " + Kilobytes(needed) +
-                        ", il reste " + Kilobytes(available.value_or(0)) + ".");
-    return false;
+                        ", il reste " + Kilobytes(now_available.value_or(0)) + ".");
+    return outcome;
   }
 
   ui.SetLabel(Label::kStatus1, kBackupCaption);
@@ -123,29 +232,36 @@ bool BackupCatalogue(Ui& ui, const std::string& catalogue_path,
   };
 
   try {
-    {
-      Database catalogue = Engine::OpenDatabase(catalogue_path, {.read_only = true},
-                                                Engine::ConnectString(database_password));
-      catalogue.BackupTo(partial_path, show_progress);
-      catalogue.Close();
-    }
-    PreserveHeaderCounters(catalogue_path, partial_path);
-    ShiftOlderCopies(copies, copy_path);
+    catalogue->BackupTo(partial_path, show_progress);
+    catalogue->Close();
+    SetHeader(catalogue_path, partial_path);
+    CopyRecord record{.source = SourcePath(catalogue_path),
+                      .release = current,
+                      .size = fs::file_size(partial_path),
+                      .checksum = DatabaseChecksum(partial_path),
+                      .made = std::time(nullptr),
+                      .program_version = KALIMO_VERSION,
+                      .original = original};
+    WriteCopyRecord(copy_path, record);
     fs::rename(partial_path, copy_path);
   } catch (const EngineError& failure) {
     fs::remove(partial_path, error);
+    fs::remove(RecordPath(copy_path), error);
     ShowCopyFailure(ui, catalogue_path, copy_path,
                     "Erreur No " + FormatNumber(failure.Number()) + "   " + failure.Description());
-    return false;
+    return outcome;
   } catch (const std::system_error& failure) {
     fs::remove(partial_path, error);
+    fs::remove(RecordPath(copy_path), error);
     ShowCopyFailure(ui, catalogue_path, copy_path, SystemErrorText(failure.code()));
-    return false;
+    return outcome;
   }
   ui.SetLabel(Label::kStatus1, "");
   ui.SetLabel(Label::kStatus2, "");
   ui.RepaintLabel(Label::kStatus1);
-  return true;
+  outcome.made = true;
+  outcome.copy_path = copy_path;
+  return outcome;
 }
 
 }  // namespace kalimo

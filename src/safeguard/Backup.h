@@ -1,28 +1,49 @@
-// The way back: before the first write, the catalogue is copied beside itself
-// as "<catalogue>.avant-34" with SQLite's online backup, the progress in the
-// status line. An older copy of that name moves to ".avant-34.1" (and ".1" to
-// ".2", ...); the oldest copies go first when the disk lacks room.
+// The copy before the first write: the catalogue is copied beside itself with
+// SQLite's online backup, the progress in the status line, and a record of
+// what the copy is written beside it (CopyRecord.h).
 //
-// The copy keeps the catalogue's own change counters, so putting it back
-// (Restore.h) gives the very file that was copied.
+// The copy taken before the first run toward the release, of a catalogue
+// below it, is the original: "<catalogue>.avant-<release>". The other copies
+// are named by the moment they were made: "<catalogue>.copie-AAAAMMJJ-HHMMSS".
+// A few copies are kept (the newest, `copies_kept` with the new one), and the
+// original always, or, without one, the newest copy of a catalogue below the
+// release. A copy deleted to keep that count or to make room is named in the
+// status line. Without room for the new copy while keeping those, the run
+// stops and nothing is deleted.
+//
+// The copy keeps the catalogue's own change counters, so that its bytes are
+// those of the catalogue (in rollback-journal mode, so that reading it leaves
+// no write-ahead log beside it).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kalimo {
 
 class Ui;
 
-// "<catalogue>.avant-<release>".
+// "<catalogue>.avant-<release>": the original's name.
 std::string BackupPath(const std::string& catalogue_path, int release);
+
+inline constexpr const char* kCopySuffix = ".avant-";
+inline constexpr const char* kDatedCopySuffix = ".copie-";
 
 // The bytes the copy needs beyond the catalogue's size (the copy's journal).
 inline constexpr std::uintmax_t kBackupMargin = 256 * 1024;
 
-// Makes the copy. False after a failure it has shown (no room, a write that
-// failed): then no copy is left half-made and the catalogue is untouched.
-bool BackupCatalogue(Ui& ui, const std::string& catalogue_path,
-                     const std::string& database_password, int release);
+struct BackupOutcome {
+  // False after a failure it has shown (no room, a write that failed): then no
+  // copy is left half-made and the catalogue is untouched.
+  bool made = false;
+  std::string copy_path;
+  // The older copies deleted, each named in the status line as it went.
+  std::vector<std::string> deleted;
+};
+
+BackupOutcome BackupCatalogue(Ui& ui, const std::string& catalogue_path,
+                              const std::string& database_password, int release,
+                              int copies_kept);
 
 }  // namespace kalimo

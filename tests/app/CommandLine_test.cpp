@@ -25,6 +25,7 @@ std::string Describe(const std::vector<std::string>& arguments) {
   if (line.restore) out += " restore";
   if (line.window) out += " own-window";
   if (line.history) out += " history";
+  if (line.restore_copy) out += "=" + std::to_string(*line.restore_copy);
   if (line.help) out += " help";
   if (line.version) out += " version";
   return out;
@@ -50,6 +51,16 @@ TEST(CommandLineTest, ParsesTheOptionsAndNamesWhatItRefuses) {
       {{"--report", "r.json"}, "window report=r.json"},
       {{"--dry-run"}, "console dry-run"},
       {{"--restore", "--yes"}, "console yes restore"},
+      {{"--restore=2"}, "console restore=2"},
+      {{"--restore=1", "--yes"}, "console yes restore=1"},
+      {{"--restore", "2"}, "error: argument inattendu : 2"},
+      {{"--restore="}, "error: l'option --restore attend une valeur"},
+      {{"--restore=0"}, "error: l'option --restore attend le numéro d'une copie (1, 2, ...) : 0"},
+      {{"--restore=deux"},
+       "error: l'option --restore attend le numéro d'une copie (1, 2, ...) : deux"},
+      {{"--restore=-1"}, "error: l'option --restore attend le numéro d'une copie (1, 2, ...) : -1"},
+      {{"--restore=1000"},
+       "error: l'option --restore attend le numéro d'une copie (1, 2, ...) : 1000"},
       {{"--cons"}, "console"},
       {{"--dry-run", "--window"}, "window dry-run own-window"},
       {{"--window", "--restore"}, "window restore own-window"},
@@ -93,7 +104,7 @@ TEST(CommandLineTest, HelpListsEveryOptionInFrench) {
   EXPECT_TRUE(help.starts_with("Utilisation : kalimo-update [OPTION]...\n")) << help;
   for (const char* option : {"  -c, --console ", "  -y, --yes ", "  -i, --ini=FICHIER ",
                              "      --release=FICHIER ", "      --report=FICHIER ",
-                             "      --dry-run ", "      --restore ", "      --window ", "      --history ", "  -h, --help ",
+                             "      --dry-run ", "      --restore[=N] ", "      --window ", "      --history ", "  -h, --help ",
                              "  -V, --version ", "/usr/share/kalimo-update/", "État de sortie"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option << "\n" << help;
   }

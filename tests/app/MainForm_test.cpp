@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,6 +14,9 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "FailingVfs.h"
+#include "SmallDisk.h"
+#include "FileFacts.h"
 #include "app/AccountText.h"
 #include "SampleInstallationFixture.h"
 #include "TableDump.h"
@@ -22,6 +26,9 @@
 #include "host/IniFile.h"
 #include "host/Processes.h"
 #include "pe/PeImage.h"
+#include "safeguard/Backup.h"
+#include "safeguard/CopyRecord.h"
+#include "safeguard/DiskRoom.h"
 #include "safeguard/RunLock.h"
 #include "sample/SampleContent.h"
 #include "ui/RecordingUi.h"
@@ -562,10 +569,11 @@ TEST_F(MainFormTest, ClicksDuringTheSymptomSectionAreSetAside) {
 
 TEST_F(MainFormTest, RestoreShowsTheCopiesToTheChooserAndPutsBackOnlyTheChosenOne) {
   const std::string catalogue = sample_.CataloguePath();
-  const std::string start = ReadBytes(catalogue);
+  const std::string start = DatabaseChecksum(catalogue);
+  const std::uintmax_t start_size = std::filesystem::file_size(catalogue);
   Open().BoutonOK_Click();
   ASSERT_EQ(form_->outcome(), Outcome::kCompleted);
-  const std::string updated = ReadBytes(catalogue);
+  const std::string updated = DatabaseChecksum(catalogue);
 
   for (const bool put_back : {false, true}) {
     SCOPED_TRACE(put_back);
@@ -580,20 +588,20 @@ TEST_F(MainFormTest, RestoreShowsTheCopiesToTheChooserAndPutsBackOnlyTheChosenOn
       shown = copies;
       default_choice = choice;
       // Nothing is written while the person chooses.
-      EXPECT_TRUE(ReadBytes(catalogue) == updated);
+      EXPECT_EQ(DatabaseChecksum(catalogue), updated);
       return put_back ? std::optional<std::size_t>(choice) : std::nullopt;
     });
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(default_choice, 0u);
     EXPECT_EQ(shown[0].path, catalogue + ".avant-34");
-    EXPECT_EQ(shown[0].size, start.size());
+    EXPECT_EQ(shown[0].size, start_size);
     EXPECT_FALSE(shown[0].last_update);  // release 33 has no LastUpdate
     EXPECT_EQ(form.outcome(), put_back ? Outcome::kCompleted : Outcome::kCancelled);
-    EXPECT_TRUE(ReadBytes(catalogue) == (put_back ? start : updated));
+    EXPECT_EQ(DatabaseChecksum(catalogue), put_back ? start : updated);
     const std::vector<std::string> labels = ui.Lines({"label"});
     const bool progress_shown =
         std::any_of(labels.begin(), labels.end(), [](const std::string& line) {
-          return line.starts_with("label Status1 = Remise en place de la copie du ");
+          return line == "label Status1 = Remise en place de la copie de sauvegarde";
         });
     EXPECT_EQ(progress_shown, put_back);
   }
@@ -624,6 +632,209 @@ TEST_F(MainFormTest, ARefusedUpdatePointsToNoCopy) {
   ASSERT_EQ(form.outcome(), Outcome::kFailed);
   EXPECT_EQ(form.Report().end, RunEnd::kRefused);
   EXPECT_EQ(form.CopyAfterFailure(), std::nullopt);
+}
+
+// The copy chosen by the front-end: the default one, seen by the test.
+struct Chooser {
+  std::optional<std::size_t> operator()(const std::vector<BackupCopy>& copies,
+                                        std::size_t default_choice) {
+    shown = copies;
+    offered = default_choice;
+    if (before_answer) before_answer();
+    return answer ? answer : std::optional<std::size_t>(default_choice);
+  }
+  std::vector<BackupCopy> shown;
+  std::size_t offered = 99;
+  std::optional<std::size_t> answer;
+  std::function<void()> before_answer;
+};
+
+void RestoreWith(MainForm& form, Chooser& chooser) {
+  form.RestoreBackup([&](const std::vector<BackupCopy>& copies, std::size_t default_choice) {
+    return chooser(copies, default_choice);
+  });
+}
+
+// What the guide recommends after a failed run: run again. The restore then
+// offers, by default, the copy of before the first run, not the half-updated
+// catalogue the retry copied.
+TEST_F(MainFormTest, AFailedRunARetryThenTheRestorePutBackTheOriginal) {
+  const std::string original = DatabaseChecksum(sample_.CataloguePath());
+  int writes = 0;
+  {
+    Installation other;
+    RecordingUi ui;
+    testing::FailingVfs counting;
+    MainForm form(ui, other.Options());
+    form.Load();
+    form.Activate();
+    form.BoutonOK_Click();
+    ASSERT_EQ(form.outcome(), Outcome::kCompleted);
+    writes = counting.Calls(testing::FaultCall::kWrite);
+  }
+  {
+    testing::FailingVfs failing(
+        {.call = testing::FaultCall::kWrite, .nth = writes * 3 / 4, .code = SQLITE_IOERR, .sticky = true});
+    MainForm& form = Open();
+    form.BoutonOK_Click();
+    ASSERT_EQ(form.outcome(), Outcome::kFailed);
+  }
+  ASSERT_NE(DatabaseChecksum(sample_.CataloguePath()), original);
+  {
+    RecordingUi ui;
+    MainForm retry(ui, installation_.Options());
+    retry.Load();
+    retry.Activate();
+    retry.BoutonOK_Click();
+    ASSERT_EQ(retry.outcome(), Outcome::kCompleted);
+  }
+  RecordingUi ui;
+  MainForm form(ui, installation_.Options());
+  form.Load();
+  form.Activate();
+  Chooser chooser;
+  RestoreWith(form, chooser);
+
+  ASSERT_EQ(chooser.shown.size(), 2u);
+  EXPECT_EQ(chooser.offered, 1u);
+  EXPECT_EQ(chooser.shown[1].path, sample_.CataloguePath() + ".avant-34");
+  EXPECT_TRUE(chooser.shown[1].original);
+  EXPECT_FALSE(chooser.shown[0].original);
+  EXPECT_EQ(form.outcome(), Outcome::kCompleted) << ::testing::PrintToString(ui.Transcript());
+  EXPECT_EQ(DatabaseChecksum(sample_.CataloguePath()), original);
+  EXPECT_EQ(ui.Lines({"label Status1"}),
+            (std::vector<std::string>{"label Status1 = ",
+                                      "label Status1 = Remise en place de la copie de sauvegarde",
+                                      "label Status1 = "}));
+}
+
+// The host program started while the question waits: seen after the answer.
+TEST_F(MainFormTest, AHostStartedWhileTheQuestionWaitsRefusesTheRestore) {
+  {
+    MainForm& form = Open();
+    form.BoutonOK_Click();
+    ASSERT_EQ(form.outcome(), Outcome::kCompleted);
+  }
+  const auto before = testing::FactsOf(sample_.CataloguePath());
+  RecordingUi ui;
+  MainForm form(ui, installation_.Options());
+  form.Load();
+  form.Activate();
+  std::optional<RunningHost> host;
+  Chooser chooser;
+  chooser.before_answer = [&] { host.emplace(); };
+  RestoreWith(form, chooser);
+
+  EXPECT_EQ(form.outcome(), Outcome::kFailed);
+  EXPECT_EQ(ui.Lines({"message"}),
+            std::vector<std::string>{
+                "message [KALIMOWARE doit être fermé] KALIMOWARE est actuellement en cours "
+                "d'exécution.\\r\\nVous devez fermer KALIMOWARE et relancer la mise à jour "
+                "{warning}"});
+  EXPECT_TRUE(testing::FactsOf(sample_.CataloguePath()) == before);
+}
+
+TEST_F(MainFormTest, ARestoreWithTheCatalogueMissingTellsWhatToDo) {
+  {
+    MainForm& form = Open();
+    form.BoutonOK_Click();
+    ASSERT_EQ(form.outcome(), Outcome::kCompleted);
+  }
+  std::filesystem::remove(sample_.CataloguePath());
+  RecordingUi ui;
+  MainForm form(ui, installation_.Options());
+  form.Load();
+  form.Activate();
+  Chooser chooser;
+  RestoreWith(form, chooser);
+
+  EXPECT_EQ(form.outcome(), Outcome::kFailed);
+  const std::string catalogue = sample_.CataloguePath();
+  EXPECT_EQ(ui.Lines({"message"}),
+            std::vector<std::string>{
+                "message [KalimoWare, remise en place de la copie] La base de données " +
+                catalogue +
+                " est introuvable : une copie n'est remise en place qu'à la place de la base de "
+                "données elle-même.\\nVérifiez la clé DataBase de " +
+                form.IniFilePath + ".\\nSi la base de données a été perdue, copiez " + catalogue +
+                ".avant-34 sous le nom " + catalogue + "."});
+  EXPECT_TRUE(chooser.shown.empty());  // nothing was asked
+  EXPECT_FALSE(std::filesystem::exists(catalogue));
+}
+
+// A disk without room for SQLite's journal: refused before anything is written.
+TEST_F(MainFormTest, ARestoreWithoutRoomForItsJournalIsRefusedBeforeWriting) {
+  const std::uintmax_t size = std::filesystem::file_size(sample_.CataloguePath());
+  testing::SmallDisk disk(2 * size + 512 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  const std::string catalogue = disk.File("Kalimo.mdb");
+  std::filesystem::copy_file(sample_.CataloguePath(), catalogue);
+  WriteTextFile(sample_.IniPath(), "[Files]\nKalimo Directory=" + sample_.HostDirectory() +
+                                       "\nDataBase=" + catalogue + "\n");
+  RecordingUi setup;
+  ASSERT_TRUE(BackupCatalogue(setup, catalogue, "", 34, 3).made);
+  {
+    Database db = Engine::OpenDatabase(catalogue, {}, Engine::ConnectString(""));
+    db.Execute("UPDATE Labos SET [Adresse Labo] = 'après la copie'");
+  }
+  // The rest of the disk filled, but for a little.
+  const std::uintmax_t left = *AvailableBytes(disk.File(""));
+  WriteTextFile(disk.File("plein"), std::string(left - 64 * 1024, 'x'));
+  const auto before = testing::FactsOf(catalogue);
+
+  RecordingUi ui;
+  MainForm form(ui, installation_.Options());
+  form.Load();
+  form.Activate();
+  Chooser chooser;
+  RestoreWith(form, chooser);
+
+  EXPECT_EQ(form.outcome(), Outcome::kFailed);
+  const std::vector<std::string> shown = ui.Lines({"message"});
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0].starts_with("message [KalimoWare, remise en place de la copie] Impossible "
+                                   "de remettre en place la copie " +
+                                   catalogue + ".avant-34 sur " + catalogue +
+                                   ".\\nIl n'y a pas assez de place sur le disque : il faut "))
+      << shown[0];
+  EXPECT_TRUE(shown[0].ends_with("\\nLa base de données est restée telle qu'elle était."));
+  EXPECT_TRUE(testing::FactsOf(catalogue) == before);
+  EXPECT_FALSE(std::filesystem::exists(catalogue + "-journal"));
+}
+
+// Another program inside a write transaction: refused after the busy wait,
+// with what to do, and the catalogue as it was.
+TEST_F(MainFormTest, ARestoreOverACatalogueInUseElsewhereIsRefusedWithWhatToDo) {
+  {
+    MainForm& form = Open();
+    form.BoutonOK_Click();
+    ASSERT_EQ(form.outcome(), Outcome::kCompleted);
+  }
+  const std::string catalogue = sample_.CataloguePath();
+  const std::string before = DatabaseChecksum(catalogue);
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(catalogue.c_str(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; UPDATE Labos SET [Adresse Labo] = 'en cours';",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  RecordingUi ui;
+  MainForm form(ui, installation_.Options());
+  form.Load();
+  form.Activate();
+  Chooser chooser;
+  RestoreWith(form, chooser);
+  sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(writer);
+
+  EXPECT_EQ(form.outcome(), Outcome::kFailed);
+  EXPECT_EQ(ui.Lines({"message"}),
+            std::vector<std::string>{
+                "message [KalimoWare, remise en place de la copie] Impossible de remettre en place "
+                "la copie " + catalogue + ".avant-34 sur " + catalogue +
+                ".\\nElle est utilisée par un autre programme : fermez-le, puis relancez la "
+                "remise en place.\\nLa base de données est restée telle qu'elle était."});
+  EXPECT_EQ(form.Report().error_number, errors::kDatabaseLocked);
+  EXPECT_EQ(DatabaseChecksum(catalogue), before);
 }
 
 }  // namespace

@@ -8,15 +8,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "ChildProcess.h"
+#include "FileFacts.h"
 #include "SampleInstallationFixture.h"
 #include "TableDump.h"
 #include "TempDir.h"
@@ -25,6 +28,7 @@
 #include "host/Processes.h"
 #include "pe/PeImage.h"
 #include "safeguard/CatalogueStanding.h"
+#include "safeguard/CopyRecord.h"
 #include "safeguard/RunLock.h"
 
 namespace kalimo {
@@ -653,6 +657,7 @@ TEST_F(ProgramTest, SecondRunWhileAnotherProcessHoldsTheCatalogueIsRefusedAtOnce
 TEST_F(ProgramTest, DryRunThenRunThenRestoreEndWithTheCatalogueOfTheStart) {
   const std::string catalogue = sample_.CataloguePath();
   const std::string start = ReadBytes(catalogue);
+  const std::string start_checksum = DatabaseChecksum(catalogue);
   struct stat before {};
   ASSERT_EQ(stat(catalogue.c_str(), &before), 0);
 
@@ -682,16 +687,147 @@ TEST_F(ProgramTest, DryRunThenRunThenRestoreEndWithTheCatalogueOfTheStart) {
 
   ProcessResult refused = Run(WithIni({"--restore"}), "\n");
   EXPECT_EQ(refused.status, 3) << refused.out << refused.err;
-  EXPECT_NE(refused.out.find("Copie de sauvegarde : " + catalogue + ".avant-34\nFaite le "),
-            std::string::npos)
-      << refused.out;
+  const std::regex listing(
+      "Copies de sauvegarde \\(la plus récente d'abord\\) :\n"
+      "  1\\. ../../.... à ..:..:..  sans numéro de mise à jour  [0-9]+ Ko  \\(copie d'origine, "
+      "avant la mise à jour N° 34\\)\n"
+      "     " + catalogue + "\\.avant-34\n"
+      "Copie choisie : 1, " + catalogue + "\\.avant-34\n"
+      "Elle remplacera " + catalogue + "\\.\n"
+      "Remettre cette copie en place \\? \\[o/N\\]\n"
+      "Remise en place annulée\\.\n");
+  EXPECT_TRUE(std::regex_search(refused.out, listing)) << refused.out;
   EXPECT_EQ(LastUpdate(), "34\n");
 
   ProcessResult restored = Run(WithIni({"--restore", "--yes"}));
   EXPECT_EQ(restored.status, 0) << restored.out << restored.err;
   EXPECT_NE(restored.out.find("a été remise en place : " + catalogue), std::string::npos)
       << restored.out;
-  EXPECT_TRUE(ReadBytes(catalogue) == start);
+  EXPECT_EQ(DatabaseChecksum(catalogue), start_checksum);
+}
+
+// Copies do not pile up: with BackupCopies=2, the third run deletes the copy
+// the second made (never the original) and names it on the console and in
+// its report; --restore=N then puts back the N-th copy listed.
+TEST_F(ProgramTest, RunsKeepAFewCopiesNameThoseDeletedAndRestoreTheOneChosen) {
+  WriteTextFile(sample_.ToolDirectory() + "/kalimo-update.ini",
+                std::string("[Settings]\nDatabasePassword=") + kPassword +
+                    "\nApplicationTitle=" + kTitle + "\nBackupCopies=2\n");
+  const std::string catalogue = sample_.CataloguePath();
+  const std::string report_path = empty_.File("compte-rendu.json");
+  std::vector<std::string> outputs;
+  for (int run = 0; run < 3; ++run) {
+    ProcessResult result = Run(WithIni({"--yes", "--report=" + report_path}));
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    outputs.push_back(result.out);
+  }
+  const nlohmann::json report = nlohmann::json::parse(ReadBytes(report_path));
+  ASSERT_EQ(report["copies_deleted"].size(), 1u) << report.dump();
+  const std::string deleted = report["copies_deleted"][0];
+  EXPECT_TRUE(deleted.starts_with(catalogue + ".copie-")) << deleted;
+  EXPECT_NE(outputs[2].find("Copie de sauvegarde supprimée : " + deleted + "\n"), std::string::npos)
+      << outputs[2];
+  EXPECT_EQ(outputs[1].find("Copie de sauvegarde supprimée"), std::string::npos) << outputs[1];
+  EXPECT_FALSE(std::filesystem::exists(deleted));
+  EXPECT_TRUE(std::filesystem::exists(catalogue + ".avant-34"));
+
+  ProcessResult too_far = Run(WithIni({"--restore=3", "--yes"}));
+  EXPECT_EQ(too_far.status, 1);
+  EXPECT_NE(too_far.err.find("Il n'y a pas de copie N° 3 : il y en a 2."), std::string::npos)
+      << too_far.out << too_far.err;
+
+  ProcessResult second = Run(WithIni({"--restore=1", "--yes"}));
+  EXPECT_EQ(second.status, 0) << second.out << second.err;
+  EXPECT_NE(second.out.find("Copie choisie : 1, " + catalogue + ".copie-"), std::string::npos)
+      << second.out;
+  EXPECT_EQ(LastUpdate(), "34\n");  // the copy of the third run: a catalogue at 34
+}
+
+// SQLite's own verdict on a file, read as any other program would.
+std::string IntegrityCheck(const std::string& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  std::string verdict;
+  sqlite3_exec(
+      db, "PRAGMA integrity_check",
+      [](void* out, int, char** values, char**) {
+        *static_cast<std::string*>(out) += values[0] ? values[0] : "NULL";
+        return 0;
+      },
+      &verdict, nullptr);
+  sqlite3_close(db);
+  return verdict;
+}
+
+// The program killed (SIGKILL) at moments spread over its restore of a
+// 16 MB copy (a few seconds here, most of them the password checks): each time the catalogue is, for SQLite, either the one of
+// before or the copy.
+TEST_F(ProgramTest, ARestoreKilledAtAnyMomentLeavesTheCatalogueAsBeforeOrAsTheCopy) {
+  const std::string catalogue = sample_.CataloguePath();
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(catalogue.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE Lest(x); INSERT INTO Lest VALUES (zeroblob(16000000))",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  ProcessResult run = Run(WithIni({"--yes"}));
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const std::string copy_checksum = DatabaseChecksum(catalogue + ".avant-34");
+  const std::string updated = ReadBytes(catalogue);
+  const std::string updated_checksum = DatabaseChecksum(catalogue);
+  ASSERT_NE(copy_checksum, updated_checksum);
+  std::map<std::string, int> seen;
+  for (int delay = 0; delay <= 4000; delay += 250) {
+    SCOPED_TRACE("killed after " + std::to_string(delay) + " ms");
+    testing::WriteBytes(catalogue, updated);
+    std::filesystem::remove(catalogue + "-journal");
+    {
+      testing::BackgroundProcess restore(
+          "/bin/sh",
+          {"-c", "exec \"$0\" --restore --yes --ini \"$1\" >/dev/null 2>&1", program_,
+           sample_.IniPath()});
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    }
+    EXPECT_EQ(IntegrityCheck(catalogue), "ok");
+    const std::string now = DatabaseChecksum(catalogue);
+    EXPECT_TRUE(now == updated_checksum || now == copy_checksum);
+    ++seen[now == updated_checksum ? "avant" : "copie"];
+  }
+  std::cout << "avant : " << seen["avant"] << ", copie : " << seen["copie"] << '\n';
+}
+
+// Root writes anything: the program runs as nobody on a catalogue it may only
+// read. The restore is refused with the reason and the catalogue stays whole.
+TEST_F(ProgramTest, ARestoreOverAReadOnlyCatalogueIsRefusedAndLeavesItAsItWas) {
+  if (geteuid() != 0) GTEST_SKIP() << "dropping to nobody needs root";
+  ProcessResult run = Run(WithIni({"--yes"}));
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const std::string catalogue = sample_.CataloguePath();
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(sample_.Root())) {
+    chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644);
+  }
+  chmod(sample_.Root().c_str(), 0755);
+  chmod(catalogue.c_str(), 0444);
+  chmod(program_.c_str(), 0755);
+  const std::string before = ReadBytes(catalogue);
+
+  ProcessResult restore = RunProcess(
+      "/usr/bin/setpriv",
+      {"--reuid=nobody", "--regid=nogroup", "--clear-groups", program_, "--restore", "--yes",
+       "--ini", sample_.IniPath()},
+      {{"HOME", "/nonexistent"}, {"XDG_CONFIG_HOME", empty_.File("config")},
+       {"XDG_CONFIG_DIRS", empty_.File("shared")}, {"PATH", "/usr/bin:/bin"}});
+
+  EXPECT_EQ(restore.status, 1) << restore.out << restore.err;
+  EXPECT_NE(restore.err.find("Impossible de remettre en place la copie " + catalogue +
+                             ".avant-34 sur " + catalogue + ".\nErreur No  3027"),
+            std::string::npos)
+      << restore.err;
+  EXPECT_NE(restore.err.find("La base de données est restée telle qu'elle était."),
+            std::string::npos);
+  EXPECT_TRUE(ReadBytes(catalogue) == before);
 }
 
 TEST_F(ProgramTest, EveryRunKeepsItsReportAndHistoryListsThem) {

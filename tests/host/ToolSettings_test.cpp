@@ -58,5 +58,30 @@ TEST(ReadToolSettingsTest, OnlyBackupZeroTurnsTheBackupOff) {
   }
 }
 
+TEST(ReadToolSettingsTest, BackupCopiesTakesAWholeNumberFromOneToNinetyNine) {
+  const struct {
+    std::optional<std::string> content;
+    int copies;
+  } cases[] = {
+      {std::nullopt, 3},
+      {"[Settings]\nBackupCopies=5\n", 5},
+      {"[Settings]\nbackupcopies = 1 \n", 1},
+      {"[Settings]\nBackupCopies=99\n", 99},
+      {"[Settings]\nBackupCopies=0\n", 3},
+      {"[Settings]\nBackupCopies=100\n", 3},
+      {"[Settings]\nBackupCopies=-2\n", 3},
+      {"[Settings]\nBackupCopies=2.5\n", 3},
+      {"[Settings]\nBackupCopies=deux\n", 3},
+      {"[Settings]\nBackupCopies=\n", 3},
+      {"[Files]\nBackupCopies=7\n", 3},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    if (c.content) WriteTextFile(dir.path() / "kalimo-update.ini", *c.content);
+    EXPECT_EQ(ReadToolSettings((dir.path() / "kalimo-update.ini").string()).backup_copies, c.copies)
+        << c.content.value_or("none");
+  }
+}
+
 }  // namespace
 }  // namespace kalimo

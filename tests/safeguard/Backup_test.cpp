@@ -1,8 +1,10 @@
-// The copy made before the first write: the very bytes of the catalogue,
-// older copies moved up, and no copy (and no run) when the disk is full.
+// The copy made before the first write: the very bytes of the catalogue with
+// its record, the original kept, a few copies kept, and no copy (and no run)
+// when the disk is full.
 #include "safeguard/Backup.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 
@@ -10,6 +12,10 @@
 #include "SampleInstallationFixture.h"
 #include "SmallDisk.h"
 #include "catalogue/Engine.h"
+#include "dataupdate/DataUpdate.h"
+#include "safeguard/CopyRecord.h"
+#include "safeguard/Restore.h"
+#include "schema/SchemaUpgrade.h"
 #include "ui/RecordingUi.h"
 
 namespace kalimo {
@@ -32,13 +38,23 @@ void ChangeCatalogue(const std::string& path, const std::string& address) {
   catalogue.Close();
 }
 
+// A table of zeros that makes the catalogue `bytes` larger.
+void GrowCatalogue(const std::string& path, int bytes) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  const std::string sql =
+      "CREATE TABLE Lest(x); INSERT INTO Lest VALUES (zeroblob(" + std::to_string(bytes) + "))";
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
+
 TEST(BackupTest, CopiesTheVeryBytesOfTheCatalogueBesideItWithProgress) {
   SampleInstallation sample({.scale = 1, .password = kPassword});
   const std::string catalogue = sample.CataloguePath();
   const auto before = FactsOf(catalogue);
   RecordingUi ui;
 
-  ASSERT_TRUE(BackupCatalogue(ui, catalogue, kPassword, 34));
+  ASSERT_TRUE(BackupCatalogue(ui, catalogue, kPassword, 34, 3).made);
 
   EXPECT_EQ(BackupPath(catalogue, 34), catalogue + ".avant-34");
   EXPECT_TRUE(ReadBytes(catalogue + ".avant-34") == before.bytes);
@@ -52,20 +68,87 @@ TEST(BackupTest, CopiesTheVeryBytesOfTheCatalogueBesideItWithProgress) {
   EXPECT_TRUE(ui.Lines({"message", "beep"}).empty());
 }
 
-TEST(BackupTest, OlderCopiesMoveUpOneNumber) {
+// Retries of a run that failed: the catalogue stays below the release, and
+// each run adds a copy of it half-updated. The copy of before the first run
+// stays, the others do not pile up, and each one deleted is named.
+TEST(BackupTest, TheOriginalIsKeptThroughRetriesAndCopiesDoNotPileUp) {
   SampleInstallation sample({.scale = 0, .password = kPassword});
   const std::string catalogue = sample.CataloguePath();
-  std::vector<std::string> states;
-  for (const char* address : {"un", "deux", "trois"}) {
-    ChangeCatalogue(catalogue, address);
-    states.push_back(ReadBytes(catalogue));
-    RecordingUi ui;
-    ASSERT_TRUE(BackupCatalogue(ui, catalogue, kPassword, 34));
+  const std::string original = ReadBytes(catalogue);
+  std::vector<std::string> made;
+  std::vector<std::string> deleted;
+  RecordingUi ui;
+  for (const char* address : {"", "un", "deux", "trois"}) {
+    if (*address != '\0') ChangeCatalogue(catalogue, address);
+    const BackupOutcome outcome = BackupCatalogue(ui, catalogue, kPassword, 34, 2);
+    ASSERT_TRUE(outcome.made);
+    EXPECT_TRUE(ReadBytes(outcome.copy_path) == ReadBytes(catalogue));
+    made.push_back(outcome.copy_path);
+    deleted.insert(deleted.end(), outcome.deleted.begin(), outcome.deleted.end());
   }
-  EXPECT_TRUE(ReadBytes(catalogue + ".avant-34") == states[2]);
-  EXPECT_TRUE(ReadBytes(catalogue + ".avant-34.1") == states[1]);
-  EXPECT_TRUE(ReadBytes(catalogue + ".avant-34.2") == states[0]);
-  EXPECT_FALSE(fs::exists(catalogue + ".avant-34.3"));
+  EXPECT_EQ(made[0], catalogue + ".avant-34");
+  for (std::size_t i = 1; i < made.size(); ++i) {
+    EXPECT_TRUE(made[i].starts_with(catalogue + ".copie-")) << made[i];
+  }
+  EXPECT_EQ(deleted, (std::vector<std::string>{made[1], made[2]}));
+  const std::vector<BackupCopy> copies = ListBackupCopies(catalogue);
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_EQ(copies[0].path, made[3]);
+  EXPECT_FALSE(copies[0].original);
+  EXPECT_EQ(copies[1].path, made[0]);
+  EXPECT_TRUE(copies[1].original);
+  EXPECT_EQ(DefaultCopyChoice(copies), 1u);
+  EXPECT_TRUE(ReadBytes(made[0]) == original);
+  for (const std::string& gone : deleted) {
+    EXPECT_FALSE(fs::exists(gone));
+    EXPECT_FALSE(fs::exists(gone + ".info"));
+  }
+  const std::vector<std::string> labels = ui.Lines({"label"});
+  for (const std::string& gone : deleted) {
+    EXPECT_NE(std::find(labels.begin(), labels.end(),
+                        "label Status1 = Copie de sauvegarde supprimée : " + gone),
+              labels.end())
+        << gone;
+  }
+}
+
+TEST(BackupTest, ACatalogueAlreadyAtTheReleaseIsCopiedUnderADatedName) {
+  SampleInstallation sample({.scale = 0, .password = kPassword});
+  const std::string catalogue = sample.CataloguePath();
+  RecordingUi ui;
+  ASSERT_TRUE(BackupCatalogue(ui, catalogue, kPassword, 34, 3).made);
+  ASSERT_TRUE(RunSchemaUpgrade(ui, sample.IniPath(), kPassword));
+  ASSERT_TRUE(RunDataUpdate({ui, sample.IniPath(), sample.ReleasePath(), kPassword}));
+
+  const BackupOutcome second = BackupCatalogue(ui, catalogue, kPassword, 34, 3);
+  ASSERT_TRUE(second.made);
+  EXPECT_TRUE(second.copy_path.starts_with(catalogue + ".copie-")) << second.copy_path;
+  const std::vector<BackupCopy> copies = ListBackupCopies(catalogue);
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_EQ(copies[0].path, second.copy_path);
+  EXPECT_EQ(copies[0].last_update, 34);
+  EXPECT_FALSE(copies[0].original);
+  EXPECT_EQ(copies[1].path, catalogue + ".avant-34");
+  EXPECT_TRUE(copies[1].original);
+}
+
+TEST(BackupTest, TheRecordTellsWhatTheCopyIs) {
+  SampleInstallation sample({.scale = 0, .password = kPassword});
+  const std::string catalogue = sample.CataloguePath();
+  RecordingUi ui;
+  const std::time_t start = std::time(nullptr);
+  const BackupOutcome outcome = BackupCatalogue(ui, catalogue, kPassword, 34, 3);
+  ASSERT_TRUE(outcome.made);
+  const std::optional<CopyRecord> record = ReadCopyRecord(outcome.copy_path);
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->source, fs::canonical(catalogue).string());
+  EXPECT_EQ(record->release, std::nullopt);
+  EXPECT_EQ(record->size, fs::file_size(catalogue));
+  EXPECT_EQ(record->checksum, DatabaseChecksum(catalogue));
+  EXPECT_EQ(record->checksum.size(), 64u);
+  EXPECT_GE(record->made, start);
+  EXPECT_EQ(record->program_version, KALIMO_VERSION);
+  EXPECT_TRUE(record->original);
 }
 
 TEST(BackupTest, FullDiskMeansNoCopyAndAnUntouchedCatalogue) {
@@ -79,7 +162,7 @@ TEST(BackupTest, FullDiskMeansNoCopyAndAnUntouchedCatalogue) {
   const auto before = FactsOf(catalogue);
   RecordingUi ui;
 
-  EXPECT_FALSE(BackupCatalogue(ui, catalogue, kPassword, 34));
+  EXPECT_FALSE(BackupCatalogue(ui, catalogue, kPassword, 34, 3).made);
 
   const std::vector<std::string> shown = ui.Lines({"message", "beep"});
   ASSERT_EQ(shown.size(), 2u);
@@ -93,27 +176,49 @@ TEST(BackupTest, FullDiskMeansNoCopyAndAnUntouchedCatalogue) {
   EXPECT_FALSE(fs::exists(catalogue + ".avant-34.partiel"));
 }
 
-TEST(BackupTest, OldestCopiesGoWhileTheDiskLacksRoom) {
+// A disk that holds the catalogue, its original copy and one later copy:
+// the later copy goes to make room, never the original. With less room
+// still, the run stops and nothing is deleted.
+TEST(BackupTest, ASmallDiskChoosesWhatGoesAndNeverTheOriginal) {
   SampleInstallation sample({.scale = 1, .password = kPassword});
   const std::uintmax_t size = fs::file_size(sample.CataloguePath());
-  // The catalogue and two older copies fill it; one older copy must go.
-  SmallDisk disk(3 * size + kBackupMargin + kBackupMargin / 2);
-  if (!disk.Mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
-  const std::string catalogue = disk.File("Kalimo.mdb");
-  fs::copy_file(sample.CataloguePath(), catalogue);
-  WriteBytes(catalogue + ".avant-34", ReadBytes(catalogue));
-  ChangeCatalogue(catalogue, "plus ancienne");
-  fs::rename(catalogue + ".avant-34", catalogue + ".avant-34.1");
-  WriteBytes(catalogue + ".avant-34", ReadBytes(catalogue));
-  const std::string newer = ReadBytes(catalogue + ".avant-34");
-  ChangeCatalogue(catalogue, "actuelle");
-  RecordingUi ui;
+  for (const bool room_enough : {true, false}) {
+    SCOPED_TRACE(room_enough ? "room once a copy goes" : "no room even then");
+    SmallDisk disk(3 * size + kBackupMargin + (room_enough ? size / 2 : 0) + 64 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    const std::string catalogue = disk.File("Kalimo.mdb");
+    fs::copy_file(sample.CataloguePath(), catalogue);
+    RecordingUi setup;
+    const BackupOutcome original = BackupCatalogue(setup, catalogue, kPassword, 34, 5);
+    ASSERT_TRUE(original.made);
+    ChangeCatalogue(catalogue, "plus tard");
+    const BackupOutcome later = BackupCatalogue(setup, catalogue, kPassword, 34, 5);
+    ASSERT_TRUE(later.made) << ::testing::PrintToString(setup.Transcript());
+    ChangeCatalogue(catalogue, "actuelle");
+    if (!room_enough) GrowCatalogue(catalogue, 200 * 1024);
+    const auto before = FactsOf(catalogue);
+    RecordingUi ui;
 
-  ASSERT_TRUE(BackupCatalogue(ui, catalogue, kPassword, 34)) << ::testing::PrintToString(ui.Transcript());
+    const BackupOutcome outcome = BackupCatalogue(ui, catalogue, kPassword, 34, 5);
 
-  EXPECT_TRUE(ReadBytes(catalogue + ".avant-34") == ReadBytes(catalogue));
-  EXPECT_TRUE(ReadBytes(catalogue + ".avant-34.1") == newer);
-  EXPECT_FALSE(fs::exists(catalogue + ".avant-34.2"));
+    EXPECT_EQ(outcome.made, room_enough) << ::testing::PrintToString(ui.Transcript());
+    EXPECT_TRUE(ReadBytes(original.copy_path).size() == size);
+    EXPECT_TRUE(FactsOf(catalogue) == before);
+    if (room_enough) {
+      EXPECT_EQ(outcome.deleted, std::vector<std::string>{later.copy_path});
+      EXPECT_FALSE(fs::exists(later.copy_path));
+      EXPECT_TRUE(ReadBytes(outcome.copy_path) == before.bytes);
+    } else {
+      EXPECT_TRUE(outcome.deleted.empty());
+      EXPECT_TRUE(fs::exists(later.copy_path));
+      const std::vector<std::string> shown = ui.Lines({"message"});
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_NE(shown[0].find("Il n'y a pas assez de place sur le disque"), std::string::npos);
+      EXPECT_NE(shown[0].find("La copie " + original.copy_path + " est gardée"), std::string::npos)
+          << shown[0];
+      EXPECT_NE(shown[0].find("Aucune copie n'a été supprimée."), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

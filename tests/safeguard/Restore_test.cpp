@@ -1,57 +1,400 @@
-// Putting back the copy made before a run gives the very file of before.
+// Putting a copy back goes through SQLite: the catalogue ends as it was or as
+// the copy, never damaged, and a copy that is not what its record says is
+// refused with the catalogue untouched.
 #include "safeguard/Restore.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "FailingVfs.h"
 #include "FileFacts.h"
 #include "SampleInstallationFixture.h"
+#include "TempDir.h"
+#include "catalogue/Database.h"
+#include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
 #include "dataupdate/DataUpdate.h"
 #include "safeguard/Backup.h"
+#include "safeguard/CopyRecord.h"
 #include "schema/SchemaUpgrade.h"
 #include "ui/RecordingUi.h"
 
 namespace kalimo {
 namespace {
 
+namespace fs = std::filesystem;
+using testing::FactsOf;
+using testing::FailingVfs;
+using testing::Fault;
+using testing::FaultCall;
 using testing::ReadBytes;
 using testing::SampleInstallation;
 using testing::WriteBytes;
 
 constexpr const char* kPassword = "mot-de-passe";
+constexpr int kKept = 3;
 
-TEST(RestoreTest, BackupRunAndRestoreGiveTheCatalogueOfBefore) {
+// SQLite's own verdict, read as any other program would (a hot journal is rolled back).
+std::string IntegrityCheck(const std::string& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  std::string verdict;
+  sqlite3_exec(
+      db, "PRAGMA integrity_check",
+      [](void* out, int, char** values, char**) {
+        *static_cast<std::string*>(out) += values[0] ? values[0] : "NULL";
+        return 0;
+      },
+      &verdict, nullptr);
+  sqlite3_close(db);
+  return verdict;
+}
+
+void ChangeCatalogue(const std::string& path, const std::string& address) {
+  Database catalogue = Engine::OpenDatabase(path, {}, Engine::ConnectString(kPassword));
+  catalogue.Execute("UPDATE Labos SET [Adresse Labo] = ?", {Value(address)});
+  catalogue.Close();
+}
+
+// The copy put back as the tool does: checked, then written through SQLite.
+bool Restore(const BackupCopy& copy, const std::string& catalogue, const std::string& release) {
+  Database source = OpenCopyToPutBack(copy, catalogue, release, kPassword);
+  return PutBackCopy(source, catalogue, kPassword, {});
+}
+
+// The bytes that differ between two files of the same size, by offset.
+std::vector<std::size_t> DifferingOffsets(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    if (a[i] != b[i]) offsets.push_back(i);
+  }
+  return offsets;
+}
+
+TEST(RestoreTest, BackupRunAndRestoreGiveTheCatalogueOfBeforePageForPage) {
   SampleInstallation sample({.scale = 1, .password = kPassword});
   const std::string catalogue = sample.CataloguePath();
   const std::string before = ReadBytes(catalogue);
+  const std::string before_checksum = DatabaseChecksum(catalogue);
   RecordingUi ui;
-  ASSERT_TRUE(BackupCatalogue(ui, catalogue, kPassword, 34));
+  ASSERT_TRUE(BackupCatalogue(ui, catalogue, kPassword, 34, kKept).made);
   ASSERT_TRUE(RunSchemaUpgrade(ui, sample.IniPath(), kPassword));
   ASSERT_TRUE(RunDataUpdate({ui, sample.IniPath(), sample.ReleasePath(), kPassword}));
-  ASSERT_FALSE(ReadBytes(catalogue) == before);
-  // A journal left by a killed run must not be played over the copy.
-  WriteBytes(catalogue + "-journal", std::string(4096, 'x'));
+  ASSERT_NE(DatabaseChecksum(catalogue), before_checksum);
 
-  const std::optional<BackupCopy> copy = FindBackupCopy(catalogue, kPassword, 34);
-  ASSERT_TRUE(copy.has_value());
-  EXPECT_EQ(copy->path, catalogue + ".avant-34");
-  EXPECT_EQ(copy->last_update, std::nullopt);  // release 33 has no LastUpdate field
-  EXPECT_GT(copy->made, 0);
-  PutBackCopy(*copy, catalogue);
+  const std::vector<BackupCopy> copies = ListBackupCopies(catalogue);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].path, catalogue + ".avant-34");
+  EXPECT_EQ(copies[0].last_update, std::nullopt);  // release 33 has no LastUpdate field
+  EXPECT_TRUE(copies[0].original);
+  EXPECT_EQ(copies[0].size, before.size());
+  EXPECT_GT(copies[0].made, 0);
+  ASSERT_TRUE(Restore(copies[0], catalogue, sample.ReleasePath()));
 
-  EXPECT_TRUE(ReadBytes(catalogue) == before);
-  EXPECT_FALSE(std::filesystem::exists(catalogue + "-journal"));
+  EXPECT_EQ(DatabaseChecksum(catalogue), before_checksum);
+  EXPECT_EQ(IntegrityCheck(catalogue), "ok");
+  const std::string after = ReadBytes(catalogue);
+  ASSERT_EQ(after.size(), before.size());
+  // SQLite advances its change counters, so that every program that has the
+  // catalogue open sees it changed; every other byte is the copy's.
+  for (std::size_t offset : DifferingOffsets(after, before)) {
+    EXPECT_TRUE((offset >= 24 && offset < 28) || (offset >= 40 && offset < 44) ||
+                (offset >= 92 && offset < 100))
+        << offset;
+  }
+  EXPECT_FALSE(fs::exists(catalogue + "-journal"));
 }
 
-TEST(RestoreTest, NoCopyIsNothingAndADamagedCopyIsRefused) {
+// A catalogue the copy must not replace: each case makes the chosen copy
+// something else, and the catalogue stays byte for byte as it was.
+TEST(RestoreTest, ACopyThatIsNotWhatItsRecordSaysIsRefusedNamingWhy) {
+  struct Case {
+    const char* what;
+    std::function<void(const SampleInstallation&, const std::string& copy)> spoil;
+    const char* reason;
+  };
+  auto empty_database = [](const std::string& path) {
+    Engine::CreateDatabase(path, kPassword).Close();
+  };
+  // Another file in the copy's place, with a record made to match it.
+  auto recorded = [](const std::string& copy, const std::string& catalogue) {
+    CopyRecord record = *ReadCopyRecord(copy);
+    record.size = fs::file_size(copy);
+    record.checksum = DatabaseChecksum(copy);
+    WriteCopyRecord(copy, record);
+    static_cast<void>(catalogue);
+  };
+  const std::vector<Case> cases = {
+      {"symlink to the release",
+       [](const SampleInstallation& s, const std::string& copy) {
+         fs::remove(copy);
+         fs::create_symlink(s.ReleasePath(), copy);
+       },
+       "c'est un lien symbolique, pas une copie."},
+      {"no record",
+       [](const SampleInstallation&, const std::string& copy) { fs::remove(RecordPath(copy)); },
+       "manque ou est illisible"},
+      {"record of another catalogue",
+       [](const SampleInstallation&, const std::string& copy) {
+         CopyRecord record = *ReadCopyRecord(copy);
+         record.source = "/ailleurs/Kalimo.mdb";
+         WriteCopyRecord(copy, record);
+       },
+       "c'est la copie d'une autre base de données (/ailleurs/Kalimo.mdb)."},
+      {"bytes changed since",
+       [](const SampleInstallation&, const std::string& copy) {
+         std::string bytes = ReadBytes(copy);
+         bytes[bytes.size() - 10] ^= 0x55;
+         WriteBytes(copy, bytes);
+       },
+       "(somme de contrôle)"},
+      {"release copied in its place, recorded",
+       [&](const SampleInstallation& s, const std::string& copy) {
+         fs::copy_file(s.ReleasePath(), copy, fs::copy_options::overwrite_existing);
+         recorded(copy, s.CataloguePath());
+       },
+       "c'est la base de données de la mise à jour."},
+      {"empty database, recorded",
+       [&](const SampleInstallation& s, const std::string& copy) {
+         fs::remove(copy);
+         empty_database(copy);
+         recorded(copy, s.CataloguePath());
+       },
+       "ce n'est pas un catalogue : la table Labos manque."},
+      {"foreign file, recorded",
+       [&](const SampleInstallation& s, const std::string& copy) {
+         WriteBytes(copy, std::string(8192, 'k'));
+         recorded(copy, s.CataloguePath());
+       },
+       "elle a changé depuis qu'elle a été faite (taille ou en-tête)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SampleInstallation sample({.scale = 0, .password = kPassword});
+    const std::string catalogue = sample.CataloguePath();
+    RecordingUi ui;
+    ASSERT_TRUE(BackupCatalogue(ui, catalogue, kPassword, 34, kKept).made);
+    ChangeCatalogue(catalogue, "après la copie");
+    const std::vector<BackupCopy> copies = ListBackupCopies(catalogue);
+    ASSERT_EQ(copies.size(), 1u);
+    c.spoil(sample, copies[0].path);
+    const auto before = FactsOf(catalogue);
+    try {
+      Restore(copies[0], catalogue, sample.ReleasePath());
+      ADD_FAILURE() << "not refused";
+    } catch (const CopyRefused& refusal) {
+      EXPECT_NE(std::string(refusal.what()).find(c.reason), std::string::npos) << refusal.what();
+    }
+    EXPECT_TRUE(FactsOf(catalogue) == before);
+  }
+}
+
+TEST(RestoreTest, TheReleaseItselfRecordedAsACopyIsRefused) {
   SampleInstallation sample({.scale = 0, .password = kPassword});
   const std::string catalogue = sample.CataloguePath();
-  EXPECT_FALSE(FindBackupCopy(catalogue, kPassword, 34).has_value());
+  BackupCopy copy;
+  copy.path = sample.ReleasePath();
+  CopyRecord record;
+  record.source = SourcePath(catalogue);
+  record.size = fs::file_size(copy.path);
+  record.checksum = DatabaseChecksum(copy.path);
+  WriteCopyRecord(copy.path, record);
+  const auto before = FactsOf(catalogue);
+  EXPECT_THROW(Restore(copy, catalogue, sample.ReleasePath()), CopyRefused);
+  EXPECT_TRUE(FactsOf(catalogue) == before);
+}
 
-  WriteBytes(catalogue + ".avant-34", ReadBytes(catalogue).substr(0, 5000));
-  EXPECT_THROW(FindBackupCopy(catalogue, kPassword, 34), EngineError);
+// Another connection inside a write transaction: the restore waits the busy
+// timeout, then gives up with 3260, and the catalogue stays sound and as it was.
+TEST(RestoreTest, AWriteTransactionHeldElsewhereRefusesTheRestore) {
+  SampleInstallation sample({.scale = 0, .password = kPassword});
+  const std::string catalogue = sample.CataloguePath();
+  RecordingUi ui;
+  ASSERT_TRUE(BackupCatalogue(ui, catalogue, kPassword, 34, kKept).made);
+  ChangeCatalogue(catalogue, "après la copie");
+  const std::string before = DatabaseChecksum(catalogue);
+  const std::vector<BackupCopy> copies = ListBackupCopies(catalogue);
+
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(catalogue.c_str(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; UPDATE Labos SET [Adresse Labo] = 'en cours';",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  try {
+    Restore(copies[0], catalogue, sample.ReleasePath());
+    ADD_FAILURE() << "not refused";
+  } catch (const EngineError& error) {
+    EXPECT_EQ(error.Number(), errors::kDatabaseLocked);
+  }
+  ASSERT_EQ(sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(writer);
+  EXPECT_EQ(IntegrityCheck(catalogue), "ok");
+  EXPECT_EQ(DatabaseChecksum(catalogue), before);
+}
+
+// A writer that commits within the busy wait: the restore waits for it, then
+// puts the copy back over what it wrote.
+TEST(RestoreTest, AWriteTransactionThatEndsSoonIsWaitedFor) {
+  SampleInstallation sample({.scale = 0, .password = kPassword});
+  const std::string catalogue = sample.CataloguePath();
+  RecordingUi ui;
+  ASSERT_TRUE(BackupCatalogue(ui, catalogue, kPassword, 34, kKept).made);
+  const std::string copy_checksum = DatabaseChecksum(catalogue);
+  const std::vector<BackupCopy> copies = ListBackupCopies(catalogue);
+
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(catalogue.c_str(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; UPDATE Labos SET [Adresse Labo] = 'écrit';",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  std::thread committer([writer] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  const bool done = Restore(copies[0], catalogue, sample.ReleasePath());
+  committer.join();
+  sqlite3_close(writer);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(IntegrityCheck(catalogue), "ok");
+  EXPECT_EQ(DatabaseChecksum(catalogue), copy_checksum);
+}
+
+// A disk that stops writing at a point spread over the restore's writes (the
+// process dies there: nothing after it reaches the disk, not even the
+// rollback): reopened, the catalogue is either the one before or the copy.
+TEST(RestoreTest, ARestoreCutAtAnyWriteLeavesTheCatalogueAsBeforeOrAsTheCopy) {
+  SampleInstallation sample({.scale = 1, .password = kPassword});
+  const std::string catalogue = sample.CataloguePath();
+  RecordingUi ui;
+  ASSERT_TRUE(BackupCatalogue(ui, catalogue, kPassword, 34, kKept).made);
+  const std::string copy_checksum = DatabaseChecksum(catalogue);
+  ASSERT_TRUE(RunSchemaUpgrade(ui, sample.IniPath(), kPassword));
+  ASSERT_TRUE(RunDataUpdate({ui, sample.IniPath(), sample.ReleasePath(), kPassword}));
+  const std::string updated = ReadBytes(catalogue);
+  const std::string updated_checksum = DatabaseChecksum(catalogue);
+  const BackupCopy copy = ListBackupCopies(catalogue).at(0);
+
+  int writes = 0;
+  {
+    FailingVfs counting;
+    ASSERT_TRUE(Restore(copy, catalogue, sample.ReleasePath()));
+    writes = counting.Calls(FaultCall::kWrite);
+  }
+  ASSERT_GT(writes, 20);
+  int as_before = 0;
+  int as_copy = 0;
+  for (int code : {SQLITE_IOERR, SQLITE_FULL}) {
+    for (int step = 0; step < 9; ++step) {
+      const int nth = 1 + step * (writes - 1) / 8;
+      SCOPED_TRACE("write " + std::to_string(nth) + " of " + std::to_string(writes));
+      WriteBytes(catalogue, updated);
+      fs::remove(catalogue + "-journal");
+      {
+        FailingVfs vfs({.call = FaultCall::kWrite, .nth = nth, .code = code, .sticky = true});
+        EXPECT_THROW(Restore(copy, catalogue, sample.ReleasePath()), EngineError);
+      }
+      EXPECT_EQ(IntegrityCheck(catalogue), "ok");
+      const std::string now = DatabaseChecksum(catalogue);
+      EXPECT_TRUE(now == updated_checksum || now == copy_checksum);
+      (now == updated_checksum ? as_before : as_copy) += 1;
+    }
+  }
+  // The last write is the journal's removal after the commit: the file holds the copy then.
+  EXPECT_GT(as_before, 0);
+}
+
+// A writer killed inside its transaction leaves a hot journal beside the real
+// file of a symlinked catalogue; the restore through the link rolls it back
+// before writing the copy.
+TEST(RestoreTest, ASymlinkedCatalogueWithAHotJournalGetsTheCopy) {
+  SampleInstallation sample({.scale = 1, .password = kPassword});
+  testing::TempDir elsewhere;
+  const std::string real = sample.CataloguePath();
+  const std::string link = elsewhere.File("Kalimo.mdb");
+  fs::create_symlink(real, link);
+  RecordingUi ui;
+  ASSERT_TRUE(BackupCatalogue(ui, link, kPassword, 34, kKept).made);
+  const std::string copy_checksum = DatabaseChecksum(real);
+  ChangeCatalogue(real, "avant le plantage");
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open(link.c_str(), &db);
+    // A tiny cache: the changed pages are written to the file before the commit.
+    sqlite3_exec(db,
+                 "PRAGMA cache_size = 2; BEGIN; UPDATE Labos SET [Adresse Labo] = "
+                 "hex(randomblob(200)); UPDATE Remedes SET [Nom Remede] = [Nom Remede] || 'x';",
+                 nullptr, nullptr, nullptr);
+    _exit(0);  // dies inside the transaction
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  // SQLite names the journal after the real file, not after the link.
+  ASSERT_TRUE(fs::exists(real + "-journal"));
+  EXPECT_FALSE(fs::exists(link + "-journal"));
+
+  const std::vector<BackupCopy> copies = ListBackupCopies(link);
+  ASSERT_EQ(copies.size(), 1u);
+  ASSERT_TRUE(Restore(copies[0], link, sample.ReleasePath()));
+  EXPECT_FALSE(fs::exists(real + "-journal"));
+  EXPECT_EQ(IntegrityCheck(real), "ok");
+  EXPECT_EQ(DatabaseChecksum(real), copy_checksum);
+}
+
+// A catalogue kept in write-ahead-log mode: its copy is made in rollback
+// mode, and reading it or putting it back leaves no -wal or -shm file.
+TEST(RestoreTest, ACatalogueInWalModeLeavesNoLogBesideItOrItsCopy) {
+  SampleInstallation sample({.scale = 0, .password = kPassword});
+  const std::string catalogue = sample.CataloguePath();
+  {
+    sqlite3* db = nullptr;
+    sqlite3_open(catalogue.c_str(), &db);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  ASSERT_EQ(ReadBytes(catalogue)[18], 2);
+  const std::string before = DatabaseChecksum(catalogue);
+  RecordingUi ui;
+  ASSERT_TRUE(BackupCatalogue(ui, catalogue, kPassword, 34, kKept).made);
+  ChangeCatalogue(catalogue, "après la copie");
+  const std::vector<BackupCopy> copies = ListBackupCopies(catalogue);
+  ASSERT_EQ(copies.size(), 1u);
+  ASSERT_TRUE(Restore(copies[0], catalogue, sample.ReleasePath()));
+  EXPECT_EQ(ReadBytes(copies[0].path)[18], 1);
+  for (const std::string& path : {catalogue, copies[0].path}) {
+    EXPECT_FALSE(fs::exists(path + "-wal")) << path;
+    EXPECT_FALSE(fs::exists(path + "-shm")) << path;
+  }
+  EXPECT_EQ(DatabaseChecksum(catalogue), before);
+  EXPECT_EQ(IntegrityCheck(catalogue), "ok");
+}
+
+// A commit killed between the journal's removal and the truncation leaves a
+// tail SQLite ignores: the checksum reads the database as SQLite does.
+TEST(RestoreTest, TheChecksumReadsTheDatabaseAsSqliteDoes) {
+  SampleInstallation sample({.scale = 0, .password = kPassword});
+  const std::string catalogue = sample.CataloguePath();
+  const std::string bytes = ReadBytes(catalogue);
+  const std::string checksum = DatabaseChecksum(catalogue);
+  WriteBytes(catalogue, bytes + std::string(8192, 'q'));
+  EXPECT_EQ(DatabaseChecksum(catalogue), checksum);
+  std::string changed = bytes;
+  changed[bytes.size() - 100] ^= 1;
+  WriteBytes(catalogue, changed);
+  EXPECT_NE(DatabaseChecksum(catalogue), checksum);
+  std::string counters = bytes;
+  counters[27] ^= 1;
+  counters[95] ^= 1;
+  WriteBytes(catalogue, counters);
+  EXPECT_EQ(DatabaseChecksum(catalogue), checksum);
 }
 
 TEST(RestoreTest, CopyDateIsWrittenTheFrenchWay) {

@@ -18,6 +18,7 @@ namespace {
 constexpr const char* kStartQuestion = "Démarrer la mise à jour ? [O/n]";
 constexpr const char* kDryRunQuestion = "Démarrer l'essai ? [O/n]";
 constexpr const char* kRestoreQuestion = "Remettre cette copie en place ? [o/N]";
+constexpr const char* kOriginalNote = "copie d'origine, avant la mise à jour N° ";
 constexpr const char* kAnswerHint = "Répondez o (oui) pour démarrer ou n (non) pour annuler.";
 constexpr const char* kCancelled = "Mise à jour annulée.";
 constexpr const char* kRestoreCancelled = "Remise en place annulée.";
@@ -90,6 +91,23 @@ void WriteSchemaChanges(ConsoleUi& ui, const std::vector<std::string>& changes, 
   for (const std::string& change : changes) ui.WriteLine("  " + change);
 }
 
+// One line per copy: number, date, release, size, what it is, path.
+void WriteCopies(ConsoleUi& ui, const std::vector<BackupCopy>& copies) {
+  ui.WriteLine("Copies de sauvegarde (la plus récente d'abord) :");
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    const BackupCopy& copy = copies[i];
+    std::string line = "  " + std::to_string(i + 1) + ". " + CopyDateText(copy.made) + "  " +
+                       (copy.last_update ? "mise à jour N° " + std::to_string(*copy.last_update)
+                                         : std::string("sans numéro de mise à jour")) +
+                       "  " + std::to_string((copy.size + 1023) / 1024) + " Ko";
+    if (copy.original) {
+      line += "  (" + std::string(kOriginalNote) + std::to_string(MainForm::kReleaseNumber) + ")";
+    }
+    ui.WriteLine(line);
+    ui.WriteLine("     " + copy.path);
+  }
+}
+
 // The exit status, after the reports' faults if they could not be written and
 // the output's if part of it was lost.
 int Ending(const MainForm& form, const ConsoleUi& ui, const ConsoleStreams& streams) {
@@ -103,7 +121,7 @@ int Ending(const MainForm& form, const ConsoleUi& ui, const ConsoleStreams& stre
 }  // namespace
 
 int RunConsoleFrontEnd(MainFormOptions options, ConsoleTask task, bool start_without_asking,
-                       const ConsoleStreams& streams) {
+                       const ConsoleStreams& streams, std::optional<std::size_t> restore_copy) {
   const bool dry_run = options.dry_run;
   ConsoleUi ui(streams.out, streams.err, streams.output_is_terminal,
                options.settings.application_title);
@@ -118,10 +136,15 @@ int RunConsoleFrontEnd(MainFormOptions options, ConsoleTask task, bool start_wit
   if (task == ConsoleTask::kRestore) {
     form.RestoreBackup([&](const std::vector<BackupCopy>& copies,
                            std::size_t default_choice) -> std::optional<std::size_t> {
-      ui.ShowInformation(BackupCopyText(copies[default_choice], form.Report().catalogue_path),
-                         kRestoreTitle);
-      if (start_without_asking || Ask(ui, streams, kRestoreQuestion, Answer::kCancel)) {
-        return default_choice;
+      WriteCopies(ui, copies);
+      const std::size_t choice = restore_copy ? *restore_copy - 1 : default_choice;
+      if (choice < copies.size()) {
+        ui.WriteLine("Copie choisie : " + std::to_string(choice + 1) + ", " + copies[choice].path);
+        ui.WriteLine("Elle remplacera " + form.Report().catalogue_path + ".");
+      }
+      if (start_without_asking || choice >= copies.size() ||
+          Ask(ui, streams, kRestoreQuestion, Answer::kCancel)) {
+        return choice;
       }
       return std::nullopt;
     });

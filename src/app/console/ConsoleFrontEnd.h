@@ -4,7 +4,9 @@
 // asks again.
 #pragma once
 
+#include <cstddef>
 #include <istream>
+#include <optional>
 #include <ostream>
 
 #include "app/MainForm.h"
@@ -21,13 +23,16 @@ struct ConsoleStreams {
 
 enum class ConsoleTask {
   kUpdate,   // the update run (or, with MainFormOptions::dry_run, its trial on a copy)
-  kRestore,  // the copy made before the last run put back
+  kRestore,  // a copy of the catalogue put back
 };
 
 // Loads the window's model, runs the start-up checks, tells where the
-// catalogue stands, asks the start question (or, for a restore, the
-// confirmation) unless `start_without_asking`, and returns the exit status.
+// catalogue stands, asks the start question (or, for a restore, lists the
+// copies and asks to put back `restore_copy`, 1 for the first listed, by
+// default the original) unless `start_without_asking`, and returns the exit
+// status.
 int RunConsoleFrontEnd(MainFormOptions options, ConsoleTask task, bool start_without_asking,
-                       const ConsoleStreams& streams);
+                       const ConsoleStreams& streams,
+                       std::optional<std::size_t> restore_copy = std::nullopt);
 
 }  // namespace kalimo

@@ -160,7 +160,7 @@ int RunRestoreWindow(MainFormOptions options) {
   };
 
   // The one place that shows the copies and waits for the person's choice.
-  const MainForm::CopyChooser choose =
+  const MainForm::CopyChoice choose =
       [&](const std::vector<BackupCopy>& copies,
           std::size_t default_choice) -> std::optional<std::size_t> {
     window.SetLines(CopyListLines(copies), static_cast<int>(default_choice) + 2);
