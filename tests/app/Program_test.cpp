@@ -886,7 +886,7 @@ TEST_F(ProgramTest, AStateFolderTheUserMayNotWriteNeverStopsARun) {
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(LastUpdate(), "34\n");
   EXPECT_NE(run.err.find("Le compte rendu n'a pas pu être gardé dans " + state +
-                         "/kalimo-update : Permission denied"),
+                         "/kalimo-update : accès refusé (droits insuffisants)"),
             std::string::npos)
       << run.err;
   EXPECT_FALSE(std::filesystem::exists(state + "/kalimo-update"));

@@ -23,6 +23,7 @@
 #include "ChildProcess.h"
 #include "XSession.h"
 #include "app/fltk/WindowLayout.h"
+#include "safeguard/CopyRecord.h"
 
 namespace kalimo {
 namespace {
@@ -336,10 +337,12 @@ void UpdateInTheConsole(const testing::SampleInstallation& sample, const std::st
 
 TEST_F(WindowFrontEndTest, RestoreWindowListsTheCopyAndPutsItBack) {
   testing::SampleInstallation sample({.scale = 0});
-  const std::string start = ReadBytes(sample.CataloguePath());
+  // The restore gives back the copy page for page; only SQLite's change
+  // counters in the header move on, which the checksum leaves out.
+  const std::string start = DatabaseChecksum(sample.CataloguePath());
   UpdateInTheConsole(sample, StateHome(sample));
-  ASSERT_FALSE(ReadBytes(sample.CataloguePath()) == start);
-  ASSERT_TRUE(ReadBytes(sample.CataloguePath() + ".avant-34") == start);
+  ASSERT_NE(DatabaseChecksum(sample.CataloguePath()), start);
+  ASSERT_EQ(DatabaseChecksum(sample.CataloguePath() + ".avant-34"), start);
 
   const std::string window = Start(sample, sample.ConfigHome(), {"--restore", "--window"});
   ASSERT_FALSE(window.empty());
@@ -351,14 +354,14 @@ TEST_F(WindowFrontEndTest, RestoreWindowListsTheCopyAndPutsItBack) {
   // The copy's line is chosen: the selection's colour across it.
   EXPECT_GT(SelectedPixels(listed), 2000);
   // Nothing was put back before the click.
-  EXPECT_FALSE(ReadBytes(sample.CataloguePath()) == start);
+  EXPECT_NE(DatabaseChecksum(sample.CataloguePath()), start);
 
   ClickTaskButton(window, kTaskActRect);
   EXPECT_EQ(AnswerBox(window), "KalimoWare, remise en place de la copie");
-  EXPECT_TRUE(ReadBytes(sample.CataloguePath()) == start);
+  EXPECT_EQ(DatabaseChecksum(sample.CataloguePath()), start);
   ClickTaskButton(window, kTaskCloseRect);
   EXPECT_EQ(child_->Wait(10s), 0);
-  EXPECT_TRUE(ReadBytes(sample.CataloguePath()) == start);
+  EXPECT_EQ(DatabaseChecksum(sample.CataloguePath()), start);
   EXPECT_EQ(KeptTasks(sample),
             (std::vector<std::string>{"restore succeeded", "update succeeded"}));
 }
