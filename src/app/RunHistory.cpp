@@ -126,7 +126,7 @@ std::string Padded(const std::string& text, std::size_t width) {
 }  // namespace
 
 std::optional<std::string> HistoryFolder(const Env& env) {
-  // The base directory specification ignores a relative path.
+  // The XDG base directory rules ignore a relative path.
   const std::optional<std::string> state = env.GetVariable("XDG_STATE_HOME");
   if (state && state->starts_with('/')) return (fs::path(*state) / kFolderName).string();
   const std::optional<std::string> home = env.GetVariable("HOME");

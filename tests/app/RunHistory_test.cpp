@@ -67,7 +67,7 @@ class RunHistoryTest : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(RunHistoryTest, FolderFollowsTheBaseDirectorySpecification) {
+TEST_F(RunHistoryTest, FolderFollowsTheXdgBaseDirectoryRules) {
   struct Case {
     std::map<std::string, std::string> variables;
     std::optional<std::string> expected;
@@ -76,7 +76,7 @@ TEST_F(RunHistoryTest, FolderFollowsTheBaseDirectorySpecification) {
       {{{"XDG_STATE_HOME", "/s"}, {"HOME", "/h"}}, "/s/kalimo-update"},
       {{{"HOME", "/h"}}, "/h/.local/state/kalimo-update"},
       {{{"XDG_STATE_HOME", ""}, {"HOME", "/h"}}, "/h/.local/state/kalimo-update"},
-      // A relative path is ignored, as the specification says.
+      // A relative path is ignored, as the XDG base directory rules say.
       {{{"XDG_STATE_HOME", "state"}, {"HOME", "/h"}}, "/h/.local/state/kalimo-update"},
       {{{"HOME", "relative"}}, std::nullopt},
       {{}, std::nullopt},
