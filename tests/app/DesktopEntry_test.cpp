@@ -1,5 +1,5 @@
-// The desktop menu entry: valid for the desktop entry specification's own
-// validator, and each of its actions starts the program with options that
+// The desktop menu entry: valid for freedesktop's own validator
+// (desktop-file-validate), and each of its actions starts the program with options that
 // open that action's window.
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <FL/Fl_Window.H>
+#include <FL/x.H>
 
 #include "app/fltk/TransparentLabel.h"
 #include "ui/Ui.h"
@@ -13,12 +14,28 @@ namespace kalimo {
 class LabelledWindow : public Fl_Window {
  public:
   LabelledWindow(int w, int h, const char* caption) : Fl_Window(w, h, caption) {}
+  ~LabelledWindow() override;
+  LabelledWindow(const LabelledWindow&) = delete;
+  LabelledWindow& operator=(const LabelledWindow&) = delete;
 
-  virtual TransparentLabel& label(Label which) = 0;
+  TransparentLabel& label(Label which);
   virtual double twips_per_pixel_x() const = 0;
   virtual double twips_per_pixel_y() const = 0;
-  // Copies the rectangle of the painted backdrop into the current drawable.
-  virtual void DrawBackdrop(int x, int y, int w, int h) = 0;
+  // Copies the rectangle of the painted backdrop into the current drawable;
+  // the backdrop is painted once, on first use.
+  void DrawBackdrop(int x, int y, int w, int h);
+
+ protected:
+  // Paints what stays behind the labels into the current drawable.
+  virtual void PaintBackdrop() = 0;
+
+  // Children of the window, which owns them.
+  TransparentLabel* label_wait_ = nullptr;
+  TransparentLabel* label_status1_ = nullptr;
+  TransparentLabel* label_status2_ = nullptr;
+
+ private:
+  Fl_Offscreen backdrop_ = 0;
 };
 
 }  // namespace kalimo

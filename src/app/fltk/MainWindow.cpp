@@ -113,21 +113,7 @@ MainWindow::MainWindow(double twips_per_pixel_x, double twips_per_pixel_y)
   SetWindowIcon(*this);
 }
 
-MainWindow::~MainWindow() {
-  if (backdrop_ != 0) fl_delete_offscreen(backdrop_);
-}
 
-TransparentLabel& MainWindow::label(Label which) {
-  switch (which) {
-    case Label::kWait:
-      return *label_wait_;
-    case Label::kStatus1:
-      return *label_status1_;
-    case Label::kStatus2:
-      return *label_status2_;
-  }
-  return *label_wait_;
-}
 
 void MainWindow::PaintBackdrop() {
   for (const Band& band : BackgroundBands()) {
@@ -151,15 +137,6 @@ void MainWindow::PaintBackdrop() {
   for (const char* line : MainForm::kInstructionLines) title.Print(line, 0);
 }
 
-void MainWindow::DrawBackdrop(int x, int y, int w, int h) {
-  if (backdrop_ == 0) {
-    backdrop_ = fl_create_offscreen(this->w(), this->h());
-    fl_begin_offscreen(backdrop_);
-    PaintBackdrop();
-    fl_end_offscreen();
-  }
-  fl_copy_offscreen(x, y, w, h, backdrop_, x, y);
-}
 
 void MainWindow::draw() {
   if (damage() & ~FL_DAMAGE_CHILD) DrawBackdrop(0, 0, w(), h());

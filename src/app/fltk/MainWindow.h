@@ -32,24 +32,18 @@ void StyleButton(Fl_Button& button, int font_pixels);
 class MainWindow : public LabelledWindow {
  public:
   MainWindow(double twips_per_pixel_x, double twips_per_pixel_y);
-  ~MainWindow() override;
-  MainWindow(const MainWindow&) = delete;
-  MainWindow& operator=(const MainWindow&) = delete;
 
   std::function<void()> on_bouton_ok;
   std::function<void()> on_bouton_annuler;
   // The window manager's close box.
   std::function<void()> on_close;
 
-  TransparentLabel& label(Label which) override;
   Fl_Button& bouton_ok() { return *bouton_ok_; }
   Fl_Button& bouton_annuler() { return *bouton_annuler_; }
   const DrawingScale& scale() const { return scale_; }
   double twips_per_pixel_x() const override { return twips_per_pixel_x_; }
   double twips_per_pixel_y() const override { return twips_per_pixel_y_; }
 
-  // Copies the rectangle of the painted backdrop into the current drawable.
-  void DrawBackdrop(int x, int y, int w, int h) override;
   // CenterForm with the window's outer size (the frame, once the window
   // manager has put one around it).
   void CenterOnScreen();
@@ -62,17 +56,13 @@ class MainWindow : public LabelledWindow {
  private:
   // PaintTitle and the printing of the instruction lines, once, into the
   // backing image.
-  void PaintBackdrop();
+  void PaintBackdrop() override;
 
   double twips_per_pixel_x_;
   double twips_per_pixel_y_;
   DrawingScale scale_;
   Fl_Button* bouton_ok_;
   Fl_Button* bouton_annuler_;
-  TransparentLabel* label_wait_;
-  TransparentLabel* label_status1_;
-  TransparentLabel* label_status2_;
-  Fl_Offscreen backdrop_ = 0;
   bool drawn_ = false;
 };
 

@@ -96,21 +96,7 @@ TaskWindow::TaskWindow(double twips_per_pixel_x, double twips_per_pixel_y, const
   SetWindowIcon(*this);
 }
 
-TaskWindow::~TaskWindow() {
-  if (backdrop_ != 0) fl_delete_offscreen(backdrop_);
-}
 
-TransparentLabel& TaskWindow::label(Label which) {
-  switch (which) {
-    case Label::kWait:
-      return *label_wait_;
-    case Label::kStatus1:
-      return *label_status1_;
-    case Label::kStatus2:
-      return *label_status2_;
-  }
-  return *label_wait_;
-}
 
 void TaskWindow::SetLastRun(const std::string& text) {
   last_run_->SetText(text);
@@ -171,15 +157,6 @@ void TaskWindow::PaintBackdrop() {
   fl_draw(title_.c_str(), left, baseline);
 }
 
-void TaskWindow::DrawBackdrop(int x, int y, int w, int h) {
-  if (backdrop_ == 0) {
-    backdrop_ = fl_create_offscreen(this->w(), this->h());
-    fl_begin_offscreen(backdrop_);
-    PaintBackdrop();
-    fl_end_offscreen();
-  }
-  fl_copy_offscreen(x, y, w, h, backdrop_, x, y);
-}
 
 void TaskWindow::draw() {
   if (damage() & ~FL_DAMAGE_CHILD) DrawBackdrop(0, 0, w(), h());

@@ -28,19 +28,14 @@ class TaskWindow : public LabelledWindow {
   // `save` are the first two buttons' texts (an empty `save`: no such button).
   TaskWindow(double twips_per_pixel_x, double twips_per_pixel_y, const char* caption,
              std::string title, const char* act, const char* save);
-  ~TaskWindow() override;
-  TaskWindow(const TaskWindow&) = delete;
-  TaskWindow& operator=(const TaskWindow&) = delete;
 
   std::function<void()> on_act;
   std::function<void()> on_save;
   // The "Fermer" button and the window manager's close box.
   std::function<void()> on_close;
 
-  TransparentLabel& label(Label which) override;
   double twips_per_pixel_x() const override { return twips_per_pixel_x_; }
   double twips_per_pixel_y() const override { return twips_per_pixel_y_; }
-  void DrawBackdrop(int x, int y, int w, int h) override;
 
   // The one line above the list (the last run's outcome).
   void SetLastRun(const std::string& text);
@@ -61,7 +56,7 @@ class TaskWindow : public LabelledWindow {
   void draw() override;
 
  private:
-  void PaintBackdrop();
+  void PaintBackdrop() override;
 
   double twips_per_pixel_x_;
   double twips_per_pixel_y_;
@@ -69,14 +64,10 @@ class TaskWindow : public LabelledWindow {
   DrawingScale scale_;
   TransparentLabel* last_run_;
   Fl_Browser* list_;
-  TransparentLabel* label_wait_;
-  TransparentLabel* label_status1_;
-  TransparentLabel* label_status2_;
   Fl_Button* act_;
   Fl_Button* save_;
   Fl_Button* close_;
   std::vector<int> column_widths_{0};
-  Fl_Offscreen backdrop_ = 0;
 };
 
 }  // namespace kalimo

@@ -1,0 +1,34 @@
+#include "app/fltk/LabelledWindow.h"
+
+#include <FL/Fl_Device.H>
+#include <FL/fl_draw.H>
+
+namespace kalimo {
+
+LabelledWindow::~LabelledWindow() {
+  if (backdrop_ != 0) fl_delete_offscreen(backdrop_);
+}
+
+TransparentLabel& LabelledWindow::label(Label which) {
+  switch (which) {
+    case Label::kWait:
+      return *label_wait_;
+    case Label::kStatus1:
+      return *label_status1_;
+    case Label::kStatus2:
+      return *label_status2_;
+  }
+  return *label_wait_;
+}
+
+void LabelledWindow::DrawBackdrop(int x, int y, int w, int h) {
+  if (backdrop_ == 0) {
+    backdrop_ = fl_create_offscreen(this->w(), this->h());
+    fl_begin_offscreen(backdrop_);
+    PaintBackdrop();
+    fl_end_offscreen();
+  }
+  fl_copy_offscreen(x, y, w, h, backdrop_, x, y);
+}
+
+}  // namespace kalimo
