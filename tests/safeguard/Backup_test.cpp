@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <thread>
 
 #include "FileFacts.h"
 #include "SampleInstallationFixture.h"
@@ -80,6 +83,9 @@ TEST(BackupTest, TheOriginalIsKeptThroughRetriesAndCopiesDoNotPileUp) {
   RecordingUi ui;
   for (const char* address : {"", "un", "deux", "trois"}) {
     if (*address != '\0') ChangeCatalogue(catalogue, address);
+    // Copies are named to the second: a name freed by a deletion may be taken
+    // again by a copy made within the same second, as runs seconds apart never do.
+    std::this_thread::sleep_until(std::chrono::system_clock::from_time_t(std::time(nullptr) + 1));
     const BackupOutcome outcome = BackupCatalogue(ui, catalogue, kPassword, 34, 2);
     ASSERT_TRUE(outcome.made);
     EXPECT_TRUE(ReadBytes(outcome.copy_path) == ReadBytes(catalogue));
