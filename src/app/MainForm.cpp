@@ -85,8 +85,7 @@ void MainForm::Activate() {
 void MainForm::RunStartUpChecks() {
   ChangeZOrder(ZOrder::kTopmost);
 
-  IniFilePath = options_.ini_override ? *options_.ini_override
-                                      : FindIniFile(ui_, "/Kalimo.ini", *options_.env);
+  IniFilePath = options_.ini_override ? *options_.ini_override : SearchIniFile();
   if (IniFilePath.empty() || !OrdinaryFileExists(IniFilePath)) {
     // The search has named the file it looked for; --ini names it here.
     std::string text = "Impossible de trouver le Répertoire de Kalimo.ini";
@@ -111,10 +110,11 @@ void MainForm::RunStartUpChecks() {
   }
 
   try {
-    HostDirectory = GetShortPath(ui_, HostDirectory);
+    HostDirectory = GetShortPath(HostDirectory);
   } catch (const HostError&) {
-    // GetShortPath has shown its own message; the window closes as after the
+    // The folder went between the two looks; the window closes as after the
     // other failures of the checks.
+    ui_.ShowMessage("Impossible de trouver le fichier : " + HostDirectory);
     ChangeZOrder(ZOrder::kNotTopmost);
     Close(Outcome::kFailed);
     return;
@@ -141,6 +141,14 @@ void MainForm::RunStartUpChecks() {
         kTitleVersion, MessageIcon::kStop);
     return;
   }
+}
+
+std::string MainForm::SearchIniFile() {
+  constexpr const char* kIniFileName = "/Kalimo.ini";
+  if (std::optional<std::string> found = FindIniFile(kIniFileName, *options_.env)) return *found;
+  ui_.Beep();
+  ui_.ShowMessage(std::string("Impossible de trouver le fichier '") + kIniFileName);
+  return {};
 }
 
 void MainForm::BoutonOK_Click() {

@@ -130,6 +130,8 @@ class MainForm {
  private:
   // The start-up checks; a failure closes the window.
   void RunStartUpChecks();
+  // Kalimo.ini from the three folders; the empty text after the beep and the message.
+  std::string SearchIniFile();
   // The update run once the process check has passed.
   void RunStages();
   // Both stages on the catalogue at `catalogue_path`, with their messages
