@@ -31,7 +31,7 @@
 #include "safeguard/DiskRoom.h"
 #include "safeguard/RunLock.h"
 #include "sample/SampleContent.h"
-#include "ui/RecordingUi.h"
+#include "RecordingUi.h"
 
 namespace kalimo {
 namespace {
