@@ -22,6 +22,7 @@
 #include "app/console/ConsoleFrontEnd.h"
 #include "host/ErrnoText.h"
 #include "host/ExecutableDirectory.h"
+#include "host/HeapOptions.h"
 #include "host/ToolSettings.h"
 
 #ifdef KALIMO_WITH_FLTK
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   using namespace kalimo;
   // A closed output is told at the end; it must not kill an update half-way.
   std::signal(SIGPIPE, SIG_IGN);
+  KeepFreedPagesInTheHeap();
   CommandLine command_line;
   try {
     command_line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
