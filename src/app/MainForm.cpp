@@ -1,7 +1,6 @@
 #include "app/MainForm.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <new>
@@ -9,6 +8,7 @@
 #include <utility>
 
 #include "app/ReportFile.h"
+#include "app/RoundHalfEven.h"
 #include "app/RunHistory.h"
 #include "app/TrialUi.h"
 #include "catalogue/Database.h"
@@ -43,10 +43,6 @@ constexpr const char* kTitleDone = "KalimoWare, mise à jour";
 constexpr const char* kHostExecutable = "Kalimo.exe";
 // Major version 3, minor 0, less one: the last refused version word.
 constexpr std::int32_t kLastRefusedVersion = 0x2FFFF;
-
-// The default rounding mode of the floating-point unit sends halves to the
-// even neighbour.
-int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
 
 }  // namespace
 
