@@ -66,7 +66,7 @@ void ConsoleUi::SetLabel(Label label, const std::string& text) {
         FinishCounter();
         return;
       }
-      TakeCounter(Counter{text, ParseRowCounter(text)});
+      TakeCounter(Counter{text, std::nullopt});
       return;
   }
 }
