@@ -8,7 +8,7 @@
 #include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
 #include "catalogue/ErrorModes.h"
-#include "catalogue/Transaction.h"
+#include "catalogue/CommitGuard.h"
 #include "dataupdate/DataUpdateRun.h"
 #include "dataupdate/Sections.h"
 #include "host/InstallationPaths.h"
@@ -58,7 +58,7 @@ SectionEnd RunSection(DataUpdateRun& run, const Section& section) {
   run.ui.SetLabel(Label::kStatus2, "");
   run.ui.RepaintLabel(section.repainted);
   run.section = section.caption;
-  Transaction transaction(run.catalogue);
+  CommitGuard transaction(run.catalogue);
   run.transaction = &transaction;
   run.rows_since_commit = 0;
   struct Detach {
@@ -102,7 +102,7 @@ bool HoldsRoot2(Database& catalogue) {
 }
 
 void StampRelease(Database& catalogue, std::int16_t int_version) {
-  Transaction transaction(catalogue);
+  CommitGuard transaction(catalogue);
   Recordset systeme =
       catalogue.OpenRecordset("SELECT LastUpdate FROM Systeme;", RecordsetType::kDynaset);
   if (!systeme.Eof()) {
