@@ -82,7 +82,7 @@ void MainForm::RunStartUpChecks() {
   ChangeZOrder(ZOrder::kTopmost);
 
   IniFilePath = options_.ini_override ? *options_.ini_override : SearchIniFile();
-  if (IniFilePath.empty() || !OrdinaryFileExists(IniFilePath)) {
+  if (IniFilePath.empty() || !VisibleFileExists(IniFilePath)) {
     // The search has named the file it looked for; --ini names it here.
     std::string text = "Impossible de trouver le Répertoire de Kalimo.ini";
     if (options_.ini_override) {
@@ -98,7 +98,7 @@ void MainForm::RunStartUpChecks() {
   }
 
   HostDirectory = ReadIniValue(IniFilePath, "Files", "Kalimo Directory");
-  if (HostDirectory.empty() || !FileExists(HostDirectory)) {
+  if (HostDirectory.empty() || !VisibleFileOrFolderExists(HostDirectory)) {
     FailStartUp("Impossible de trouver le Répertoire de KalimoWare\n" +
                     SoughtPathLine(IniFilePath, "Kalimo Directory", HostDirectory, true),
                 kTitleInstallation);
@@ -121,7 +121,7 @@ void MainForm::RunStartUpChecks() {
   std::optional<std::int32_t> version = GetExeVersion(executable);
   if (!version) {
     FailStartUp("Impossible de trouver le fichier Kalimo.exe\nFichier cherché : " + executable +
-                    " : " + (OrdinaryFileExists(executable)
+                    " : " + (VisibleFileExists(executable)
                                  ? std::string("il ne porte pas de numéro de version")
                                  : WhyNotFound(executable, false)) +
                     ".",
@@ -337,7 +337,7 @@ void MainForm::RestoreCopy(const std::string& catalogue_path, const CopyChoice& 
     FailRestore(MissingCatalogueText(IniFilePath, catalogue_path));
     return;
   }
-  if (!OrdinaryFileExists(catalogue_path)) {
+  if (!VisibleFileExists(catalogue_path)) {
     const std::vector<BackupCopy> copies = ListBackupCopies(catalogue_path);
     std::string text = "La base de données " + catalogue_path +
                        " est introuvable : une copie n'est remise en place qu'à la place de la "

@@ -120,7 +120,7 @@ std::optional<OpenedDatabases> OpenDatabases(const DataUpdateContext& context, E
   Ui& ui = context.ui;
   const std::string& release_path = context.release_path;
   modes.Switch(ErrorMode::kStepTolerant);
-  if (release_path.empty() || !OrdinaryFileExists(release_path)) {
+  if (release_path.empty() || !VisibleFileExists(release_path)) {
     ui.Beep();
     ui.ShowMessage("Impossible de trouver le fichier " + release_path);
     return std::nullopt;
@@ -130,7 +130,7 @@ std::optional<OpenedDatabases> OpenDatabases(const DataUpdateContext& context, E
   const std::string catalogue_path = context.catalogue_path.empty()
                                          ? CatalogueDatabasePath(context.ini_file_path)
                                          : context.catalogue_path;
-  if (catalogue_path.empty() || !OrdinaryFileExists(catalogue_path)) {
+  if (catalogue_path.empty() || !VisibleFileExists(catalogue_path)) {
     ui.Beep();
     ui.ShowMessage("Le fichier de base de donnée Kalimo.mdb est introuvable");
     return std::nullopt;

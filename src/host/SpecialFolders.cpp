@@ -91,7 +91,7 @@ std::optional<std::string> FindIniFile(const std::string& name, const Env& env) 
       windows_directory + "/",
   };
   for (const std::string& folder : candidates) {
-    if (OrdinaryFileExists(folder + name)) return folder + name;
+    if (VisibleFileExists(folder + name)) return folder + name;
   }
   return std::nullopt;
 }
@@ -103,12 +103,12 @@ std::string GetShortPath(const std::string& path) {
   throw HostError(kErrFileNotFound, "Fichier introuvable");
 }
 
-bool FileExists(const std::string& path) {
+bool VisibleFileOrFolderExists(const std::string& path) {
   const std::optional<mode_t> mode = VisibleEntryMode(path);
   return mode && (S_ISREG(*mode) || S_ISDIR(*mode));
 }
 
-bool OrdinaryFileExists(const std::string& path) {
+bool VisibleFileExists(const std::string& path) {
   const std::optional<mode_t> mode = VisibleEntryMode(path);
   return mode && S_ISREG(*mode);
 }

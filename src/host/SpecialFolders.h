@@ -36,10 +36,10 @@ std::string GetShortPath(const std::string& path);
 
 // True when an ordinary file or folder of that name exists and is not hidden
 // (its name does not start with '.'). A trailing '/' is allowed on a folder.
-bool FileExists(const std::string& path);
+bool VisibleFileOrFolderExists(const std::string& path);
 
 // True when an ordinary file (not a folder) of that name exists and is not
 // hidden: the test of the configuration file and the catalogue database.
-bool OrdinaryFileExists(const std::string& path);
+bool VisibleFileExists(const std::string& path);
 
 }  // namespace kalimo

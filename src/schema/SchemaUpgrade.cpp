@@ -320,7 +320,7 @@ bool RunSchemaUpgrade(Ui& ui, const std::string& ini_file_path,
                       const std::string& database_password, const std::string& catalogue_path) {
   const std::string path =
       catalogue_path.empty() ? CatalogueDatabasePath(ini_file_path) : catalogue_path;
-  if (path.empty() || !OrdinaryFileExists(path)) {
+  if (path.empty() || !VisibleFileExists(path)) {
     ui.Beep();
     ui.ShowMessage("Le fichier de base de donnée Kalimo.mdb est introuvable");
     return false;

@@ -151,7 +151,7 @@ TEST_F(FindIniFileTest, UnknownUserFolderMeansTheCurrentDirectory) {
   EXPECT_EQ(found, "Kalimoware//Kalimo.ini");
 }
 
-TEST(FileExistsTest, SeesOrdinaryFilesAndFoldersThatAreNotHidden) {
+TEST(VisibleFileOrFolderExistsTest, SeesOrdinaryFilesAndFoldersThatAreNotHidden) {
   TempDir dir;
   WriteTextFile(dir.path() / "file.txt", "x");
   WriteTextFile(dir.path() / ".hidden", "x");
@@ -174,10 +174,10 @@ TEST(FileExistsTest, SeesOrdinaryFilesAndFoldersThatAreNotHidden) {
       {dir.File("missing"), false},
       {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(FileExists(c.path), c.expected) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(VisibleFileOrFolderExists(c.path), c.expected) << c.path;
 }
 
-TEST(OrdinaryFileExistsTest, SeesOrdinaryFilesOnlyThatAreNotHidden) {
+TEST(VisibleFileExistsTest, SeesOrdinaryFilesOnlyThatAreNotHidden) {
   TempDir dir;
   WriteTextFile(dir.path() / "file.txt", "x");
   WriteTextFile(dir.path() / ".hidden", "x");
@@ -195,7 +195,7 @@ TEST(OrdinaryFileExistsTest, SeesOrdinaryFilesOnlyThatAreNotHidden) {
       {dir.File("missing"), false},
       {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(OrdinaryFileExists(c.path), c.expected) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(VisibleFileExists(c.path), c.expected) << c.path;
 }
 
 TEST(GetShortPathTest, GivesAnExistingPathBack) {
