@@ -106,7 +106,7 @@ void MainForm::RunStartUpChecks() {
   }
 
   try {
-    HostDirectory = GetShortPath(HostDirectory);
+    HostDirectory = ExistingShortPath(HostDirectory);
   } catch (const HostError&) {
     // The folder went between the two looks; the window closes as after the
     // other failures of the checks.

@@ -96,7 +96,7 @@ std::optional<std::string> FindIniFile(const std::string& name, const Env& env) 
   return std::nullopt;
 }
 
-std::string GetShortPath(const std::string& path) {
+std::string ExistingShortPath(const std::string& path) {
   std::string result = CutAtNul(path);
   struct stat status;
   if (!result.empty() && ::stat(result.c_str(), &status) == 0) return result;

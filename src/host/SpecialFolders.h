@@ -32,7 +32,7 @@ std::optional<std::string> FindIniFile(const std::string& name, const Env& env =
 
 // The short form of an existing path: the path itself here, since there are
 // no short names. Throws HostError 53 when nothing exists at `path`.
-std::string GetShortPath(const std::string& path);
+std::string ExistingShortPath(const std::string& path);
 
 // True when an ordinary file or folder of that name exists and is not hidden
 // (its name does not start with '.'). A trailing '/' is allowed on a folder.

@@ -198,20 +198,20 @@ TEST(VisibleFileExistsTest, SeesOrdinaryFilesOnlyThatAreNotHidden) {
   for (const auto& c : cases) EXPECT_EQ(VisibleFileExists(c.path), c.expected) << c.path;
 }
 
-TEST(GetShortPathTest, GivesAnExistingPathBack) {
+TEST(ExistingShortPathTest, GivesAnExistingPathBack) {
   TempDir dir;
   fs::create_directories(dir.path() / "Kalimo");
   for (const std::string& path :
        {dir.File("Kalimo"), dir.File("Kalimo") + "/", dir.path().string() + "//Kalimo"}) {
-    EXPECT_EQ(GetShortPath(path), path);
+    EXPECT_EQ(ExistingShortPath(path), path);
   }
 }
 
-TEST(GetShortPathTest, MissingPathThrows53) {
+TEST(ExistingShortPathTest, MissingPathThrows53) {
   TempDir dir;
   const std::string missing = dir.File("missing");
   try {
-    GetShortPath(missing);
+    ExistingShortPath(missing);
     FAIL() << "no error";
   } catch (const HostError& error) {
     EXPECT_EQ(error.Number(), 53);
