@@ -120,12 +120,15 @@ class MainForm {
   int ExitStatus() const { return kalimo::ExitStatus(outcome_, !report_problem_); }
   bool RunUnderWay() const { return running_; }
 
-  std::int16_t IntVersion = 0;
-  std::int16_t IntTwipsPerPixelX = 0;
-  std::int16_t IntTwipsPerPixelY = 0;
-  std::string HostDirectory;
+  // The release the run stamps, set by Load.
+  std::int16_t IntVersion() const { return int_version_; }
+  // The screen's twips per pixel, rounded, set by Load.
+  std::int16_t IntTwipsPerPixelX() const { return int_twips_per_pixel_x_; }
+  std::int16_t IntTwipsPerPixelY() const { return int_twips_per_pixel_y_; }
+  // The host's install directory, without a trailing '/', set by the start-up checks.
+  const std::string& HostDirectory() const { return host_directory_; }
   // The full path of Kalimo.ini, set by the start-up checks, read by both stages.
-  std::string IniFilePath;
+  const std::string& IniFilePath() const { return ini_file_path_; }
 
  private:
   // The start-up checks; a failure closes the window.
@@ -167,6 +170,11 @@ class MainForm {
 
   Ui& ui_;
   MainFormOptions options_;
+  std::int16_t int_version_ = 0;
+  std::int16_t int_twips_per_pixel_x_ = 0;
+  std::int16_t int_twips_per_pixel_y_ = 0;
+  std::string host_directory_;
+  std::string ini_file_path_;
   Outcome outcome_ = Outcome::kWaiting;
   std::vector<std::string> schema_changes_;
   RunReport report_;
