@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/RunReport.h"
+#include "dataupdate/ReleaseNumber.h"
 #include "dataupdate/RunAccount.h"
 #include "host/Env.h"
 #include "host/ToolSettings.h"
@@ -61,16 +62,15 @@ struct MainFormOptions {
 class MainForm {
  public:
   static constexpr const char* kCaption = "Mise à jour des données de KALIMOWARE";
-  static constexpr std::array<const char*, 3> kTitleLines = {
-      "KALIMOWARE : mise  à  jour  des  données  N° 34", "Labos (Aubrac, Velmont, Sorinel, ...)",
-      "+ Carte des émotions"};
+  static inline const std::array<std::string, 3> kTitleLines = {
+      "KALIMOWARE : mise  à  jour  des  données  N° " + std::to_string(kReleaseNumber),
+      "Labos (Aubrac, Velmont, Sorinel, ...)", "+ Carte des émotions"};
   // The two instruction lines, with the blanks that indent them.
   static constexpr std::array<const char*, 2> kInstructionLines = {
       "               Veillez à ce que Kalimoware soit fermé avant de lancer la mise à jour",
       "                                      L'installation peut durer quelques minutes"};
   static constexpr const char* kBoutonOKText = "Cliquez ici pour démarrer";
   static constexpr const char* kBoutonAnnulerText = "Annuler";
-  static constexpr std::int16_t kReleaseNumber = 34;
 
   MainForm(Ui& ui, MainFormOptions options);
 

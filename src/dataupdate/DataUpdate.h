@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dataupdate/ReleaseNumber.h"
 #include "dataupdate/RunAccount.h"
 
 namespace kalimo {
@@ -25,7 +26,7 @@ struct DataUpdateContext {
   std::string ini_file_path;    // the host configuration file (IniFilePath)
   std::string release_path;     // the release database (KalimoUD.mdb)
   std::string database_password;
-  std::int16_t int_version = 34;
+  std::int16_t int_version = kReleaseNumber;
   // Rows a long section writes between two commits (tests make it small).
   int rows_per_commit = 1000000;
   // The fast paths (rows written a chunk at a time in key order, present keys
