@@ -12,6 +12,7 @@
 #include "catalogue/Database.h"
 #include "catalogue/ErrorModes.h"
 #include "catalogue/CommitGuard.h"
+#include "dataupdate/DataUpdate.h"
 #include "dataupdate/RunAccount.h"
 #include "ui/Ui.h"
 
@@ -27,7 +28,7 @@ struct DataUpdateRun {
   std::int32_t row_total = 0;
   // The section's transaction on the catalogue; set by the frame.
   CommitGuard* transaction = nullptr;
-  int rows_per_commit = 1000000;
+  int rows_per_commit = kRowsPerCommit;
   int rows_since_commit = 0;
   // See DataUpdateContext.
   bool fast_paths = true;
