@@ -32,6 +32,11 @@ struct WindowTwips {
   double height = 0;
 };
 
+// The window's outer size as the form is designed, in twips: what a
+// front-end without a window of its own reports.
+inline constexpr double kFormWidthTwips = 9495;
+inline constexpr double kFormHeightTwips = 5475;
+
 class Ui {
  public:
   virtual ~Ui() = default;
