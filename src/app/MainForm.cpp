@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/ExitStatus.h"
 #include "app/ReportFile.h"
 #include "app/RoundHalfEven.h"
 #include "app/RunHistory.h"
@@ -49,15 +50,15 @@ constexpr std::int32_t kLastRefusedVersion = 0x2FFFF;
 int ExitStatus(Outcome outcome, bool report_written) {
   switch (outcome) {
     case Outcome::kCompleted:
-      return report_written ? 0 : 4;
+      return report_written ? kStatusCompleted : kStatusReportNotWritten;
     case Outcome::kWaiting:
-      return 1;
+      return kStatusFailed;
     case Outcome::kFailed:
-      return 1;
+      return kStatusFailed;
     case Outcome::kCancelled:
-      return 3;
+      return kStatusCancelled;
   }
-  return 1;
+  return kStatusFailed;
 }
 
 MainForm::MainForm(Ui& ui, MainFormOptions options) : ui_(ui), options_(std::move(options)) {}
