@@ -1,8 +1,9 @@
 // The seam between the update logic and the person in front of it.
 //
 // The window (app/fltk), the console (app/console) and the recording
-// front-end of the tests implement it. host/, schema/ and dataupdate/ talk to
-// the person through this interface only. Every call happens on the one
+// front-end of the tests (tests/support/recording) implement it. schema/,
+// dataupdate/ and safeguard/ talk to the person through this interface only;
+// host/ does not talk to the person at all. Every call happens on the one
 // thread of the tool; ShowMessage blocks until the person has answered.
 #pragma once
 
