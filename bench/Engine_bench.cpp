@@ -12,11 +12,15 @@
 
 #include "catalogue/Engine.h"
 #include "catalogue/CommitGuard.h"
+#include "host/HeapOptions.h"
 
 namespace kalimo {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The program's heap options, as its main sets them, before the first benchmark.
+[[maybe_unused]] const bool kHeapOptionsSet = (KeepFreedPagesInTheHeap(), true);
 
 // A temporary folder for the whole run, removed at exit.
 class BenchDir {
