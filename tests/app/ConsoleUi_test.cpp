@@ -165,7 +165,9 @@ TEST_F(ConsoleUiTest, ARunsCountersAndProfileNumbersOnATerminal) {
                      "  1 sur  3   33 %"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("\rProfil N° 3"), std::string::npos) << out;
+  // The profile number came within a tenth of a second of the last line: the
+  // next counter took its place.
+  EXPECT_EQ(out.find("Profil"), std::string::npos) << out;
   EXPECT_TRUE(out.ends_with("\r" + Bar(30) + "  12 sur  12  100 %  reste 0:00\nRangement des remèdes\n"))
       << out;
 }
