@@ -11,12 +11,16 @@
 #include <string>
 
 #include "catalogue/Engine.h"
-#include "catalogue/Transaction.h"
+#include "catalogue/CommitGuard.h"
+#include "host/HeapOptions.h"
 
 namespace kalimo {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The program's heap options, as its main sets them, before the first benchmark.
+[[maybe_unused]] const bool kHeapOptionsSet = (KeepFreedPagesInTheHeap(), true);
 
 // A temporary folder for the whole run, removed at exit.
 class BenchDir {
@@ -52,7 +56,7 @@ std::string RemediesDatabase(int rows) {
              "[Nom Labo] VARCHAR(50) COLLATE NOCASE, CONSTRAINT PrimaryKey PRIMARY KEY ([Index Remede]))");
   db.Execute("CREATE INDEX NomRemede ON Remedes ([Nom Remede])");
   {
-    Transaction transaction(db);
+    CommitGuard transaction(db);
     for (int i = 1; i <= rows; ++i) {
       db.Execute("INSERT INTO Remedes VALUES (?, ?, ?)",
                  {Value(i), Value("Remede " + std::to_string(i)), Value("Labo " + std::to_string(i % 50))});
@@ -73,8 +77,8 @@ void BM_FindFirstNumericKey(benchmark::State& state) {
   Recordset rs = db.OpenRecordset("SELECT Remedes.* From Remedes WHERE (Remedes.[Index Remede]<>0);",
                                   RecordsetType::kDynaset);
   rs.FindFirst("[Index Remede]= 1");  // the keyset is read once, outside the timing
-  std::unique_ptr<Transaction> transaction;
-  if (state.range(1) != 0) transaction = std::make_unique<Transaction>(db);
+  std::unique_ptr<CommitGuard> transaction;
+  if (state.range(1) != 0) transaction = std::make_unique<CommitGuard>(db);
   int key = 1;
   for (auto _ : state) {
     key = NextKey(key, rows);
@@ -128,7 +132,7 @@ void BM_DynasetInsert(benchmark::State& state) {
   db.Execute("CREATE TABLE [Liens Remede-Symptome] ([Index Remede] INTEGER, [Index Symptome] INTEGER, Coef SMALLINT)");
   db.Execute("CREATE UNIQUE INDEX Paire ON [Liens Remede-Symptome] ([Index Remede], [Index Symptome])");
   {
-    Transaction transaction(db);
+    CommitGuard transaction(db);
     for (int i = 0; i < 1'000'000; ++i) {
       db.Execute("INSERT INTO [Liens Remede-Symptome] VALUES (?, ?, 1)", {Value(i / 100), Value(i % 100)});
     }
@@ -136,8 +140,8 @@ void BM_DynasetInsert(benchmark::State& state) {
   Recordset rs = db.OpenRecordset("SELECT * From [Liens Remede-Symptome] WHERE (([Index Remede])<>0) AND "
                                   "([Index Symptome]<>0);",
                                   RecordsetType::kDynaset);
-  std::unique_ptr<Transaction> transaction;
-  if (in_transaction) transaction = std::make_unique<Transaction>(db);
+  std::unique_ptr<CommitGuard> transaction;
+  if (in_transaction) transaction = std::make_unique<CommitGuard>(db);
   std::int64_t n = 0;
   for (auto _ : state) {
     ++n;
@@ -164,7 +168,7 @@ void BM_DynasetRefusedRow(benchmark::State& state) {
   db.Execute("CREATE UNIQUE INDEX Paire ON Liens ([Index Remede], [Index Symptome])");
   db.Execute("INSERT INTO Liens VALUES (1, 1, 1)");
   Recordset rs = db.OpenRecordset("SELECT * FROM Liens", RecordsetType::kDynaset);
-  Transaction transaction(db);
+  CommitGuard transaction(db);
   for (auto _ : state) {
     rs.AddNew();
     rs.SetField("Index Remede", 1);

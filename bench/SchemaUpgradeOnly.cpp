@@ -6,7 +6,7 @@
 #include <string>
 
 #include "schema/SchemaUpgrade.h"
-#include "ui/RecordingUi.h"
+#include "RecordingUi.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -163,7 +163,7 @@ std::string UsageText() {
   std::string text =
       "Utilisation : kalimo-update [OPTION]...\n"
       "Met à jour le catalogue de KalimoWare avec les données N° " +
-      std::to_string(MainForm::kReleaseNumber) +
+      std::to_string(kReleaseNumber) +
       ".\n"
       "Sans option : la fenêtre quand un écran est disponible, sinon le terminal.\n\n";
   for (const OptionRow& row : kOptions) {
@@ -195,7 +195,7 @@ std::string UsageText() {
 
 std::string VersionText() {
   return std::string("kalimo-update ") + KALIMO_VERSION + "\nDonnées N° " +
-         std::to_string(MainForm::kReleaseNumber) + "\n";
+         std::to_string(kReleaseNumber) + "\n";
 }
 
 std::string UsageErrorText(const CommandLineError& error) {

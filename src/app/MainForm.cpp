@@ -1,14 +1,15 @@
 #include "app/MainForm.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <new>
 #include <system_error>
 #include <utility>
 
+#include "app/ExitStatus.h"
 #include "app/ReportFile.h"
+#include "app/RoundHalfEven.h"
 #include "app/RunHistory.h"
 #include "app/TrialUi.h"
 #include "catalogue/Database.h"
@@ -44,34 +45,30 @@ constexpr const char* kHostExecutable = "Kalimo.exe";
 // Major version 3, minor 0, less one: the last refused version word.
 constexpr std::int32_t kLastRefusedVersion = 0x2FFFF;
 
-// The default rounding mode of the floating-point unit sends halves to the
-// even neighbour.
-int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
-
 }  // namespace
 
 int ExitStatus(Outcome outcome, bool report_written) {
   switch (outcome) {
     case Outcome::kCompleted:
-      return report_written ? 0 : 4;
+      return report_written ? kStatusCompleted : kStatusReportNotWritten;
     case Outcome::kWaiting:
-      return 1;
+      return kStatusFailed;
     case Outcome::kFailed:
-      return 1;
+      return kStatusFailed;
     case Outcome::kCancelled:
-      return 3;
+      return kStatusCancelled;
   }
-  return 1;
+  return kStatusFailed;
 }
 
 MainForm::MainForm(Ui& ui, MainFormOptions options) : ui_(ui), options_(std::move(options)) {}
 
 void MainForm::Load() {
-  IntVersion = kReleaseNumber;
-  report_.release = IntVersion;
+  int_version_ = kReleaseNumber;
+  report_.release = int_version_;
   report_.task = options_.dry_run ? RunTask::kDryRun : RunTask::kUpdate;
-  IntTwipsPerPixelX = static_cast<std::int16_t>(RoundHalfEven(ui_.TwipsPerPixelX()));
-  IntTwipsPerPixelY = static_cast<std::int16_t>(RoundHalfEven(ui_.TwipsPerPixelY()));
+  int_twips_per_pixel_x_ = static_cast<std::int16_t>(RoundHalfEven(ui_.TwipsPerPixelX()));
+  int_twips_per_pixel_y_ = static_cast<std::int16_t>(RoundHalfEven(ui_.TwipsPerPixelY()));
   ui_.SetLabel(Label::kStatus1, "");
   ui_.SetLabel(Label::kStatus2, "");
 }
@@ -85,47 +82,47 @@ void MainForm::Activate() {
 void MainForm::RunStartUpChecks() {
   ChangeZOrder(ZOrder::kTopmost);
 
-  IniFilePath = options_.ini_override ? *options_.ini_override
-                                      : FindIniFile(ui_, "/Kalimo.ini", *options_.env);
-  if (IniFilePath.empty() || !OrdinaryFileExists(IniFilePath)) {
+  ini_file_path_ = options_.ini_override ? *options_.ini_override : SearchIniFile();
+  if (ini_file_path_.empty() || !VisibleFileExists(ini_file_path_)) {
     // The search has named the file it looked for; --ini names it here.
     std::string text = "Impossible de trouver le Répertoire de Kalimo.ini";
     if (options_.ini_override) {
-      text += "\nFichier cherché : " + IniFilePath + " (option --ini) : " +
-              WhyNotFound(IniFilePath, false) + ".";
+      text += "\nFichier cherché : " + ini_file_path_ + " (option --ini) : " +
+              WhyNotFound(ini_file_path_, false) + ".";
     }
     FailStartUp(text, kTitleInstallation);
     return;
   }
-  if (IsOversizedIniFile(IniFilePath)) {
-    FailStartUp(OversizedIniFileText(IniFilePath), kTitleInstallation);
+  if (IsOversizedIniFile(ini_file_path_)) {
+    FailStartUp(OversizedIniFileText(ini_file_path_), kTitleInstallation);
     return;
   }
 
-  HostDirectory = ReadIniValue(IniFilePath, "Files", "Kalimo Directory");
-  if (HostDirectory.empty() || !FileExists(HostDirectory)) {
+  host_directory_ = ReadIniValue(ini_file_path_, "Files", "Kalimo Directory");
+  if (host_directory_.empty() || !VisibleFileOrFolderExists(host_directory_)) {
     FailStartUp("Impossible de trouver le Répertoire de KalimoWare\n" +
-                    SoughtPathLine(IniFilePath, "Kalimo Directory", HostDirectory, true),
+                    SoughtPathLine(ini_file_path_, "Kalimo Directory", host_directory_, true),
                 kTitleInstallation);
     return;
   }
 
   try {
-    HostDirectory = GetShortPath(ui_, HostDirectory);
+    host_directory_ = ExistingShortPath(host_directory_);
   } catch (const HostError&) {
-    // GetShortPath has shown its own message; the window closes as after the
+    // The folder went between the two looks; the window closes as after the
     // other failures of the checks.
+    ui_.ShowMessage("Impossible de trouver le fichier : " + host_directory_);
     ChangeZOrder(ZOrder::kNotTopmost);
     Close(Outcome::kFailed);
     return;
   }
-  if (!HostDirectory.empty() && HostDirectory.back() == '/') HostDirectory.pop_back();
+  if (!host_directory_.empty() && host_directory_.back() == '/') host_directory_.pop_back();
 
-  const std::string executable = HostDirectory + "/" + kHostExecutable;
+  const std::string executable = host_directory_ + "/" + kHostExecutable;
   std::optional<std::int32_t> version = GetExeVersion(executable);
   if (!version) {
     FailStartUp("Impossible de trouver le fichier Kalimo.exe\nFichier cherché : " + executable +
-                    " : " + (OrdinaryFileExists(executable)
+                    " : " + (VisibleFileExists(executable)
                                  ? std::string("il ne porte pas de numéro de version")
                                  : WhyNotFound(executable, false)) +
                     ".",
@@ -141,6 +138,14 @@ void MainForm::RunStartUpChecks() {
         kTitleVersion, MessageIcon::kStop);
     return;
   }
+}
+
+std::string MainForm::SearchIniFile() {
+  constexpr const char* kIniFileName = "/Kalimo.ini";
+  if (std::optional<std::string> found = FindIniFile(kIniFileName, *options_.env)) return *found;
+  ui_.Beep();
+  ui_.ShowMessage(std::string("Impossible de trouver le fichier '") + kIniFileName);
+  return {};
 }
 
 void MainForm::BoutonOK_Click() {
@@ -163,7 +168,8 @@ void MainForm::RunStages() {
   ui_.SetLabel(Label::kWait, "Veuillez patienter\r\nInstallation en cours");
   ui_.RepaintWindow();
 
-  const InputFiles files{CatalogueDatabasePath(IniFilePath), options_.release_path, IniFilePath};
+  const InputFiles files{CatalogueDatabasePath(ini_file_path_), options_.release_path,
+                         ini_file_path_};
   report_.catalogue_path = files.catalogue_path;
   // Held until the run returns, after both stages have closed their databases.
   const RunLock lock(files.catalogue_path);
@@ -191,7 +197,7 @@ void MainForm::RunStages() {
     return;
   }
   if (options_.settings.backup) {
-    BackupOutcome backup = BackupCatalogue(ui_, files.catalogue_path, password, IntVersion,
+    BackupOutcome backup = BackupCatalogue(ui_, files.catalogue_path, password, int_version_,
                                            options_.settings.backup_copies);
     report_.copies_deleted = std::move(backup.deleted);
     if (!backup.made) {
@@ -237,7 +243,7 @@ void MainForm::RunUpdateStages(const std::string& catalogue_path, Ui& stage_ui) 
   const std::string& password = options_.settings.database_password;
   stages_started_ = true;
   const SchemaOutline before = ReadSchemaOutline(catalogue_path, password);
-  const bool upgraded = RunSchemaUpgrade(stage_ui, IniFilePath, password, catalogue_path);
+  const bool upgraded = RunSchemaUpgrade(stage_ui, ini_file_path_, password, catalogue_path);
   schema_changes_ = DescribeSchemaChanges(before, ReadSchemaOutline(catalogue_path, password));
   if (!upgraded) {
     FailStage(Stage::kSchemaUpgrade);
@@ -246,7 +252,8 @@ void MainForm::RunUpdateStages(const std::string& catalogue_path, Ui& stage_ui) 
 
   bool completed = false;
   try {
-    DataUpdateContext context{stage_ui, IniFilePath, options_.release_path, password, IntVersion};
+    DataUpdateContext context{stage_ui, ini_file_path_, options_.release_path, password,
+                              int_version_};
     context.catalogue_path = catalogue_path;
     context.account = &report_.account;
     completed = RunDataUpdate(context);
@@ -315,7 +322,7 @@ void MainForm::RestoreBackup(const CopyChoice& choose) {
   running_ = true;
   report_.task = RunTask::kRestore;
   report_.started = RunReport::Clock::now();
-  const std::string catalogue_path = CatalogueDatabasePath(IniFilePath);
+  const std::string catalogue_path = CatalogueDatabasePath(ini_file_path_);
   report_.catalogue_path = catalogue_path;
   RestoreCopy(catalogue_path, choose);
   running_ = false;
@@ -330,15 +337,15 @@ void MainForm::FailRestore(const std::string& text) {
 
 void MainForm::RestoreCopy(const std::string& catalogue_path, const CopyChoice& choose) {
   if (catalogue_path.empty()) {
-    FailRestore(MissingCatalogueText(IniFilePath, catalogue_path));
+    FailRestore(MissingCatalogueText(ini_file_path_, catalogue_path));
     return;
   }
-  if (!OrdinaryFileExists(catalogue_path)) {
+  if (!VisibleFileExists(catalogue_path)) {
     const std::vector<BackupCopy> copies = ListBackupCopies(catalogue_path);
     std::string text = "La base de données " + catalogue_path +
                        " est introuvable : une copie n'est remise en place qu'à la place de la "
                        "base de données elle-même.\nVérifiez la clé DataBase de " +
-                       IniFilePath + ".";
+                       ini_file_path_ + ".";
     if (!copies.empty()) {
       text += "\nSi la base de données a été perdue, copiez " +
               copies[DefaultCopyChoice(copies)].path + " sous le nom " + catalogue_path + ".";
@@ -457,12 +464,12 @@ std::optional<std::string> MainForm::CopyAfterFailure() const {
 }
 
 std::optional<std::string> MainForm::CatalogueStanding() const {
-  const std::string catalogue_path = CatalogueDatabasePath(IniFilePath);
+  const std::string catalogue_path = CatalogueDatabasePath(ini_file_path_);
   if (catalogue_path.empty()) return std::nullopt;
   try {
     return StandingText(catalogue_path,
                         LastUpdateOf(catalogue_path, options_.settings.database_password),
-                        IntVersion);
+                        int_version_);
   } catch (const EngineError&) {
     return std::nullopt;
   }
@@ -477,8 +484,8 @@ void MainForm::ChangeZOrder(ZOrder placement) {
   const WindowTwips window = ui_.WindowGeometry();
   // A screen that reports less than half a twip per pixel would give a
   // divisor of 0; one keeps the quotients finite.
-  const double per_pixel_x = std::max<std::int16_t>(IntTwipsPerPixelX, 1);
-  const double per_pixel_y = std::max<std::int16_t>(IntTwipsPerPixelY, 1);
+  const double per_pixel_x = std::max<std::int16_t>(int_twips_per_pixel_x_, 1);
+  const double per_pixel_y = std::max<std::int16_t>(int_twips_per_pixel_y_, 1);
   ui_.SetWindowPos(
       placement, RoundHalfEven(window.left / per_pixel_x), RoundHalfEven(window.top / per_pixel_y),
       RoundHalfEven(window.width / per_pixel_x), RoundHalfEven(window.height / per_pixel_y));

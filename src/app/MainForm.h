@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/RunReport.h"
+#include "dataupdate/ReleaseNumber.h"
 #include "dataupdate/RunAccount.h"
 #include "host/Env.h"
 #include "host/ToolSettings.h"
@@ -61,16 +62,15 @@ struct MainFormOptions {
 class MainForm {
  public:
   static constexpr const char* kCaption = "Mise à jour des données de KALIMOWARE";
-  static constexpr std::array<const char*, 3> kTitleLines = {
-      "KALIMOWARE : mise  à  jour  des  données  N° 34", "Labos (Aubrac, Velmont, Sorinel, ...)",
-      "+ Carte des émotions"};
+  static inline const std::array<std::string, 3> kTitleLines = {
+      "KALIMOWARE : mise  à  jour  des  données  N° " + std::to_string(kReleaseNumber),
+      "Labos (Aubrac, Velmont, Sorinel, ...)", "+ Carte des émotions"};
   // The two instruction lines, with the blanks that indent them.
   static constexpr std::array<const char*, 2> kInstructionLines = {
       "               Veillez à ce que Kalimoware soit fermé avant de lancer la mise à jour",
       "                                      L'installation peut durer quelques minutes"};
   static constexpr const char* kBoutonOKText = "Cliquez ici pour démarrer";
   static constexpr const char* kBoutonAnnulerText = "Annuler";
-  static constexpr std::int16_t kReleaseNumber = 34;
 
   MainForm(Ui& ui, MainFormOptions options);
 
@@ -120,16 +120,21 @@ class MainForm {
   int ExitStatus() const { return kalimo::ExitStatus(outcome_, !report_problem_); }
   bool RunUnderWay() const { return running_; }
 
-  std::int16_t IntVersion = 0;
-  std::int16_t IntTwipsPerPixelX = 0;
-  std::int16_t IntTwipsPerPixelY = 0;
-  std::string HostDirectory;
+  // The release the run stamps, set by Load.
+  std::int16_t IntVersion() const { return int_version_; }
+  // The screen's twips per pixel, rounded, set by Load.
+  std::int16_t IntTwipsPerPixelX() const { return int_twips_per_pixel_x_; }
+  std::int16_t IntTwipsPerPixelY() const { return int_twips_per_pixel_y_; }
+  // The host's install directory, without a trailing '/', set by the start-up checks.
+  const std::string& HostDirectory() const { return host_directory_; }
   // The full path of Kalimo.ini, set by the start-up checks, read by both stages.
-  std::string IniFilePath;
+  const std::string& IniFilePath() const { return ini_file_path_; }
 
  private:
   // The start-up checks; a failure closes the window.
   void RunStartUpChecks();
+  // Kalimo.ini from the three folders; the empty text after the beep and the message.
+  std::string SearchIniFile();
   // The update run once the process check has passed.
   void RunStages();
   // Both stages on the catalogue at `catalogue_path`, with their messages
@@ -165,6 +170,11 @@ class MainForm {
 
   Ui& ui_;
   MainFormOptions options_;
+  std::int16_t int_version_ = 0;
+  std::int16_t int_twips_per_pixel_x_ = 0;
+  std::int16_t int_twips_per_pixel_y_ = 0;
+  std::string host_directory_;
+  std::string ini_file_path_;
   Outcome outcome_ = Outcome::kWaiting;
   std::vector<std::string> schema_changes_;
   RunReport report_;

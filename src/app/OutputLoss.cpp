@@ -9,6 +9,6 @@ std::string OutputLostText(int error_number) {
          ErrnoText(error_number) + ") ; une partie des messages est perdue.";
 }
 
-int StatusAfterOutputLost(int status) { return status == 0 ? kStatusOutputLost : status; }
+int StatusAfterOutputLost(int status) { return status == kStatusCompleted ? kStatusOutputLost : status; }
 
 }  // namespace kalimo

@@ -5,10 +5,9 @@
 
 #include <string>
 
-namespace kalimo {
+#include "app/ExitStatus.h"
 
-// The exit status of a run that completed but lost part of its output.
-inline constexpr int kStatusOutputLost = 5;
+namespace kalimo {
 
 // The line told on standard error, with the first failed write's errno.
 std::string OutputLostText(int error_number);

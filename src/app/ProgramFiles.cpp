@@ -9,15 +9,15 @@ std::string FindReleaseDatabase(const std::optional<std::string>& option,
                                 const ProgramFolders& folders) {
   if (option) return *option;
   const std::string beside = folders.executable_directory + "/" + kReleaseFileName;
-  if (OrdinaryFileExists(beside)) return beside;
+  if (VisibleFileExists(beside)) return beside;
   const std::string shared = folders.shared_release_directory + "/" + kReleaseFileName;
-  if (OrdinaryFileExists(shared)) return shared;
+  if (VisibleFileExists(shared)) return shared;
   return beside;
 }
 
 std::string FindSettingsFile(const ProgramFolders& folders) {
   const std::string beside = folders.executable_directory + "/" + kToolSettingsFileName;
-  return OrdinaryFileExists(beside) ? beside : folders.shared_settings_file;
+  return VisibleFileExists(beside) ? beside : folders.shared_settings_file;
 }
 
 }  // namespace kalimo

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/ExitStatus.h"
 #include "app/MainForm.h"
 #include "app/OutputLoss.h"
 #include "app/ProgramFiles.h"
@@ -22,6 +23,7 @@
 #include "app/console/ConsoleFrontEnd.h"
 #include "host/ErrnoText.h"
 #include "host/ExecutableDirectory.h"
+#include "host/HeapOptions.h"
 #include "host/ToolSettings.h"
 
 #ifdef KALIMO_WITH_FLTK
@@ -34,9 +36,9 @@ namespace {
 // --help and --version: their text, and whether it all went out.
 int PrintAndEnd(const std::string& text) {
   std::cout << text << std::flush;
-  if (std::cout) return 0;
+  if (std::cout) return kalimo::kStatusCompleted;
   std::cerr << kalimo::OutputLostText(errno != 0 ? errno : EIO) << '\n';
-  return kalimo::StatusAfterOutputLost(0);
+  return kalimo::StatusAfterOutputLost(kalimo::kStatusCompleted);
 }
 
 }  // namespace
@@ -45,12 +47,13 @@ int main(int argc, char** argv) {
   using namespace kalimo;
   // A closed output is told at the end; it must not kill an update half-way.
   std::signal(SIGPIPE, SIG_IGN);
+  KeepFreedPagesInTheHeap();
   CommandLine command_line;
   try {
     command_line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const CommandLineError& error) {
     std::cerr << VisibleText(UsageErrorText(error), LineBreaks::kKeep);
-    return 2;
+    return kStatusUsageError;
   }
   if (command_line.help) return PrintAndEnd(UsageText());
   if (command_line.version) return PrintAndEnd(VersionText());
@@ -62,7 +65,7 @@ int main(int argc, char** argv) {
     const CommandLineError error("--report " + *command_line.report_file + " : " +
                                  NotAReportReason());
     std::cerr << VisibleText(UsageErrorText(error), LineBreaks::kKeep);
-    return 2;
+    return kStatusUsageError;
   }
 
   try {
@@ -79,7 +82,7 @@ int main(int argc, char** argv) {
       // The desktop menu's actions: no terminal to fall back on.
       if (!DisplayAvailable()) {
         std::cerr << "kalimo-update : --window : aucun écran n'est disponible (DISPLAY).\n";
-        return 1;
+        return kStatusFailed;
       }
       return command_line.restore ? RunRestoreWindow(std::move(options))
                                   : RunTrialWindow(std::move(options));
@@ -98,14 +101,14 @@ int main(int argc, char** argv) {
     // The system's cause in French, never the library's English.
     std::cerr << "kalimo-update : " << VisibleText(error.path1().string()) << " : "
               << ErrnoText(error.code()) << '\n';
-    return 1;
+    return kStatusFailed;
   } catch (const std::system_error& error) {
     std::cerr << "kalimo-update : " << ErrnoText(error.code()) << '\n';
-    return 1;
+    return kStatusFailed;
   } catch (const std::exception& error) {
     // Only a fault of the program itself or a settings file it refuses gets
     // here; the update's own errors have been shown in their boxes.
     std::cerr << "kalimo-update : " << VisibleText(error.what()) << '\n';
-    return 1;
+    return kStatusFailed;
   }
 }

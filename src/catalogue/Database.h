@@ -62,7 +62,7 @@ class Database {
   // unwritten. Allowed by default; off, every write is its plain statement.
   void AllowFastPaths(bool allowed);
 
-  // Transactions: writes are grouped by the caller (see Transaction.h). A
+  // Transactions: writes are grouped by the caller (see CommitGuard.h). A
   // nested BeginTrans is a savepoint; CommitTrans or Rollback without a
   // transaction raises 3034. When a failure (disk full, I/O) made SQLite roll
   // the transaction back, the CommitTrans that follows raises that failure.

@@ -1,6 +1,5 @@
 #include "catalogue/Engine.h"
 
-#include <malloc.h>
 #include <sqlite3.h>
 
 #include <array>
@@ -64,17 +63,6 @@ void CheckDatabaseFile(const std::string& path) {
   if (count_valid && size < std::uintmax_t{page_count} * page_size) throw EngineError(errors::kNotADatabase);
 }
 
-// SQLite takes its page caches from malloc, and each connection fills its own
-// (the check, the backup, every query): memory freed by one is kept in the heap
-// for the next rather than given back to the kernel and faulted in again page
-// by page (about a tenth of a merge's time). A few windows of rows fit under
-// the threshold too. The heap never holds more than the peak it reached.
-void KeepFreedPagesInTheHeap() {
-  constexpr int kKeptBytes = 64 << 20;
-  mallopt(M_MMAP_THRESHOLD, kKeptBytes / 2);  // the most glibc allows
-  mallopt(M_TRIM_THRESHOLD, kKeptBytes);
-}
-
 // SQLite's process-wide settings, made before its first use: no count of the
 // memory in use, which takes a global lock at every allocation (about 5% of a
 // merge). Refused once SQLite has started, as where a heap limit was set
@@ -82,7 +70,6 @@ void KeepFreedPagesInTheHeap() {
 void ConfigureSqliteOnce() {
   static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   static_cast<void>(configured);
-  KeepFreedPagesInTheHeap();
 }
 
 std::shared_ptr<detail::Connection> OpenConnection(const std::string& path, int flags,

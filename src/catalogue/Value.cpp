@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "catalogue/EngineError.h"
-#include "catalogue/detail/NumberText.h"
+#include "catalogue/detail/ParseNumberText.h"
 
 namespace kalimo {
 

@@ -8,7 +8,7 @@
 #include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
 #include "catalogue/ErrorModes.h"
-#include "catalogue/Transaction.h"
+#include "catalogue/CommitGuard.h"
 #include "dataupdate/DataUpdateRun.h"
 #include "dataupdate/Sections.h"
 #include "host/InstallationPaths.h"
@@ -58,7 +58,7 @@ SectionEnd RunSection(DataUpdateRun& run, const Section& section) {
   run.ui.SetLabel(Label::kStatus2, "");
   run.ui.RepaintLabel(section.repainted);
   run.section = section.caption;
-  Transaction transaction(run.catalogue);
+  CommitGuard transaction(run.catalogue);
   run.transaction = &transaction;
   run.rows_since_commit = 0;
   struct Detach {
@@ -102,7 +102,7 @@ bool HoldsRoot2(Database& catalogue) {
 }
 
 void StampRelease(Database& catalogue, std::int16_t int_version) {
-  Transaction transaction(catalogue);
+  CommitGuard transaction(catalogue);
   Recordset systeme =
       catalogue.OpenRecordset("SELECT LastUpdate FROM Systeme;", RecordsetType::kDynaset);
   if (!systeme.Eof()) {
@@ -120,7 +120,7 @@ std::optional<OpenedDatabases> OpenDatabases(const DataUpdateContext& context, E
   Ui& ui = context.ui;
   const std::string& release_path = context.release_path;
   modes.Switch(ErrorMode::kStepTolerant);
-  if (release_path.empty() || !OrdinaryFileExists(release_path)) {
+  if (release_path.empty() || !VisibleFileExists(release_path)) {
     ui.Beep();
     ui.ShowMessage("Impossible de trouver le fichier " + release_path);
     return std::nullopt;
@@ -130,7 +130,7 @@ std::optional<OpenedDatabases> OpenDatabases(const DataUpdateContext& context, E
   const std::string catalogue_path = context.catalogue_path.empty()
                                          ? CatalogueDatabasePath(context.ini_file_path)
                                          : context.catalogue_path;
-  if (catalogue_path.empty() || !OrdinaryFileExists(catalogue_path)) {
+  if (catalogue_path.empty() || !VisibleFileExists(catalogue_path)) {
     ui.Beep();
     ui.ShowMessage("Le fichier de base de donnée Kalimo.mdb est introuvable");
     return std::nullopt;

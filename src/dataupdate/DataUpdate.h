@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dataupdate/ReleaseNumber.h"
 #include "dataupdate/RunAccount.h"
 
 namespace kalimo {
@@ -16,6 +17,10 @@ class Ui;
 // the window still follows at once (a chunk takes about a millisecond).
 inline constexpr std::size_t kRowsPerChunk = 256;
 
+// Rows a long section writes between two commits: links arrive out of the
+// key's order, so a smaller batch rewrites and journals most of the key's pages again.
+inline constexpr int kRowsPerCommit = 1000000;
+
 // About 8 MB of three-number rows: most of the gain of the key order, a memory
 // that does not grow with the release.
 inline constexpr std::size_t kRowsPerWindow = 65536;
@@ -25,9 +30,9 @@ struct DataUpdateContext {
   std::string ini_file_path;    // the host configuration file (IniFilePath)
   std::string release_path;     // the release database (KalimoUD.mdb)
   std::string database_password;
-  std::int16_t int_version = 34;
+  std::int16_t int_version = kReleaseNumber;
   // Rows a long section writes between two commits (tests make it small).
-  int rows_per_commit = 1000000;
+  int rows_per_commit = kRowsPerCommit;
   // The fast paths (rows written a chunk at a time in key order, present keys
   // told by the rows written, unchanged rows left unwritten, the symptoms'
   // levels known in place), each taken only where the catalogue's schema shows

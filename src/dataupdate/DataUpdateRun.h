@@ -11,7 +11,8 @@
 
 #include "catalogue/Database.h"
 #include "catalogue/ErrorModes.h"
-#include "catalogue/Transaction.h"
+#include "catalogue/CommitGuard.h"
+#include "dataupdate/DataUpdate.h"
 #include "dataupdate/RunAccount.h"
 #include "ui/Ui.h"
 
@@ -26,8 +27,8 @@ struct DataUpdateRun {
   std::int32_t row_number = 0;
   std::int32_t row_total = 0;
   // The section's transaction on the catalogue; set by the frame.
-  Transaction* transaction = nullptr;
-  int rows_per_commit = 1000000;
+  CommitGuard* transaction = nullptr;
+  int rows_per_commit = kRowsPerCommit;
   int rows_since_commit = 0;
   // See DataUpdateContext.
   bool fast_paths = true;

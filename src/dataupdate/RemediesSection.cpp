@@ -5,6 +5,9 @@
 // into the query, and compared as FindFirst compares texts (every letter
 // without regard to case), whatever collation the catalogue's column declares. A remedy without a laboratory (Null `Nom Labo`) has no
 // laboratory to bring along: it is written as it stands.
+#include <algorithm>
+#include <iterator>
+
 #include "catalogue/CatalogueTables.h"
 #include "catalogue/Database.h"
 #include "catalogue/TextEquality.h"
@@ -24,10 +27,13 @@ constexpr const char* kGroupByIndex =
     "SELECT [Index GroupeRem], [Nom GroupeRem], IndexRoot, IndexParent "
     "From [Groupe de remedes] WHERE ([Index GroupeRem]=?);";
 
+// The roots whose remedy groups a catalogue without root 2 does not take.
+constexpr double kRootsHeldBack[] = {2, 23, 24};
+
 bool IsHeldBackRoot(const Value& root) {
   if (root.IsNull()) return false;
   const double number = root.AsDouble();  // 2.5 is none of them
-  return number == 2 || number == 23 || number == 24;
+  return std::ranges::find(kRootsHeldBack, number) != std::end(kRootsHeldBack);
 }
 
 // The tables the prerequisites write, found once for the section.

@@ -7,7 +7,6 @@
 
 #include "host/HostError.h"
 #include "host/IniFile.h"
-#include "ui/Ui.h"
 
 namespace kalimo {
 namespace {
@@ -80,7 +79,7 @@ std::string GetCommonAppDataFolder(const Env& env) {
   return GetSpecialFolder(kCsidlCommonAppData, env);
 }
 
-std::string FindIniFile(Ui& ui, const std::string& name, const Env& env) {
+std::optional<std::string> FindIniFile(const std::string& name, const Env& env) {
   std::string windows_directory = env.WindowsDirectory();
   // A directory that does not fit leaves the host's buffer of blanks untouched.
   if (windows_directory.size() >= kWindowsDirectoryBuffer) {
@@ -92,27 +91,24 @@ std::string FindIniFile(Ui& ui, const std::string& name, const Env& env) {
       windows_directory + "/",
   };
   for (const std::string& folder : candidates) {
-    if (OrdinaryFileExists(folder + name)) return folder + name;
+    if (VisibleFileExists(folder + name)) return folder + name;
   }
-  ui.Beep();
-  ui.ShowMessage("Impossible de trouver le fichier '" + name);
-  return {};
+  return std::nullopt;
 }
 
-std::string GetShortPath(Ui& ui, const std::string& path) {
+std::string ExistingShortPath(const std::string& path) {
   std::string result = CutAtNul(path);
   struct stat status;
   if (!result.empty() && ::stat(result.c_str(), &status) == 0) return result;
-  ui.ShowMessage("Impossible de trouver le fichier : " + path);
   throw HostError(kErrFileNotFound, "Fichier introuvable");
 }
 
-bool FileExists(const std::string& path) {
+bool VisibleFileOrFolderExists(const std::string& path) {
   const std::optional<mode_t> mode = VisibleEntryMode(path);
   return mode && (S_ISREG(*mode) || S_ISDIR(*mode));
 }
 
-bool OrdinaryFileExists(const std::string& path) {
+bool VisibleFileExists(const std::string& path) {
   const std::optional<mode_t> mode = VisibleEntryMode(path);
   return mode && S_ISREG(*mode);
 }

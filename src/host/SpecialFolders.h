@@ -7,13 +7,12 @@
 // the system reads it as one.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "host/Env.h"
 
 namespace kalimo {
-
-class Ui;
 
 inline constexpr int kCsidlAppData = 26;
 inline constexpr int kCsidlCommonAppData = 35;
@@ -26,22 +25,21 @@ std::string GetCommonAppDataFolder(const Env& env = Env::Default());
 
 // The full path of the first candidate that is an existing ordinary file among
 // GetAppDataFolder() + "Kalimoware/" + name, GetCommonAppDataFolder() +
-// "Kalimoware/" + name and the Windows directory + "/" + name; or the empty
-// text after the beep and the message. `name` begins with '/'. A Windows
-// directory of 66 characters or more does not fit the host's buffer and is
-// never searched.
-std::string FindIniFile(Ui& ui, const std::string& name, const Env& env = Env::Default());
+// "Kalimoware/" + name and the Windows directory + "/" + name; nothing when
+// none is. `name` begins with '/'. A Windows directory of 66 characters or
+// more does not fit the host's buffer and is never searched.
+std::optional<std::string> FindIniFile(const std::string& name, const Env& env = Env::Default());
 
 // The short form of an existing path: the path itself here, since there are
-// no short names. On failure shows the message and throws HostError 53.
-std::string GetShortPath(Ui& ui, const std::string& path);
+// no short names. Throws HostError 53 when nothing exists at `path`.
+std::string ExistingShortPath(const std::string& path);
 
 // True when an ordinary file or folder of that name exists and is not hidden
 // (its name does not start with '.'). A trailing '/' is allowed on a folder.
-bool FileExists(const std::string& path);
+bool VisibleFileOrFolderExists(const std::string& path);
 
 // True when an ordinary file (not a folder) of that name exists and is not
 // hidden: the test of the configuration file and the catalogue database.
-bool OrdinaryFileExists(const std::string& path);
+bool VisibleFileExists(const std::string& path);
 
 }  // namespace kalimo

@@ -86,7 +86,7 @@ std::string FileLine(const std::string& path) {
 InputCheck CheckCatalogue(Ui& ui, const InputFiles& files, const std::string& connect,
                           InputUse use) {
   const std::string& path = files.catalogue_path;
-  if (path.empty() || !OrdinaryFileExists(path)) {
+  if (path.empty() || !VisibleFileExists(path)) {
     ui.Beep();
     ui.ShowMessage(MissingCatalogueText(files.ini_path, path));
     return {InputVerdict::kSchemaUpgradeWouldFail, ""};
@@ -135,7 +135,7 @@ InputCheck CheckCatalogue(Ui& ui, const InputFiles& files, const std::string& co
 
 InputCheck CheckRelease(Ui& ui, const InputFiles& files, const std::string& connect) {
   const std::string& path = files.release_path;
-  if (path.empty() || !OrdinaryFileExists(path)) {
+  if (path.empty() || !VisibleFileExists(path)) {
     ui.Beep();
     ui.ShowMessage("Impossible de trouver le fichier " + path);
     return {InputVerdict::kDataUpdateWouldFail, ""};

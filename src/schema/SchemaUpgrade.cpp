@@ -19,6 +19,9 @@ namespace {
 
 constexpr int kFirstLastRemede = 2508;
 constexpr int kFleursIndex = 40;
+// Where the group FLEURS hangs: under root 1 and remedy group 38.
+constexpr int kFleursRoot = 1;
+constexpr int kFleursParent = 38;
 
 // Creating a field needs a table definition; without one the classic engine
 // reports an object variable that is not set.
@@ -159,8 +162,8 @@ class SchemaUpgrade {
           groups->AddNew();
           groups->SetField(fields::kIndexGroupeRem, kFleursIndex);
           groups->SetField(fields::kNomGroupeRem, "FLEURS");
-          groups->SetField(fields::kIndexRoot, 1);
-          groups->SetField(fields::kIndexParent, 38);
+          groups->SetField(fields::kIndexRoot, kFleursRoot);
+          groups->SetField(fields::kIndexParent, kFleursParent);
           groups->Update();
         });
       }
@@ -320,7 +323,7 @@ bool RunSchemaUpgrade(Ui& ui, const std::string& ini_file_path,
                       const std::string& database_password, const std::string& catalogue_path) {
   const std::string path =
       catalogue_path.empty() ? CatalogueDatabasePath(ini_file_path) : catalogue_path;
-  if (path.empty() || !OrdinaryFileExists(path)) {
+  if (path.empty() || !VisibleFileExists(path)) {
     ui.Beep();
     ui.ShowMessage("Le fichier de base de donnée Kalimo.mdb est introuvable");
     return false;

@@ -3,9 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace kalimo {
 
@@ -15,19 +13,16 @@ std::string FormatNumber(std::int64_t number);
 // The row counter of LabelStatus2: row 3 of 57 reads " 3 sur  57".
 std::string RowCounterText(std::int32_t row_number, std::int32_t row_total);
 
-// The two numbers of a row counter text; nothing for any other text.
+// The two numbers of a row counter, as the data update gives them (Ui::ShowRowCounter).
 struct RowCounter {
   std::int64_t row = 0;
   std::int64_t total = 0;
 };
-std::optional<RowCounter> ParseRowCounter(std::string_view text);
 
 // True when counter `next` no longer counts the step of `previous`: another
 // total, or a row that is not further on. Front-ends that show the counter
 // less often than it changes show the last value of a step before this one.
 bool CounterStartsNewStep(const RowCounter& previous, const RowCounter& next);
-// The same for two texts; false unless both are counters.
-bool CounterStartsNewStep(std::string_view previous, std::string_view next);
 
 // The message of a database that could not be opened: its name after
 // "Impossible d'ouvrir la base de données ", then on a line of its own

@@ -1,8 +1,9 @@
 // The seam between the update logic and the person in front of it.
 //
 // The window (app/fltk), the console (app/console) and the recording
-// front-end of the tests implement it. host/, schema/ and dataupdate/ talk to
-// the person through this interface only. Every call happens on the one
+// front-end of the tests (tests/support/recording) implement it. schema/,
+// dataupdate/ and safeguard/ talk to the person through this interface only;
+// host/ does not talk to the person at all. Every call happens on the one
 // thread of the tool; ShowMessage blocks until the person has answered.
 #pragma once
 
@@ -31,6 +32,11 @@ struct WindowTwips {
   double width = 0;
   double height = 0;
 };
+
+// The window's outer size as the form is designed, in twips: what a
+// front-end without a window of its own reports.
+inline constexpr double kFormWidthTwips = 9495;
+inline constexpr double kFormHeightTwips = 5475;
 
 class Ui {
  public:

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "app/ExitStatus.h"
 
 namespace kalimo {
 namespace {
@@ -107,6 +111,34 @@ TEST(CommandLineTest, HelpListsEveryOptionInFrench) {
                              "      --dry-run ", "      --restore[=N] ", "      --window ", "      --history ", "  -h, --help ",
                              "  -V, --version ", "/usr/share/kalimo-update/", "État de sortie"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option << "\n" << help;
+  }
+}
+
+// Every status the program can end with, in --help, the user guide's table
+// and the manual page's EXIT STATUS section.
+TEST(CommandLineTest, EveryExitStatusIsListedWhereThePersonLooks) {
+  const auto read = [](const std::string& relative) {
+    std::ifstream in(std::string(KALIMO_SOURCE_DIR) + "/" + relative);
+    EXPECT_TRUE(in) << relative;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const auto section = [](const std::string& text, const std::string& start) {
+    const std::size_t at = text.find(start);
+    return at == std::string::npos ? std::string() : text.substr(at);
+  };
+  const std::string help = section(UsageText(), "État de sortie :");
+  const std::string guide = section(read("docs/user.md"), "### Exit status");
+  const std::string manual = section(read("packaging/kalimo-update.1"), ".SH EXIT STATUS");
+  ASSERT_FALSE(help.empty());
+  ASSERT_FALSE(guide.empty());
+  ASSERT_FALSE(manual.empty());
+  for (const int status : kExitStatuses) {
+    const std::string n = std::to_string(status);
+    EXPECT_TRUE(help.find(" " + n + " ") != std::string::npos ||
+                help.find("\n" + n + " ") != std::string::npos)
+        << n << " in --help:\n" << help;
+    EXPECT_NE(guide.find("\n| " + n + " | "), std::string::npos) << n << " in docs/user.md";
+    EXPECT_NE(manual.find("\n.B " + n + "\n"), std::string::npos) << n << " in kalimo-update.1";
   }
 }
 

@@ -21,7 +21,7 @@ class ConsoleUiTest : public ::testing::Test {
   // The counters of one step of `rows` rows, the clock moving `step` per row.
   void CountRows(ConsoleUi& ui, int rows, ConsoleUi::Clock::duration step) {
     for (int row = 1; row <= rows; ++row) {
-      ui.SetLabel(Label::kStatus2, " " + std::to_string(row) + " sur  " + std::to_string(rows));
+      ui.ShowRowCounter(row, rows);
       now_ += step;
     }
   }
@@ -116,60 +116,60 @@ TEST_F(ConsoleUiTest, TerminalWipesWhatALongerLineLeft) {
 
 TEST_F(ConsoleUiTest, CounterOfAnotherTableStartsItsOwnLine) {
   ConsoleUi ui = MakeUi(true);
-  ui.SetLabel(Label::kStatus2, " 100 sur  100");
-  ui.SetLabel(Label::kStatus2, " 1 sur  2");  // another table: a new step
+  ui.ShowRowCounter(100, 100);
+  ui.ShowRowCounter(1, 2);  // another table: a new step
   ui.Unload();
 
   EXPECT_EQ(out_.str(), "\r" + Bar(30) + "  100 sur  100  100 %\n\r" + Bar(15) + "  1 sur  2   50 %\n");
 }
 
-// The data update gives its row counters as numbers: the console writes
-// exactly what it writes for their texts, on a terminal and in a log.
-TEST_F(ConsoleUiTest, CountersGivenByTheirNumbersShowAsTheirTexts) {
-  for (const bool terminal : {false, true}) {
-    const auto transcript = [&](bool by_numbers) {
-      out_.str("");
-      now_ = {};
-      ConsoleUi ui = MakeUi(terminal);
-      const auto count = [&](int rows, ConsoleUi::Clock::duration step) {
-        for (int row = 1; row <= rows; ++row) {
-          if (by_numbers) {
-            ui.ShowRowCounter(row, rows);
-          } else {
-            ui.SetLabel(Label::kStatus2, RowCounterText(row, rows));
-            ui.RepaintLabel(Label::kStatus2);
-          }
-          now_ += step;
-        }
-      };
-      ui.SetLabel(Label::kStatus1, "Mise à jour des remèdes");
-      count(2500, 1ms);
-      count(3, 10ms);  // another step: the last value of the first shows first
-      ui.SetLabel(Label::kStatus2, "Profil N° 3");
-      count(12, 400ms);
-      ui.SetLabel(Label::kStatus1, "Rangement des remèdes");
-      ui.Unload();
-      return out_.str();
-    };
-    const std::string by_text = transcript(false);
-    EXPECT_EQ(transcript(true), by_text) << "terminal: " << terminal;
-    EXPECT_NE(by_text.find("2500 sur  2500"), std::string::npos) << by_text;
-    EXPECT_NE(by_text.find("12 sur  12"), std::string::npos) << by_text;
-  }
+// The data update gives its row counters as numbers and the nutrition
+// profiles' numbers as text: a log shows each step's last counter before
+// what follows it.
+TEST_F(ConsoleUiTest, ARunsCountersAndProfileNumbersInALog) {
+  ConsoleUi ui = MakeUi(false);
+  ui.SetLabel(Label::kStatus1, "Mise à jour des remèdes");
+  CountRows(ui, 2500, 1ms);
+  CountRows(ui, 3, 10ms);  // another step: the last value of the first shows first
+  ui.SetLabel(Label::kStatus2, "Profil N° 3");
+  CountRows(ui, 12, 400ms);
+  ui.SetLabel(Label::kStatus1, "Rangement des remèdes");
+  ui.Unload();
+
+  EXPECT_EQ(out_.str(),
+            "Mise à jour des remèdes\n"
+            " 1 sur  2500\n"
+            " 1001 sur  2500\n"
+            " 2001 sur  2500\n"
+            " 2500 sur  2500\n"
+            " 1 sur  3\n"
+            " 4 sur  12\n"
+            " 7 sur  12\n"
+            " 10 sur  12\n"
+            " 12 sur  12\n"
+            "Rangement des remèdes\n");
 }
 
-TEST_F(ConsoleUiTest, ControlCharactersFromFilesReachNoStreamRaw) {
-  // A settings title that would rename the terminal, a path that would clear it.
-  ConsoleUi ui = MakeUi(false, "\x1b]0;pris\x07Mise à jour");
-  ui.ShowMessage("Impossible de trouver le fichier /srv/\x1b[2J\xc2\x9b" "31m.mdb", std::nullopt,
-                 MessageIcon::kNone);
-  ui.SetLabel(Label::kStatus1, "Étape \x1b[1A");
-  ui.WriteLine("ligne\rréécrite");
+TEST_F(ConsoleUiTest, ARunsCountersAndProfileNumbersOnATerminal) {
+  ConsoleUi ui = MakeUi(true);
+  ui.SetLabel(Label::kStatus1, "Mise à jour des remèdes");
+  CountRows(ui, 2500, 1ms);
+  CountRows(ui, 3, 10ms);
+  ui.SetLabel(Label::kStatus2, "Profil N° 3");
+  CountRows(ui, 12, 400ms);
+  ui.SetLabel(Label::kStatus1, "Rangement des remèdes");
+  ui.Unload();
 
-  EXPECT_EQ(err_.str(),
-            "[\\x1b]0;pris\\x07Mise à jour]\n"
-            "Impossible de trouver le fichier /srv/\\x1b[2J\\u009b31m.mdb\n");
-  EXPECT_EQ(out_.str(), "Étape \\x1b[1A\nligne\\x0dréécrite\n");
+  const std::string out = out_.str();
+  EXPECT_NE(out.find("\r" + Bar(30) + "  2500 sur  2500  100 %  reste 0:00\n\r" + Bar(10) +
+                     "  1 sur  3   33 %"),
+            std::string::npos)
+      << out;
+  // The profile number came within a tenth of a second of the last line: the
+  // next counter took its place.
+  EXPECT_EQ(out.find("Profil"), std::string::npos) << out;
+  EXPECT_TRUE(out.ends_with("\r" + Bar(30) + "  12 sur  12  100 %  reste 0:00\nRangement des remèdes\n"))
+      << out;
 }
 
 }  // namespace

@@ -31,7 +31,7 @@
 #include "safeguard/DiskRoom.h"
 #include "safeguard/RunLock.h"
 #include "sample/SampleContent.h"
-#include "ui/RecordingUi.h"
+#include "RecordingUi.h"
 
 namespace kalimo {
 namespace {
@@ -130,9 +130,9 @@ TEST_F(MainFormTest, LoadSetsTheReleaseAndRoundsTwipsPerPixelHalfToEven) {
     ui.twips_per_pixel = measured;
     MainForm form(ui, installation_.Options());
     form.Load();
-    EXPECT_EQ(form.IntVersion, 34);
-    EXPECT_EQ(form.IntTwipsPerPixelX, stored);
-    EXPECT_EQ(form.IntTwipsPerPixelY, stored);
+    EXPECT_EQ(form.IntVersion(), 34);
+    EXPECT_EQ(form.IntTwipsPerPixelX(), stored);
+    EXPECT_EQ(form.IntTwipsPerPixelY(), stored);
     EXPECT_EQ(ui.Transcript(), (std::vector<std::string>{"label Status1 = ", "label Status2 = "}));
   }
 }
@@ -149,8 +149,8 @@ TEST_F(MainFormTest, PassingChecksLeaveTheWindowTopmostAndWaiting) {
   EXPECT_EQ(form.outcome(), Outcome::kWaiting);
   EXPECT_EQ(ui_.Lines({"zorder", "message", "beep", "unload"}),
             std::vector<std::string>{"zorder topmost 38 22 633 365"});
-  EXPECT_EQ(form.HostDirectory, sample_.HostDirectory());
-  EXPECT_EQ(form.IniFilePath, sample_.ConfigHome() + "/Kalimoware//Kalimo.ini");
+  EXPECT_EQ(form.HostDirectory(), sample_.HostDirectory());
+  EXPECT_EQ(form.IniFilePath(), sample_.ConfigHome() + "/Kalimoware//Kalimo.ini");
 }
 
 TEST_F(MainFormTest, EachFailedCheckShowsItsMessageAndClosesTheWindow) {
@@ -261,7 +261,7 @@ TEST_F(MainFormTest, EachFailedCheckShowsItsMessageAndClosesTheWindow) {
     std::vector<std::string> expected = c.expected;
     for (std::string& line : expected) {
       for (const auto& [mark, path] :
-           {std::pair<std::string, std::string>{"{ini}", form.IniFilePath},
+           {std::pair<std::string, std::string>{"{ini}", form.IniFilePath()},
             {"{empty}", installation.empty.path().string()},
             {"{host}", installation.sample.HostDirectory()}}) {
         for (std::size_t at = line.find(mark); at != std::string::npos; at = line.find(mark)) {
@@ -285,7 +285,7 @@ TEST_F(MainFormTest, AKalimoIniLargerThanAnyProfileFileIsRefusedByName) {
   EXPECT_EQ(ui.Lines({"message", "unload"}),
             (std::vector<std::string>{
                 std::string("message [") + kInstallTitle + "] Le fichier de configuration " +
-                    form.IniFilePath +
+                    form.IniFilePath() +
                     " est trop volumineux (plus de 4 Mo) pour être un fichier de configuration : "
                     "il n'est pas lu.",
                 "unload"}));
@@ -756,7 +756,7 @@ TEST_F(MainFormTest, ARestoreWithTheCatalogueMissingTellsWhatToDo) {
                 catalogue +
                 " est introuvable : une copie n'est remise en place qu'à la place de la base de "
                 "données elle-même.\\nVérifiez la clé DataBase de " +
-                form.IniFilePath + ".\\nSi la base de données a été perdue, copiez " + catalogue +
+                form.IniFilePath() + ".\\nSi la base de données a été perdue, copiez " + catalogue +
                 ".avant-34 sous le nom " + catalogue + "."});
   EXPECT_TRUE(chooser.shown.empty());  // nothing was asked
   EXPECT_FALSE(std::filesystem::exists(catalogue));

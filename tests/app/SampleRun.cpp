@@ -1,6 +1,6 @@
 #include "SampleRun.h"
 
-#include "ui/RecordingUi.h"
+#include "RecordingUi.h"
 
 namespace kalimo::testing {
 

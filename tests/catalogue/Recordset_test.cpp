@@ -9,7 +9,7 @@
 #include "TestDatabases.h"
 #include "catalogue/Engine.h"
 #include "catalogue/HeldRows.h"
-#include "catalogue/Transaction.h"
+#include "catalogue/CommitGuard.h"
 
 namespace kalimo {
 namespace {
@@ -496,7 +496,7 @@ TEST_F(RecordsetTest, ConstraintFailuresAreMappedAtUpdate) {
 
 TEST_F(RecordsetTest, RefusedRowUndoesOnlyItselfInsideATransaction) {
   {
-    Transaction transaction(db());
+    CommitGuard transaction(db());
     Recordset rs = db().OpenRecordset("SELECT * FROM [Liens Remede-Symptome]", RecordsetType::kDynaset);
     for (int symptome : {1, 2, 1, 3}) {
       rs.AddNew();
@@ -577,7 +577,7 @@ TEST_F(RecordsetTest, TryAddRowsAddsTheWholeChunkOrNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     {
-      Transaction transaction(db());
+      CommitGuard transaction(db());
       Recordset rs = db().OpenRecordset("SELECT * FROM [Liens Remede-Symptome]", RecordsetType::kDynaset);
       EXPECT_EQ(rs.TryAddRows(fields, c.values), c.added);
       EXPECT_EQ(DumpTable(db(), "SELECT * FROM [Liens Remede-Symptome] ORDER BY 1, 2"), c.table);
@@ -597,7 +597,7 @@ TEST_F(RecordsetTest, TryAddRowsWritesNothingWhereItCannotAddBesideTheDynaset) {
   const std::vector<Value> values = {5, 1, 5, 2};
   Recordset rs = db().OpenRecordset("SELECT * FROM [Liens Remede-Symptome]", RecordsetType::kDynaset);
   EXPECT_EQ(rs.TryAddRows(fields, values), std::nullopt) << "outside a transaction";
-  Transaction transaction(db());
+  CommitGuard transaction(db());
   rs.AddNew();
   EXPECT_EQ(rs.TryAddRows(fields, values), std::nullopt) << "a row pending";
   rs.CancelUpdate();
@@ -633,7 +633,7 @@ TEST_F(RecordsetTest, TryAddRowsWritesNothingWhereTheTableDecidesMore) {
     if (c.trigger != nullptr) db().Execute(c.trigger);
     db().AllowFastPaths(c.fast);
     {
-      Transaction transaction(db());
+      CommitGuard transaction(db());
       Recordset rs = db().OpenRecordset("SELECT * FROM Cas", RecordsetType::kDynaset);
       EXPECT_EQ(rs.TryAddRows(fields, values), std::nullopt);
     }
@@ -641,7 +641,7 @@ TEST_F(RecordsetTest, TryAddRowsWritesNothingWhereTheTableDecidesMore) {
     db().Execute("DROP TABLE Cas");
   }
   db().AllowFastPaths(true);
-  Transaction transaction(db());
+  CommitGuard transaction(db());
   db().Execute("CREATE TABLE Cas (k INT PRIMARY KEY, v INT)");
   Recordset rs = db().OpenRecordset("SELECT * FROM Cas", RecordsetType::kDynaset);
   EXPECT_EQ(rs.TryAddRows(fields, values), 2u) << "a plain table";
@@ -657,7 +657,7 @@ TEST_F(RecordsetTest, TryAddRowsRaisesAFailingDisk) {
     // More than the page cache holds: the statement writes.
     std::vector<Value> values(400, Value(Bytes(60000, 7)));
     for (std::size_t row = 0; row < 200; ++row) values[2 * row] = Value(static_cast<std::int64_t>(row));
-    Transaction transaction(database);
+    CommitGuard transaction(database);
     Recordset rs = database.OpenRecordset("SELECT * FROM Cas", RecordsetType::kDynaset);
     vfs.Arm(testing::Fault{.call = testing::FaultCall::kWrite, .nth = 1, .code = code, .sticky = true});
     EXPECT_ENGINE_ERROR(rs.TryAddRows({"k", "v"}, values),

@@ -16,7 +16,7 @@
 #include "catalogue/Database.h"
 #include "dataupdate/DataUpdate.h"
 #include "dataupdate/DataUpdateRun.h"
-#include "ui/RecordingUi.h"
+#include "RecordingUi.h"
 
 namespace kalimo::testing {
 

@@ -13,7 +13,7 @@
 #include "TableDump.h"
 #include "dataupdate/DataUpdate.h"
 #include "schema/SchemaUpgrade.h"
-#include "ui/RecordingUi.h"
+#include "RecordingUi.h"
 
 namespace kalimo::testing {
 namespace {

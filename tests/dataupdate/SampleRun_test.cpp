@@ -11,7 +11,7 @@
 #include "dataupdate/DataUpdate.h"
 #include "sample/SampleContent.h"
 #include "schema/SchemaUpgrade.h"
-#include "ui/RecordingUi.h"
+#include "RecordingUi.h"
 
 namespace kalimo::testing {
 namespace {

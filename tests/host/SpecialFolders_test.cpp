@@ -8,7 +8,6 @@
 #include "TempDir.h"
 #include "host/HostError.h"
 #include "host/IniFile.h"
-#include "ui/RecordingUi.h"
 
 namespace kalimo {
 namespace {
@@ -86,7 +85,6 @@ class FindIniFileTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  RecordingUi ui_;
 };
 
 TEST_F(FindIniFileTest, SearchesTheThreeFoldersInOrder) {
@@ -95,43 +93,37 @@ TEST_F(FindIniFileTest, SearchesTheThreeFoldersInOrder) {
   Put(Shared() + "/Kalimoware", "shared");
   Put(Windows(), "windows");
 
-  std::string found = FindIniFile(ui_, "/Kalimo.ini", env);
+  std::string found = FindIniFile("/Kalimo.ini", env).value_or("");
   EXPECT_EQ(found, User() + "/Kalimoware//Kalimo.ini");
   EXPECT_EQ(ReadIniValue(found, "Files", "DataBase"), "user");
 
   fs::remove(User() + "/Kalimoware/Kalimo.ini");
-  found = FindIniFile(ui_, "/Kalimo.ini", env);
+  found = FindIniFile("/Kalimo.ini", env).value_or("");
   EXPECT_EQ(found, Shared() + "/Kalimoware//Kalimo.ini");
   EXPECT_EQ(ReadIniValue(found, "Files", "DataBase"), "shared");
 
   fs::remove(Shared() + "/Kalimoware/Kalimo.ini");
-  found = FindIniFile(ui_, "/Kalimo.ini", env);
+  found = FindIniFile("/Kalimo.ini", env).value_or("");
   EXPECT_EQ(found, Windows() + "//Kalimo.ini");
   EXPECT_EQ(ReadIniValue(found, "Files", "DataBase"), "windows");
-  EXPECT_TRUE(ui_.Transcript().empty());
 }
 
-TEST_F(FindIniFileTest, NoneFoundBeepsAndTells) {
+TEST_F(FindIniFileTest, NoneFoundGivesNothing) {
   Put(User(), "not in Kalimoware");
-  EXPECT_EQ(FindIniFile(ui_, "/Kalimo.ini", MakeEnv(Windows())), "");
-  EXPECT_EQ(ui_.Transcript(),
-            (std::vector<std::string>{
-                "beep", "message [*] Impossible de trouver le fichier '/Kalimo.ini"}));
+  EXPECT_EQ(FindIniFile("/Kalimo.ini", MakeEnv(Windows())), std::nullopt);
 }
 
 TEST_F(FindIniFileTest, HiddenFileCountsAsMissing) {
   WriteTextFile(fs::path(User()) / "Kalimoware" / ".Kalimo.ini", "[Files]\n");
   WriteTextFile(fs::path(Windows()) / ".Kalimo.ini", "[Files]\n");
-  EXPECT_EQ(FindIniFile(ui_, "/.Kalimo.ini", MakeEnv(Windows())), "");
-  EXPECT_EQ(ui_.Lines({"beep"}).size(), 1u);
+  EXPECT_EQ(FindIniFile("/.Kalimo.ini", MakeEnv(Windows())), std::nullopt);
 }
 
 TEST_F(FindIniFileTest, FolderOfThatNameCountsAsMissing) {
   fs::create_directories(fs::path(User()) / "Kalimoware" / "Kalimo.ini");
   Put(Shared() + "/Kalimoware", "shared");
-  EXPECT_EQ(FindIniFile(ui_, "/Kalimo.ini", MakeEnv(Windows())),
+  EXPECT_EQ(FindIniFile("/Kalimo.ini", MakeEnv(Windows())),
             Shared() + "/Kalimoware//Kalimo.ini");
-  EXPECT_TRUE(ui_.Transcript().empty());
 }
 
 TEST_F(FindIniFileTest, WindowsDirectoryMustFitTheBuffer) {
@@ -145,24 +137,21 @@ TEST_F(FindIniFileTest, WindowsDirectoryMustFitTheBuffer) {
   Put(fits, "fits");
   Put(too_long, "too long");
 
-  EXPECT_EQ(FindIniFile(ui_, "/Kalimo.ini", MakeEnv(fits)), fits + "//Kalimo.ini");
-  EXPECT_TRUE(ui_.Transcript().empty());
-  EXPECT_EQ(FindIniFile(ui_, "/Kalimo.ini", MakeEnv(too_long)), "");
-  EXPECT_EQ(ui_.Lines({"beep"}).size(), 1u);
+  EXPECT_EQ(FindIniFile("/Kalimo.ini", MakeEnv(fits)), fits + "//Kalimo.ini");
+  EXPECT_EQ(FindIniFile("/Kalimo.ini", MakeEnv(too_long)), std::nullopt);
 }
 
 TEST_F(FindIniFileTest, UnknownUserFolderMeansTheCurrentDirectory) {
   Put(dir_.File("Kalimoware"), "relative");
   const fs::path previous = fs::current_path();
   fs::current_path(dir_.path());
-  const std::string found =
-      FindIniFile(ui_, "/Kalimo.ini", TestEnv(std::map<std::string, std::string>{}, Windows()));
+  const std::optional<std::string> found =
+      FindIniFile("/Kalimo.ini", TestEnv(std::map<std::string, std::string>{}, Windows()));
   fs::current_path(previous);
   EXPECT_EQ(found, "Kalimoware//Kalimo.ini");
-  EXPECT_TRUE(ui_.Transcript().empty());
 }
 
-TEST(FileExistsTest, SeesOrdinaryFilesAndFoldersThatAreNotHidden) {
+TEST(VisibleFileOrFolderExistsTest, SeesOrdinaryFilesAndFoldersThatAreNotHidden) {
   TempDir dir;
   WriteTextFile(dir.path() / "file.txt", "x");
   WriteTextFile(dir.path() / ".hidden", "x");
@@ -185,10 +174,10 @@ TEST(FileExistsTest, SeesOrdinaryFilesAndFoldersThatAreNotHidden) {
       {dir.File("missing"), false},
       {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(FileExists(c.path), c.expected) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(VisibleFileOrFolderExists(c.path), c.expected) << c.path;
 }
 
-TEST(OrdinaryFileExistsTest, SeesOrdinaryFilesOnlyThatAreNotHidden) {
+TEST(VisibleFileExistsTest, SeesOrdinaryFilesOnlyThatAreNotHidden) {
   TempDir dir;
   WriteTextFile(dir.path() / "file.txt", "x");
   WriteTextFile(dir.path() / ".hidden", "x");
@@ -206,34 +195,28 @@ TEST(OrdinaryFileExistsTest, SeesOrdinaryFilesOnlyThatAreNotHidden) {
       {dir.File("missing"), false},
       {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(OrdinaryFileExists(c.path), c.expected) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(VisibleFileExists(c.path), c.expected) << c.path;
 }
 
-TEST(GetShortPathTest, GivesAnExistingPathBack) {
+TEST(ExistingShortPathTest, GivesAnExistingPathBack) {
   TempDir dir;
   fs::create_directories(dir.path() / "Kalimo");
-  RecordingUi ui;
   for (const std::string& path :
        {dir.File("Kalimo"), dir.File("Kalimo") + "/", dir.path().string() + "//Kalimo"}) {
-    EXPECT_EQ(GetShortPath(ui, path), path);
+    EXPECT_EQ(ExistingShortPath(path), path);
   }
-  EXPECT_TRUE(ui.Transcript().empty());
 }
 
-TEST(GetShortPathTest, MissingPathTellsAndThrows53) {
+TEST(ExistingShortPathTest, MissingPathThrows53) {
   TempDir dir;
-  RecordingUi ui;
   const std::string missing = dir.File("missing");
   try {
-    GetShortPath(ui, missing);
+    ExistingShortPath(missing);
     FAIL() << "no error";
   } catch (const HostError& error) {
     EXPECT_EQ(error.Number(), 53);
     EXPECT_EQ(error.Description(), "Fichier introuvable");
   }
-  EXPECT_EQ(
-      ui.Transcript(),
-      (std::vector<std::string>{"message [*] Impossible de trouver le fichier : " + missing}));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include "safeguard/CopyRecord.h"
 #include "safeguard/Restore.h"
 #include "schema/SchemaUpgrade.h"
-#include "ui/RecordingUi.h"
+#include "RecordingUi.h"
 
 namespace kalimo {
 namespace {

@@ -6,7 +6,7 @@
 #include "SampleInstallationFixture.h"
 #include "catalogue/Engine.h"
 #include "schema/SchemaUpgrade.h"
-#include "ui/RecordingUi.h"
+#include "RecordingUi.h"
 
 namespace kalimo {
 namespace {

@@ -12,7 +12,7 @@
 #include "SampleInstallationFixture.h"
 #include "TestDatabases.h"
 #include "catalogue/Engine.h"
-#include "ui/RecordingUi.h"
+#include "RecordingUi.h"
 
 namespace kalimo {
 namespace {

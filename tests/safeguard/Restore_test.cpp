@@ -23,7 +23,7 @@
 #include "safeguard/Backup.h"
 #include "safeguard/CopyRecord.h"
 #include "schema/SchemaUpgrade.h"
-#include "ui/RecordingUi.h"
+#include "RecordingUi.h"
 
 namespace kalimo {
 namespace {

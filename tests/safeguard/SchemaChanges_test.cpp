@@ -4,7 +4,7 @@
 
 #include "SampleInstallationFixture.h"
 #include "schema/SchemaUpgrade.h"
-#include "ui/RecordingUi.h"
+#include "RecordingUi.h"
 
 namespace kalimo {
 namespace {

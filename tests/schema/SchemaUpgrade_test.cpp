@@ -16,7 +16,7 @@
 #include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
 #include "sample/ReferenceLayout.h"
-#include "ui/RecordingUi.h"
+#include "RecordingUi.h"
 
 namespace kalimo {
 namespace {

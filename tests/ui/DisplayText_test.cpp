@@ -31,47 +31,21 @@ TEST(RowCounterText, WritesEachNumberAfterOneBlankOrItsSign) {
   }
 }
 
-TEST(ParseRowCounter, ReadsTheCounterItWritesAndNothingElse) {
-  struct Case {
-    std::string text;
-    std::optional<RowCounter> expected;
-  };
-  const Case cases[] = {
-      {RowCounterText(3, 57), RowCounter{3, 57}},
-      {RowCounterText(-1, 5), RowCounter{-1, 5}},
-      {RowCounterText(2147483647, -2147483648), RowCounter{2147483647, -2147483648}},
-      {"Profil N° 3", std::nullopt},
-      {"", std::nullopt},
-      {" sur  5", std::nullopt},
-      {" 3 sur ", std::nullopt},
-      {"x sur  5", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    const std::optional<RowCounter> parsed = ParseRowCounter(c.text);
-    ASSERT_EQ(parsed.has_value(), c.expected.has_value()) << c.text;
-    if (parsed) {
-      EXPECT_EQ(parsed->row, c.expected->row) << c.text;
-      EXPECT_EQ(parsed->total, c.expected->total) << c.text;
-    }
-  }
-}
-
 TEST(CounterStartsNewStep, AnotherTotalOrARowNotFurtherOn) {
   struct Case {
-    const char* previous;
-    const char* next;
+    RowCounter previous;
+    RowCounter next;
     bool expected;
   };
   const Case cases[] = {
-      {" 3 sur  57", " 4 sur  57", false}, {" 3 sur  57", " 57 sur  57", false},
-      {" 3 sur  57", " 3 sur  57", true},  {" 57 sur  57", " 1 sur  57", true},
-      {" 3 sur  57", " 4 sur  9", true},   {"", " 1 sur  9", false},
-      {" 3 sur  57", "Profil N° 1", false},
+      {{3, 57}, {4, 57}, false}, {{3, 57}, {57, 57}, false},
+      {{3, 57}, {3, 57}, true},  {{57, 57}, {1, 57}, true},
+      {{3, 57}, {4, 9}, true},   {{3, 57}, {2, 57}, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CounterStartsNewStep(std::string_view(c.previous), std::string_view(c.next)),
-              c.expected)
-        << "'" << c.previous << "' then '" << c.next << "'";
+    EXPECT_EQ(CounterStartsNewStep(c.previous, c.next), c.expected)
+        << c.previous.row << "/" << c.previous.total << " then " << c.next.row << "/"
+        << c.next.total;
   }
 }
 

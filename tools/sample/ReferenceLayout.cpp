@@ -2,7 +2,7 @@
 
 #include "catalogue/CatalogueTables.h"
 #include "catalogue/Database.h"
-#include "catalogue/Transaction.h"
+#include "catalogue/CommitGuard.h"
 
 namespace kalimo::layout {
 namespace {
@@ -242,7 +242,7 @@ std::vector<std::string> LayoutDdl(Layout layout) {
 }
 
 void CreateLayout(Database& database, Layout layout) {
-  Transaction transaction(database);
+  CommitGuard transaction(database);
   for (const std::string& statement : LayoutDdl(layout)) database.Execute(statement);
   transaction.Commit();
 }

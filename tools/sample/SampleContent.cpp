@@ -8,7 +8,7 @@
 #include "catalogue/CatalogueTables.h"
 #include "catalogue/Database.h"
 #include "sample/ReferenceLayout.h"
-#include "catalogue/Transaction.h"
+#include "catalogue/CommitGuard.h"
 #include "sample/Bitmap.h"
 #include "sample/TableWriter.h"
 
@@ -479,7 +479,7 @@ void AddReleaseOnlyTables(Database& db, const Bulk& bulk) {
 
 void Fill(Database& db, Target target, int scale) {
   const Bulk bulk(scale);
-  Transaction transaction(db);
+  CommitGuard transaction(db);
   AddRoots(db, target);
   AddLabos(db, target);
   AddGroupesDeRemedes(db, target);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "catalogue/EngineError.h"
+#include "host/HeapOptions.h"
 #include "sample/SampleInstallation.h"
 
 namespace {
@@ -38,6 +39,8 @@ void PrintCounts(const char* title, const std::vector<kalimo::sample::TableRowCo
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Large samples write as the program merges: with the same heap options.
+  kalimo::KeepFreedPagesInTheHeap();
   std::optional<std::string> directory;
   kalimo::sample::SampleOptions options;
   for (int i = 1; i < argc; ++i) {

@@ -101,7 +101,7 @@ void WriteCopies(ConsoleUi& ui, const std::vector<BackupCopy>& copies) {
                                          : std::string("sans numéro de mise à jour")) +
                        "  " + std::to_string((copy.size + 1023) / 1024) + " Ko";
     if (copy.original) {
-      line += "  (" + std::string(kOriginalNote) + std::to_string(MainForm::kReleaseNumber) + ")";
+      line += "  (" + std::string(kOriginalNote) + std::to_string(kReleaseNumber) + ")";
     }
     ui.WriteLine(line);
     ui.WriteLine("     " + copy.path);

@@ -66,7 +66,7 @@ void ConsoleUi::SetLabel(Label label, const std::string& text) {
         FinishCounter();
         return;
       }
-      TakeCounter(Counter{text, ParseRowCounter(text)});
+      TakeCounter(Counter{text, std::nullopt});
       return;
   }
 }
@@ -177,7 +177,7 @@ void ConsoleUi::Beep() {
   NoteFault();
 }
 
-WindowTwips ConsoleUi::WindowGeometry() const { return WindowTwips{0, 0, 9495, 5475}; }
+WindowTwips ConsoleUi::WindowGeometry() const { return WindowTwips{0, 0, kFormWidthTwips, kFormHeightTwips}; }
 
 void ConsoleUi::Unload() {
   FinishCounter();

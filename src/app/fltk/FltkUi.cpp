@@ -20,14 +20,11 @@ void FltkUi::SetLabel(Label label, const std::string& text) {
     window_.label(label).SetText(text);
     return;
   }
-  const std::optional<RowCounter> next = ParseRowCounter(text);
-  // A counter short of its total is followed soon by the next one; a profile
-  // number has no total. The empty text ends a step.
-  const bool paced = !text.empty() && (!next || next->row < next->total);
-  // The last value of a step shows before an emptied counter, a counter at
-  // its end or a counter of the next step replaces it.
-  if (!paced || (counter_ && next && CounterStartsNewStep(*counter_, *next))) PaintWaiting();
-  counter_ = next;
+  // A profile number or a percentage is followed soon by the next one; the
+  // empty text ends a step, and the last value of the step shows before it.
+  const bool paced = !text.empty();
+  if (!paced) PaintWaiting();
+  counter_.reset();
   counter_paced_ = paced;
   counter_text_due_ = false;
   window_.label(label).SetText(text);

@@ -3,6 +3,8 @@
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
 
+#include <string>
+
 #include "app/MainForm.h"
 #include "app/fltk/Fonts.h"
 #include "app/fltk/WindowIcon.h"
@@ -126,10 +128,10 @@ void MainWindow::PaintBackdrop() {
   fl_font(kFontArialBoldItalic, PointsToPixels(kTitlePoints, twips_per_pixel_y_));
   fl_color(kBlack);
   Printer shadow(scale_, 6);
-  for (const char* line : MainForm::kTitleLines) shadow.PrintCentred(line);
+  for (const std::string& line : MainForm::kTitleLines) shadow.PrintCentred(line.c_str());
   fl_color(kWhite);
   Printer title(scale_, 7);
-  for (const char* line : MainForm::kTitleLines) title.PrintCentred(line);
+  for (const std::string& line : MainForm::kTitleLines) title.PrintCentred(line.c_str());
 
   // The instruction lines follow the white pass, in the same white, at 12 points.
   fl_font(kFontArialBoldItalic, PointsToPixels(kInstructionPoints, twips_per_pixel_y_));

@@ -5,10 +5,9 @@
 
 #include <vector>
 
-namespace kalimo {
+#include "app/RoundHalfEven.h"
 
-// Rounds to the nearest whole number, a half going to the even neighbour.
-int RoundHalfEven(double value);
+namespace kalimo {
 
 // A twip is 1/1440 inch; a point is 20 twips.
 inline constexpr double kTwipsPerInch = 1440.0;

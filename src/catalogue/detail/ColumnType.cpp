@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "catalogue/EngineError.h"
-#include "catalogue/detail/NumberText.h"
+#include "catalogue/detail/ParseNumberText.h"
 #include "catalogue/detail/SqlText.h"
 
 namespace kalimo::detail {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "catalogue/EngineError.h"
-#include "catalogue/detail/NumberText.h"
+#include "catalogue/detail/ParseNumberText.h"
 #include "catalogue/detail/SqlText.h"
 
 namespace kalimo::detail {

@@ -8,7 +8,7 @@
 #include "catalogue/EngineError.h"
 #include "catalogue/SqlLiteral.h"
 #include "catalogue/detail/Connection.h"
-#include "catalogue/detail/NumberText.h"
+#include "catalogue/detail/ParseNumberText.h"
 #include "catalogue/detail/Password.h"
 #include "catalogue/detail/SqlText.h"
 #include "catalogue/detail/Statement.h"

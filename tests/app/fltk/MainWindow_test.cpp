@@ -25,7 +25,7 @@
 #include "app/fltk/FltkUi.h"
 #include "app/fltk/WindowLayout.h"
 #include "app/fltk/WindowManager.h"
-#include "ui/DisplayText.h"
+#include "ui/Ui.h"
 
 namespace kalimo {
 namespace {
@@ -216,8 +216,7 @@ TEST_F(MainWindowTest, LabelsShowAtOnceAndLeaveNothingBehind) {
   ui.RepaintLabel(Label::kWait);
   ui.SetLabel(Label::kStatus1, "Mise à jour des labos");
   ui.RepaintLabel(Label::kStatus1);
-  ui.SetLabel(Label::kStatus2, " 3 sur  57");
-  ui.RepaintLabel(Label::kStatus2);
+  ui.ShowRowCounter(3, 57);
   // No event loop ran: the repaints alone put the texts on the screen.
   XSync(fl_display, False);
   const Screenshot busy = Screenshot::Take(id_);
@@ -243,33 +242,25 @@ TEST_F(MainWindowTest, LabelsShowAtOnceAndLeaveNothingBehind) {
 TEST_F(MainWindowTest, ARunsLastCounterShowsBeforeTheNextCaption) {
   const PixelRect status2 = ToPixels(kLabelStatus2Rect, 15, 15);
   // What the counter looks like painted alone.
-  const auto painted_alone = [&](const std::string& counter) {
+  const auto painted_alone = [&](std::int32_t row, std::int32_t total) {
     FltkUi ui(*window_, "Titre");
-    ui.SetLabel(Label::kStatus2, counter);
-    ui.RepaintLabel(Label::kStatus2);
+    ui.ShowRowCounter(row, total);
     XSync(fl_display, False);
     return Screenshot::Take(id_);
   };
-  const Screenshot first = painted_alone(" 1 sur  5000");
-  const Screenshot last = painted_alone(" 4999 sur  5000");
+  const Screenshot first = painted_alone(1, 5000);
+  const Screenshot last = painted_alone(4999, 5000);
   ASSERT_FALSE(first.SameArea(last, status2.x, status2.y, status2.w, status2.h));
 
-  // A busy step: far more counters than frames, then the next caption. The
-  // counter comes as a text or as its numbers, with or without the window
-  // repainted and its events processed at every row.
-  enum class Way { kText, kNumbersAndWindow, kNumbersAlone };
-  for (const Way way : {Way::kText, Way::kNumbersAndWindow, Way::kNumbersAlone}) {
-    SCOPED_TRACE(static_cast<int>(way));
-    painted_alone(" 1 sur  5000");
+  // A busy step: far more counters than frames, then the next caption, with
+  // or without the window repainted and its events processed at every row.
+  for (const bool with_window : {true, false}) {
+    SCOPED_TRACE(with_window);
+    painted_alone(1, 5000);
     FltkUi ui(*window_, "Titre");
     for (int row = 1; row < 5000; ++row) {
-      if (way == Way::kText) {
-        ui.SetLabel(Label::kStatus2, RowCounterText(row, 5000));
-        ui.RepaintLabel(Label::kStatus2);
-      } else {
-        ui.ShowRowCounter(row, 5000);
-      }
-      if (way != Way::kNumbersAlone) {
+      ui.ShowRowCounter(row, 5000);
+      if (with_window) {
         ui.RepaintWindow();
         ui.ProcessPendingEvents();
       }

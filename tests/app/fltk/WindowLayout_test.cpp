@@ -7,15 +7,6 @@
 namespace kalimo {
 namespace {
 
-TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
-  const struct {
-    double value;
-    int expected;
-  } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {14.97, 15},
-               {15.5, 16}, {422.5, 422}, {783.75, 784}, {2.3529, 2}, {115.2941, 115}};
-  for (const auto& c : cases) EXPECT_EQ(RoundHalfEven(c.value), c.expected) << c.value;
-}
-
 TEST(WindowLayout, TwipsPerPixelFollowsTheScreensWholeDpi) {
   const struct {
     double dpi;

@@ -45,7 +45,7 @@ class RecordingUi : public Ui {
   std::function<void()> on_pending_events;
   // What the screen and the window report, as a test sets them.
   double twips_per_pixel = 15;
-  WindowTwips geometry{4000, 3000, 9495, 5475};
+  WindowTwips geometry{4000, 3000, kFormWidthTwips, kFormHeightTwips};
 
  private:
   std::vector<std::string> transcript_;

@@ -1,4 +1,4 @@
-#include "catalogue/Transaction.h"
+#include "catalogue/CommitGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 
 using testing::DumpTable;
 
-class TransactionTest : public ::testing::Test {
+class CommitGuardTest : public ::testing::Test {
  protected:
   void SetUp() override {
     path_ = dir_.File("Kalimo.mdb");
@@ -36,12 +36,12 @@ class TransactionTest : public ::testing::Test {
 // A full disk makes SQLite roll the whole transaction back. The writes
 // after it go on in their own transactions; the commit then reports the disk
 // full that lost the earlier rows, never "no transaction begun" (3034).
-TEST_F(TransactionTest, CommitAfterADiskFullReportsTheDiskFull) {
+TEST_F(CommitGuardTest, CommitAfterADiskFullReportsTheDiskFull) {
   db().Execute("CREATE TABLE big (b BLOB)");
   // The database may not grow beyond a few pages: the next new page is a full disk.
   const std::string pages = DumpTable(db(), "PRAGMA page_count");
   DumpTable(db(), "PRAGMA max_page_count = " + pages.substr(0, pages.find('\n')));
-  Transaction transaction(db());
+  CommitGuard transaction(db());
   db().Execute("INSERT INTO t VALUES (1)");
   const std::vector<Value> page = {Value(Bytes(8192, 7))};
   EXPECT_ENGINE_ERROR(db().Execute("INSERT INTO big VALUES (?)", page), errors::kDiskFull);
@@ -49,15 +49,15 @@ TEST_F(TransactionTest, CommitAfterADiskFullReportsTheDiskFull) {
   EXPECT_ENGINE_ERROR(transaction.Commit(), errors::kDiskFull);
   EXPECT_EQ(Committed(), "");
   // Reported once: a later transaction commits as usual.
-  Transaction next(db());
+  CommitGuard next(db());
   db().Execute("INSERT INTO t VALUES (2)");
   EXPECT_NO_THROW(next.Commit());
   EXPECT_EQ(Committed(), "2\n");
 }
 
-TEST_F(TransactionTest, GuardCommitsWhenAnErrorLeavesTheScope) {
+TEST_F(CommitGuardTest, GuardCommitsWhenAnErrorLeavesTheScope) {
   try {
-    Transaction transaction(db());
+    CommitGuard transaction(db());
     db().Execute("INSERT INTO t VALUES (1)");
     EXPECT_EQ(Committed(), "");
     db().Execute("INSERT INTO t VALUES (1)");  // refused: leaves the scope
@@ -68,8 +68,8 @@ TEST_F(TransactionTest, GuardCommitsWhenAnErrorLeavesTheScope) {
   EXPECT_EQ(Committed(), "1\n");
 }
 
-TEST_F(TransactionTest, CheckpointCommitsAndGoesOn) {
-  Transaction transaction(db());
+TEST_F(CommitGuardTest, CheckpointCommitsAndGoesOn) {
+  CommitGuard transaction(db());
   db().Execute("INSERT INTO t VALUES (1)");
   transaction.Checkpoint();
   EXPECT_EQ(Committed(), "1\n");
@@ -81,7 +81,7 @@ TEST_F(TransactionTest, CheckpointCommitsAndGoesOn) {
   EXPECT_FALSE(db().InTransaction());
 }
 
-TEST_F(TransactionTest, RollbackAndNesting) {
+TEST_F(CommitGuardTest, RollbackAndNesting) {
   EXPECT_ENGINE_ERROR(db().CommitTrans(), errors::kNoTransaction);
   EXPECT_ENGINE_ERROR(db().Rollback(), errors::kNoTransaction);
   db().BeginTrans();
@@ -101,16 +101,16 @@ TEST_F(TransactionTest, RollbackAndNesting) {
   EXPECT_EQ(Committed(), "1\n3\n");
 }
 
-TEST_F(TransactionTest, ClosingTheDatabaseKeepsWhatWasWritten) {
+TEST_F(CommitGuardTest, ClosingTheDatabaseKeepsWhatWasWritten) {
   db().BeginTrans();
   db().Execute("INSERT INTO t VALUES (9)");
   db().Close();
   EXPECT_EQ(Committed(), "9\n");
 }
 
-TEST_F(TransactionTest, GuardOutlivingItsDatabaseDoesNotThrow) {
+TEST_F(CommitGuardTest, GuardOutlivingItsDatabaseDoesNotThrow) {
   {
-    Transaction transaction(db());
+    CommitGuard transaction(db());
     db().Execute("INSERT INTO t VALUES (5)");
     db().Close();
   }

@@ -1,15 +1,15 @@
-#include "catalogue/Transaction.h"
+#include "catalogue/CommitGuard.h"
 
 #include "catalogue/Database.h"
 
 namespace kalimo {
 
-Transaction::Transaction(Database& database) : database_(database) {
+CommitGuard::CommitGuard(Database& database) : database_(database) {
   database_.BeginTrans();
   open_ = true;
 }
 
-Transaction::~Transaction() {
+CommitGuard::~CommitGuard() {
   if (!open_) return;
   try {
     if (database_.IsOpen() && database_.InTransaction()) database_.CommitTrans();
@@ -18,13 +18,13 @@ Transaction::~Transaction() {
   }
 }
 
-void Transaction::Checkpoint() {
+void CommitGuard::Checkpoint() {
   Commit();
   database_.BeginTrans();
   open_ = true;
 }
 
-void Transaction::Commit() {
+void CommitGuard::Commit() {
   if (!open_) return;
   open_ = false;
   database_.CommitTrans();

@@ -7,12 +7,12 @@ namespace kalimo {
 
 class Database;
 
-class Transaction {
+class CommitGuard {
  public:
-  explicit Transaction(Database& database);
-  ~Transaction();
-  Transaction(const Transaction&) = delete;
-  Transaction& operator=(const Transaction&) = delete;
+  explicit CommitGuard(Database& database);
+  ~CommitGuard();
+  CommitGuard(const CommitGuard&) = delete;
+  CommitGuard& operator=(const CommitGuard&) = delete;
 
   // Commits now and starts a new transaction (long sections commit as they go).
   void Checkpoint();

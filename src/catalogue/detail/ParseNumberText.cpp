@@ -1,4 +1,4 @@
-#include "catalogue/detail/NumberText.h"
+#include "catalogue/detail/ParseNumberText.h"
 
 #include <cctype>
 #include <charconv>
