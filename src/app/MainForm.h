@@ -124,7 +124,8 @@ class MainForm {
   std::int16_t IntTwipsPerPixelX = 0;
   std::int16_t IntTwipsPerPixelY = 0;
   std::string HostDirectory;
-  // The full path of Kalimo.ini, set by the start-up checks, read by both stages.
+  // The full path of Kalimo.ini, set by the start-up checks; the run reads the
+  // catalogue's path there once and hands it to both stages.
   std::string IniFilePath;
 
  private:
