@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "host/InstallationPaths.h"
 #include "schema/SchemaUpgrade.h"
 #include "RecordingUi.h"
 
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   kalimo::RecordingUi ui;
-  const bool upgraded = kalimo::RunSchemaUpgrade(ui, argv[1], "");
+  const bool upgraded = kalimo::RunSchemaUpgrade(ui, kalimo::CatalogueDatabasePath(argv[1]), "", argv[1]);
   for (const std::string& line : ui.Lines({"message"})) std::cerr << line << '\n';
   return upgraded ? 0 : 1;
 }

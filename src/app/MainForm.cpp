@@ -201,6 +201,7 @@ void MainForm::RunStages() {
                                            options_.settings.backup_copies);
     report_.copies_deleted = std::move(backup.deleted);
     if (!backup.made) {
+      report_.refusal = std::move(backup.failure);
       Close(Outcome::kFailed);
       return;
     }
@@ -242,8 +243,10 @@ void MainForm::RunUpdateStages(const std::string& catalogue_path) {
 void MainForm::RunUpdateStages(const std::string& catalogue_path, Ui& stage_ui) {
   const std::string& password = options_.settings.database_password;
   stages_started_ = true;
+  // Kalimo.ini named the catalogue, not the trial's copy.
+  const std::string named_by = options_.dry_run ? std::string() : ini_file_path_;
   const SchemaOutline before = ReadSchemaOutline(catalogue_path, password);
-  const bool upgraded = RunSchemaUpgrade(stage_ui, ini_file_path_, password, catalogue_path);
+  const bool upgraded = RunSchemaUpgrade(stage_ui, catalogue_path, password, named_by);
   schema_changes_ = DescribeSchemaChanges(before, ReadSchemaOutline(catalogue_path, password));
   if (!upgraded) {
     FailStage(Stage::kSchemaUpgrade);
@@ -252,9 +255,9 @@ void MainForm::RunUpdateStages(const std::string& catalogue_path, Ui& stage_ui) 
 
   bool completed = false;
   try {
-    DataUpdateContext context{stage_ui, ini_file_path_, options_.release_path, password,
+    DataUpdateContext context{stage_ui, catalogue_path, options_.release_path, password,
                               int_version_};
-    context.catalogue_path = catalogue_path;
+    context.ini_file_path = named_by;
     context.account = &report_.account;
     completed = RunDataUpdate(context);
   } catch (const EngineError& error) {

@@ -127,7 +127,8 @@ class MainForm {
   std::int16_t IntTwipsPerPixelY() const { return int_twips_per_pixel_y_; }
   // The host's install directory, without a trailing '/', set by the start-up checks.
   const std::string& HostDirectory() const { return host_directory_; }
-  // The full path of Kalimo.ini, set by the start-up checks, read by both stages.
+  // The full path of Kalimo.ini, set by the start-up checks; the run reads the
+  // catalogue's path there once and hands it to both stages.
   const std::string& IniFilePath() const { return ini_file_path_; }
 
  private:

@@ -127,12 +127,10 @@ std::optional<OpenedDatabases> OpenDatabases(const DataUpdateContext& context, E
   }
 
   modes.Switch(ErrorMode::kUnguarded);
-  const std::string catalogue_path = context.catalogue_path.empty()
-                                         ? CatalogueDatabasePath(context.ini_file_path)
-                                         : context.catalogue_path;
+  const std::string& catalogue_path = context.catalogue_path;
   if (catalogue_path.empty() || !VisibleFileExists(catalogue_path)) {
     ui.Beep();
-    ui.ShowMessage("Le fichier de base de donnée Kalimo.mdb est introuvable");
+    ui.ShowMessage(MissingCatalogueText(context.ini_file_path, catalogue_path));
     return std::nullopt;
   }
 

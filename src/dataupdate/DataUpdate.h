@@ -27,7 +27,9 @@ inline constexpr std::size_t kRowsPerWindow = 65536;
 
 struct DataUpdateContext {
   Ui& ui;
-  std::string ini_file_path;    // the host configuration file (IniFilePath)
+  // The catalogue the caller hands over: the main form's, from Kalimo.ini, or
+  // the dry run's copy.
+  std::string catalogue_path;
   std::string release_path;     // the release database (KalimoUD.mdb)
   std::string database_password;
   std::int16_t int_version = kReleaseNumber;
@@ -43,8 +45,9 @@ struct DataUpdateContext {
   std::size_t rows_per_chunk = kRowsPerChunk;
   // Rows a link section reads ahead and orders by the catalogue's key.
   std::size_t rows_per_window = kRowsPerWindow;
-  // The catalogue; empty: the one Kalimo.ini names (the dry run gives its copy).
-  std::string catalogue_path{};
+  // The Kalimo.ini that named the catalogue, named in the message of a
+  // catalogue not found; empty: the path alone is named.
+  std::string ini_file_path{};
   // Receives the account of the run when it ends, on a failure too (up to the
   // point reached); none: the account is not kept.
   RunAccount* account = nullptr;

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -14,6 +18,7 @@
 #include "catalogue/Database.h"
 #include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
+#include "host/ErrnoText.h"
 #include "safeguard/CatalogueStanding.h"
 #include "safeguard/CopyRecord.h"
 #include "safeguard/DiskRoom.h"
@@ -53,21 +58,27 @@ void SetHeader(const std::string& catalogue_path, const std::string& copy_path) 
   if (fsync(copy.fd) != 0) ThrowErrno(copy_path);
 }
 
+// The system's cause as a sentence of its own: "Le disque est plein."
 std::string SystemErrorText(const std::error_code& code) {
-  if (code == std::errc::no_space_on_device) return "Le disque est plein.";
-  if (code == std::errc::permission_denied || code == std::errc::read_only_file_system) {
-    return "Le dossier n'accepte pas de nouveaux fichiers.";
+  std::string text = ErrnoText(code);
+  // Every cause ErrnoText gives starts with an ASCII letter.
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') {
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
   }
-  return code.message();
+  return text + ".";
 }
 
 std::string Kilobytes(std::uintmax_t bytes) { return std::to_string((bytes + 1023) / 1024) + " Ko"; }
 
-void ShowCopyFailure(Ui& ui, const std::string& catalogue_path, const std::string& copy_path,
-                     const std::string& reason) {
+// Shows the failure and returns its text, which the run's report keeps.
+std::string ShowCopyFailure(Ui& ui, const std::string& catalogue_path,
+                            const std::string& copy_path, const std::string& reason) {
+  const std::string text = "Impossible de faire la copie de sauvegarde de " + catalogue_path +
+                           " dans " + copy_path + ".\n" + reason +
+                           "\nLa base de données n'a pas été modifiée.";
   ui.Beep();
-  ui.ShowMessage("Impossible de faire la copie de sauvegarde de " + catalogue_path + " dans " +
-                 copy_path + ".\n" + reason + "\nLa base de données n'a pas été modifiée.");
+  ui.ShowMessage(text);
+  return text;
 }
 
 bool Exists(const std::string& path) {
@@ -76,23 +87,81 @@ bool Exists(const std::string& path) {
 }
 
 // The original takes the release's name unless a file of another kind holds
-// it; the others are named by the moment.
+// it; the others are named by the moment, to the millisecond, and never by a
+// name in use: chosen before the rotation frees any, a name is not taken again.
 std::string NewCopyPath(const std::string& catalogue_path, int release, bool original) {
   if (original && !Exists(BackupPath(catalogue_path, release))) {
     return BackupPath(catalogue_path, release);
   }
-  const std::time_t now = std::time(nullptr);
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto milliseconds =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   std::tm local{};
-  localtime_r(&now, &local);
+  localtime_r(&seconds, &local);
   std::array<char, 32> moment{};
   std::strftime(moment.data(), moment.size(), "%Y%m%d-%H%M%S", &local);
-  const std::string base = catalogue_path + kDatedCopySuffix + moment.data();
+  std::array<char, 8> fraction{};
+  std::snprintf(fraction.data(), fraction.size(), "-%03d", static_cast<int>(milliseconds));
+  const std::string base = catalogue_path + kDatedCopySuffix + moment.data() + fraction.data();
   std::string path = base;
   for (int n = 2; Exists(path); ++n) path = base + "-" + std::to_string(n);
   return path;
 }
 
-// Copies half-made by a run that was killed.
+// The short name the copy is written under, in the catalogue's folder, then
+// renamed: a long catalogue name must not fail for a temporary name alone.
+// One per catalogue (the run lock keeps to one run), so that a run finds what
+// a killed one left.
+std::string TemporaryCopyPath(const fs::path& folder, const std::string& catalogue_path) {
+  // FNV-1a of the catalogue's name: short, and the same from one run to the next.
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const char byte : fs::path(catalogue_path).filename().string()) {
+    hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
+  }
+  std::array<char, 17> hex{};
+  std::snprintf(hex.data(), hex.size(), "%016llx", static_cast<unsigned long long>(hash));
+  return (folder / (std::string(".kalimo-copie-") + hex.data() + ".partiel")).string();
+}
+
+// The files of a copy written under its temporary name: the copy, its
+// record, and the journal SQLite keeps while writing it.
+void RemoveTemporaryCopy(const std::string& temporary_path) {
+  std::error_code error;
+  for (const char* suffix : {"", "-journal", ".info", ".info.partiel"}) {
+    fs::remove(temporary_path + suffix, error);
+  }
+}
+
+// Why the file system cannot hold the copy's name or its record's, the
+// longer, in French; nothing when it can.
+std::optional<std::string> CopyNameObstacle(const fs::path& folder,
+                                            const std::string& catalogue_path,
+                                            const std::string& copy_path) {
+  const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+  const std::size_t name_max = limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+  const std::string record = RecordPath(copy_path);
+  const std::size_t name = fs::path(record).filename().string().size();
+  const std::string refused = "Sa fiche " + record + " ne peut pas être créée : " +
+                              ErrnoText(ENAMETOOLONG) + " (";
+  if (name > name_max) {
+    const std::size_t added = name - fs::path(catalogue_path).filename().string().size();
+    std::string text = refused + std::to_string(name) + " octets, " + std::to_string(name_max) +
+                       " au plus dans ce dossier).";
+    if (name_max > added) {
+      text += "\nDonnez à la base de données un nom de " + std::to_string(name_max - added) +
+              " octets au plus (clé DataBase de Kalimo.ini).";
+    }
+    return text;
+  }
+  if (record.size() >= PATH_MAX) {
+    return refused + "chemin de " + std::to_string(record.size()) + " octets, " +
+           std::to_string(PATH_MAX - 1) + " au plus).";
+  }
+  return std::nullopt;
+}
+
+// Copies half-made, under their own names, by a killed run of an earlier version.
 void RemovePartialCopies(const std::string& catalogue_path) {
   const fs::path catalogue(catalogue_path);
   const fs::path folder = catalogue.has_parent_path() ? catalogue.parent_path() : fs::path(".");
@@ -170,7 +239,6 @@ BackupOutcome BackupCatalogue(Ui& ui, const std::string& catalogue_path,
   BackupOutcome outcome;
   fs::path folder = fs::path(catalogue_path).parent_path();
   if (folder.empty()) folder = ".";
-  RemovePartialCopies(catalogue_path);
 
   // One connection for the release it holds and the copy: opening checks the password, slowly.
   std::optional<Database> catalogue;
@@ -180,15 +248,23 @@ BackupOutcome BackupCatalogue(Ui& ui, const std::string& catalogue_path,
                                            Engine::ConnectString(database_password)));
     current = LastUpdateOf(*catalogue);
   } catch (const EngineError& failure) {
-    ShowCopyFailure(ui, catalogue_path, BackupPath(catalogue_path, release),
-                    "Erreur No " + FormatNumber(failure.Number()) + "   " + failure.Description());
+    outcome.failure = ShowCopyFailure(
+        ui, catalogue_path, BackupPath(catalogue_path, release),
+        "Erreur No " + FormatNumber(failure.Number()) + "   " + failure.Description());
     return outcome;
   }
   const std::vector<BackupCopy> copies = ListBackupCopies(catalogue_path);
   const bool below = !current || *current < release;
   const bool original = below && std::ranges::none_of(copies, &BackupCopy::original);
   const std::string copy_path = NewCopyPath(catalogue_path, release, original);
-  const std::string partial_path = copy_path + ".partiel";
+  if (const std::optional<std::string> obstacle =
+          CopyNameObstacle(folder, catalogue_path, copy_path)) {
+    outcome.failure = ShowCopyFailure(ui, catalogue_path, copy_path, *obstacle);
+    return outcome;
+  }
+  RemovePartialCopies(catalogue_path);
+  const std::string partial_path = TemporaryCopyPath(folder, catalogue_path);
+  RemoveTemporaryCopy(partial_path);
 
   std::error_code error;
   const std::uintmax_t size = fs::file_size(catalogue_path, error);
@@ -204,7 +280,8 @@ BackupOutcome BackupCatalogue(Ui& ui, const std::string& catalogue_path,
                 " est gardée : c'est la copie de la base de données avant la mise à jour N° " +
                 std::to_string(release) + ".";
     }
-    ShowCopyFailure(ui, catalogue_path, copy_path, reason + "\nAucune copie n'a été supprimée.");
+    outcome.failure =
+        ShowCopyFailure(ui, catalogue_path, copy_path, reason + "\nAucune copie n'a été supprimée.");
     return outcome;
   }
   for (const BackupCopy& copy : rotation.deleted) {
@@ -213,9 +290,10 @@ BackupOutcome BackupCatalogue(Ui& ui, const std::string& catalogue_path,
   }
   const std::optional<std::uintmax_t> now_available = AvailableBytes(folder.string());
   if (!now_available || *now_available < needed) {
-    ShowCopyFailure(ui, catalogue_path, copy_path,
-                    "Il n'y a pas assez de place sur le disque : il faut " + Kilobytes(needed) +
-                        ", il reste " + Kilobytes(now_available.value_or(0)) + ".");
+    outcome.failure =
+        ShowCopyFailure(ui, catalogue_path, copy_path,
+                        "Il n'y a pas assez de place sur le disque : il faut " + Kilobytes(needed) +
+                            ", il reste " + Kilobytes(now_available.value_or(0)) + ".");
     return outcome;
   }
 
@@ -242,18 +320,21 @@ BackupOutcome BackupCatalogue(Ui& ui, const std::string& catalogue_path,
                       .made = std::time(nullptr),
                       .program_version = KALIMO_VERSION,
                       .original = original};
-    WriteCopyRecord(copy_path, record);
+    // The record first, so that no copy is ever without one.
+    WriteCopyRecord(partial_path, record);
+    fs::rename(RecordPath(partial_path), RecordPath(copy_path));
     fs::rename(partial_path, copy_path);
   } catch (const EngineError& failure) {
-    fs::remove(partial_path, error);
+    RemoveTemporaryCopy(partial_path);
     fs::remove(RecordPath(copy_path), error);
-    ShowCopyFailure(ui, catalogue_path, copy_path,
-                    "Erreur No " + FormatNumber(failure.Number()) + "   " + failure.Description());
+    outcome.failure = ShowCopyFailure(
+        ui, catalogue_path, copy_path,
+        "Erreur No " + FormatNumber(failure.Number()) + "   " + failure.Description());
     return outcome;
   } catch (const std::system_error& failure) {
-    fs::remove(partial_path, error);
+    RemoveTemporaryCopy(partial_path);
     fs::remove(RecordPath(copy_path), error);
-    ShowCopyFailure(ui, catalogue_path, copy_path, SystemErrorText(failure.code()));
+    outcome.failure = ShowCopyFailure(ui, catalogue_path, copy_path, SystemErrorText(failure.code()));
     return outcome;
   }
   ui.SetLabel(Label::kStatus1, "");

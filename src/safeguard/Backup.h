@@ -4,7 +4,12 @@
 //
 // The copy taken before the first run toward the release, of a catalogue
 // below it, is the original: "<catalogue>.avant-<release>". The other copies
-// are named by the moment they were made: "<catalogue>.copie-AAAAMMJJ-HHMMSS".
+// are named by the moment they were made, to the millisecond, and a name is
+// never taken again: "<catalogue>.copie-AAAAMMJJ-HHMMSS-mmm" (copies of
+// earlier versions, named to the second, are listed and kept as well). Each
+// is written under a short temporary name beside the catalogue and renamed
+// at the end; a copy whose name (or its record's) the file system cannot
+// hold is refused before anything is deleted or written.
 // A few copies are kept (the newest, `copies_kept` with the new one), and the
 // original always, or, without one, the newest copy of a catalogue below the
 // release. A copy deleted to keep that count or to make room is named in the
@@ -34,9 +39,11 @@ inline constexpr const char* kDatedCopySuffix = ".copie-";
 inline constexpr std::uintmax_t kBackupMargin = 256 * 1024;
 
 struct BackupOutcome {
-  // False after a failure it has shown (no room, a write that failed): then no
-  // copy is left half-made and the catalogue is untouched.
+  // False after a failure it has shown (no room, a name too long, a write
+  // that failed): then no copy is left half-made and the catalogue is untouched.
   bool made = false;
+  // The text of that failure, as shown; empty when the copy was made.
+  std::string failure;
   std::string copy_path;
   // The older copies deleted, each named in the status line as it went.
   std::vector<std::string> deleted;

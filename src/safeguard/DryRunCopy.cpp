@@ -76,7 +76,8 @@ std::string DryRunCopy::TemporaryFolder() {
 
 DryRunCopy::DryRunCopy(const std::string& catalogue_path, const std::string& database_password)
     : folder_(MakeFolder()),
-      path_(folder_ + "/" + std::filesystem::path(catalogue_path).filename().string()) {
+      // A short name of its own: the catalogue's, if long, would leave no room for its journal's.
+      path_(folder_ + "/Kalimo.mdb") {
   InstallHandler(folder_, path_);
   try {
     Database catalogue = Engine::OpenDatabase(catalogue_path, {.read_only = true},

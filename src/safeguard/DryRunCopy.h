@@ -1,7 +1,7 @@
 // The dry run's temporary copy of the catalogue, made with the online backup
-// in a fresh folder under $TMPDIR (else /tmp) and removed with the object, on
-// a failure, and on Ctrl-C or a termination signal, so that nothing is left
-// behind whatever ends the run.
+// in a fresh folder under $TMPDIR (else /tmp) as "Kalimo.mdb", and removed
+// with the object, on a failure, and on Ctrl-C or a termination signal, so
+// that nothing is left behind whatever ends the run.
 //
 // One copy at a time in a process: the signal handler knows only the latest.
 #pragma once

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string_view>
 
 #include "catalogue/Database.h"
 #include "catalogue/Engine.h"
@@ -39,6 +41,21 @@ std::optional<int> WriteRefusal(const fs::path& path) {
   return errno;
 }
 
+// The journal the engine makes beside the catalogue, "<catalogue>-journal",
+// needs a name the file system can hold.
+std::optional<std::string> JournalNameObstacle(const fs::path& catalogue) {
+  constexpr std::string_view kJournalSuffix = "-journal";
+  const long limit = pathconf(catalogue.parent_path().c_str(), _PC_NAME_MAX);
+  const std::size_t name_max = limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+  const std::size_t name = catalogue.filename().string().size() + kJournalSuffix.size();
+  if (name <= name_max) return std::nullopt;
+  return "Son journal " + catalogue.string() + std::string(kJournalSuffix) +
+         " ne pourrait pas être créé : " + ErrnoText(ENAMETOOLONG) + " (" + std::to_string(name) +
+         " octets, " + std::to_string(name_max) + " au plus dans ce dossier).\nDonnez à la base "
+         "de données un nom de " + std::to_string(name_max - kJournalSuffix.size()) +
+         " octets au plus (clé DataBase de Kalimo.ini).";
+}
+
 // What keeps the update from writing the catalogue file or making its
 // journal: the engine works on the file a symbolic link leads to, and makes
 // the journal in that file's folder.
@@ -59,7 +76,7 @@ std::optional<std::string> WriteObstacle(const std::string& path) {
            ", où le moteur crée le journal de la base, n'accepte pas de nouveaux fichiers : " +
            ErrnoText(*refusal) + ".";
   }
-  return std::nullopt;
+  return JournalNameObstacle(target);
 }
 
 std::string CutShort(std::string text) {

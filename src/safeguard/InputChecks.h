@@ -43,7 +43,8 @@ struct InputCheck {
 // The catalogue exists, opens with the password, is not the release database
 // (same file by any path), can be written now (for an update: the file and
 // the folder of the file a symbolic link leads to, where the engine makes
-// its journal) and passes the quick check; the release database exists,
+// its journal, and a journal name the file system holds) and passes the
+// quick check; the release database exists,
 // opens with the password (as a file from outside), holds the tables the data
 // update cannot do without, and its shape is sound (ReleaseShape.h). Opens
 // both read-only or without writing: neither file changes.

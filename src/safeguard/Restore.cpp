@@ -12,6 +12,7 @@
 #include "catalogue/Database.h"
 #include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
+#include "host/ErrnoText.h"
 #include "safeguard/Backup.h"
 #include "safeguard/CatalogueStanding.h"
 #include "safeguard/CopyRecord.h"
@@ -123,7 +124,7 @@ Database OpenCopyToPutBack(const BackupCopy& copy, const std::string& catalogue_
       throw CopyRefused("c'est la base de données de la mise à jour.");
     }
   } catch (const std::system_error& failure) {
-    throw CopyRefused(std::string("elle ne peut pas être lue : ") + failure.code().message() + ".");
+    throw CopyRefused("elle ne peut pas être lue : " + ErrnoText(failure.code()) + ".");
   }
   try {
     Database database = OpenCopyReadOnly(copy.path, database_password);

@@ -7,7 +7,6 @@
 #include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
 #include "catalogue/ErrorModes.h"
-#include "host/IniFile.h"
 #include "host/TextCase.h"
 #include "host/InstallationPaths.h"
 #include "host/SpecialFolders.h"
@@ -319,13 +318,12 @@ bool UpgradeCatalogue(Ui& ui, const std::string& path, const std::string& databa
 
 }  // namespace
 
-bool RunSchemaUpgrade(Ui& ui, const std::string& ini_file_path,
-                      const std::string& database_password, const std::string& catalogue_path) {
-  const std::string path =
-      catalogue_path.empty() ? CatalogueDatabasePath(ini_file_path) : catalogue_path;
+bool RunSchemaUpgrade(Ui& ui, const std::string& catalogue_path,
+                      const std::string& database_password, const std::string& ini_file_path) {
+  const std::string& path = catalogue_path;
   if (path.empty() || !VisibleFileExists(path)) {
     ui.Beep();
-    ui.ShowMessage("Le fichier de base de donnée Kalimo.mdb est introuvable");
+    ui.ShowMessage(MissingCatalogueText(ini_file_path, path));
     return false;
   }
 

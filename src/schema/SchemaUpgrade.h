@@ -10,10 +10,11 @@ namespace kalimo {
 class Ui;
 
 // True when the stage reached its end; false after a failure it has shown.
-// The catalogue is the one Kalimo.ini names, unless `catalogue_path` is
-// given (the dry run's copy).
-bool RunSchemaUpgrade(Ui& ui, const std::string& ini_file_path,
+// The catalogue is the one the caller hands over (the main form's, from
+// Kalimo.ini, or the dry run's copy); `ini_file_path` is only named in the
+// message of a catalogue not found (empty: the path alone is named).
+bool RunSchemaUpgrade(Ui& ui, const std::string& catalogue_path,
                       const std::string& database_password,
-                      const std::string& catalogue_path = {});
+                      const std::string& ini_file_path = {});
 
 }  // namespace kalimo

@@ -420,6 +420,42 @@ TEST_F(MainFormTest, CatalogueNamingTheReleaseIsRefusedBeforeAnyWrite) {
   EXPECT_FALSE(std::filesystem::exists(sample_.ReleasePath() + ".avant-34"));
 }
 
+// The window's side of a copy the file system cannot name: the box, then
+// the window unloaded, and the report says "refused" with the box's text.
+TEST_F(MainFormTest, ACopyTheFileSystemCannotNameIsRefusedBeforeAnyWrite) {
+  const TempDir folder;
+  const std::string catalogue = folder.File("K" + std::string(223, 'a') + ".mdb");
+  std::filesystem::rename(sample_.CataloguePath(), catalogue);
+  WriteTextFile(sample_.IniPath(), "[Files]\nKalimo Directory=" + sample_.HostDirectory() +
+                                       "\nDataBase=" + catalogue + "\n");
+  RecordingUi setup;
+  ASSERT_TRUE(BackupCatalogue(setup, catalogue, "", 34, 3).made);
+  const std::string before = ReadBytes(catalogue);
+  MainForm& form = Open();
+
+  form.BoutonOK_Click();
+
+  const std::vector<std::string> shown = ui_.Lines({"message", "beep", "unload"});
+  ASSERT_EQ(shown.size(), 3u) << ::testing::PrintToString(shown);
+  EXPECT_EQ(shown[0], "beep");
+  EXPECT_TRUE(shown[1].starts_with("message [*] Impossible de faire la copie de sauvegarde de " +
+                                   catalogue + " dans " + catalogue + ".copie-"))
+      << shown[1];
+  EXPECT_NE(shown[1].find(".info ne peut pas être créée : le nom du fichier est trop long (259 "
+                          "octets, 255 au plus dans ce dossier)."),
+            std::string::npos)
+      << shown[1];
+  EXPECT_EQ(shown[2], "unload");
+  EXPECT_EQ(form.outcome(), Outcome::kFailed);
+  EXPECT_EQ(form.Report().end, RunEnd::kRefused);
+  std::string refusal = form.Report().refusal;
+  for (std::size_t at = refusal.find('\n'); at != std::string::npos; at = refusal.find('\n', at)) {
+    refusal.replace(at, 1, "\\n");
+  }
+  EXPECT_EQ("message [*] " + refusal, shown[1]);
+  EXPECT_TRUE(ReadBytes(catalogue) == before);
+}
+
 TEST_F(MainFormTest, SecondRunOnTheSameCatalogueIsRefusedAtOnce) {
   const std::string before = ReadBytes(sample_.CataloguePath());
   const RunLock first(sample_.CataloguePath());

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -20,6 +21,7 @@
 
 #include "ChildProcess.h"
 #include "FileFacts.h"
+#include "RecordingUi.h"
 #include "SampleInstallationFixture.h"
 #include "TableDump.h"
 #include "TempDir.h"
@@ -27,6 +29,7 @@
 #include "catalogue/EngineError.h"
 #include "host/Processes.h"
 #include "pe/PeImage.h"
+#include "safeguard/Backup.h"
 #include "safeguard/CatalogueStanding.h"
 #include "safeguard/CopyRecord.h"
 #include "safeguard/RunLock.h"
@@ -266,6 +269,52 @@ TEST_F(ProgramTest, AReleaseOfTheWrongShapeIsRefusedWithTheSameTextOnScreenAndIn
   EXPECT_EQ(report["outcome"], "refused");
   EXPECT_EQ(report["refusal"], text);
   EXPECT_TRUE(ReadBytes(sample_.CataloguePath()) == before);
+}
+
+// A catalogue whose copy's name the file system cannot hold: refused before
+// anything changes, the same text on screen and in the report. Kalimo.ini
+// holds paths of 254 characters at most: the catalogue lies in a short
+// folder, and its original copy is there already, so that the run's copy
+// takes a dated name.
+TEST_F(ProgramTest, ACatalogueWhoseCopyCannotBeNamedIsRefusedWithTheSameTextInTheReport) {
+  const TempDir folder;
+  const std::string name = "K" + std::string(223, 'a') + ".mdb";
+  const std::string catalogue = folder.File(name);
+  ASSERT_LE(catalogue.size(), 254u);
+  std::filesystem::rename(sample_.CataloguePath(), catalogue);
+  WriteTextFile(sample_.IniPath(), "[Files]\nKalimo Directory=" + sample_.HostDirectory() +
+                                       "\nDataBase=" + catalogue + "\n");
+  RecordingUi setup;
+  ASSERT_TRUE(BackupCatalogue(setup, catalogue, kPassword, 34, 3).made);
+  const auto folder_names = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::ranges::sort(names);
+    return names;
+  };
+  const std::vector<std::string> names_before = folder_names();
+  const std::string before = ReadBytes(catalogue);
+  const std::string path = empty_.File("compte-rendu.json");
+  ProcessResult result = Run(WithIni({"--console", "--yes", "--report", path}));
+
+  EXPECT_EQ(result.status, 1) << result.out << result.err;
+  const std::size_t from = result.err.find(" dans " + catalogue + ".copie-");
+  ASSERT_NE(from, std::string::npos) << result.err;
+  const std::string copy = result.err.substr(from + 6, catalogue.size() + 26);
+  const std::string text = "Impossible de faire la copie de sauvegarde de " + catalogue + " dans " +
+                           copy + ".\nSa fiche " + copy +
+                           ".info ne peut pas être créée : le nom du fichier est trop long (259 "
+                           "octets, 255 au plus dans ce dossier).\nDonnez à la base de données "
+                           "un nom de 224 octets au plus (clé DataBase de Kalimo.ini).\nLa base "
+                           "de données n'a pas été modifiée.";
+  EXPECT_NE(result.err.find(text), std::string::npos) << result.err;
+  const nlohmann::json report = nlohmann::json::parse(ReadBytes(path));
+  EXPECT_EQ(report["outcome"], "refused");
+  EXPECT_EQ(report["refusal"], text);
+  EXPECT_TRUE(ReadBytes(catalogue) == before);
+  EXPECT_EQ(folder_names(), names_before);
 }
 
 TEST_F(ProgramTest, AReportThatCannotBeWrittenIsToldAndEndsWithStatus4) {

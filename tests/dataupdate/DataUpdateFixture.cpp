@@ -42,7 +42,8 @@ bool DataUpdateTest::Run(const std::string& password) {
   if (release_) release_->Close();
   catalogue_.reset();
   release_.reset();
-  DataUpdateContext context{ui_, ini_path_, release_path_, password};
+  DataUpdateContext context{ui_, catalogue_path_, release_path_, password};
+  context.ini_file_path = ini_path_;
   context.account = &account_;
   context.fast_paths = fast_paths;
   context.rows_per_chunk = rows_per_chunk;

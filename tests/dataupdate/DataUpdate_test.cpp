@@ -73,23 +73,21 @@ TEST(DataUpdateOpening, FailuresAreShownInTheirOwnWords) {
          return std::vector<std::string>{
              "beep", "message [*] Impossible de trouver le fichier " + test.release_path_};
        }},
-      {"no DataBase key",
+      {"no catalogue path handed over",
+       [](DataUpdateTest& test) { test.catalogue_path_.clear(); }, "",
        [](DataUpdateTest& test) {
-         WriteTextFile(test.ini_path_, "[Files]\nKalimo Directory=/tmp\n");
-       },
-       "",
-       [](DataUpdateTest&) {
          return std::vector<std::string>{
-             "beep", "message [*] Le fichier de base de donnée Kalimo.mdb est introuvable"};
+             "beep", "message [*] Le fichier de base de donnée Kalimo.mdb est introuvable\\nLa clé "
+                     "« DataBase » de la section [Files] de " +
+                         test.ini_path_ + " est absente ou vide."};
        }},
       {"catalogue file missing",
+       [](DataUpdateTest& test) { test.catalogue_path_ = test.dir_.File("nowhere.mdb"); }, "",
        [](DataUpdateTest& test) {
-         WriteTextFile(test.ini_path_, "[Files]\nDataBase=" + test.dir_.File("nowhere.mdb") + "\n");
-       },
-       "",
-       [](DataUpdateTest&) {
          return std::vector<std::string>{
-             "beep", "message [*] Le fichier de base de donnée Kalimo.mdb est introuvable"};
+             "beep", "message [*] Le fichier de base de donnée Kalimo.mdb est introuvable\\n"
+                     "Chemin cherché : " + test.catalogue_path_ + " (clé « DataBase » de " +
+                         test.ini_path_ + ") : fichier ou dossier introuvable."};
        }},
       {"release path names a folder",
        [](DataUpdateTest& test) {
@@ -102,14 +100,13 @@ TEST(DataUpdateOpening, FailuresAreShownInTheirOwnWords) {
          return std::vector<std::string>{
              "beep", "message [*] Impossible de trouver le fichier " + test.release_path_};
        }},
-      {"DataBase names a folder",
+      {"catalogue path names a folder",
+       [](DataUpdateTest& test) { test.catalogue_path_ = test.tool_directory_; }, "",
        [](DataUpdateTest& test) {
-         WriteTextFile(test.ini_path_, "[Files]\nDataBase=" + test.tool_directory_ + "\n");
-       },
-       "",
-       [](DataUpdateTest&) {
          return std::vector<std::string>{
-             "beep", "message [*] Le fichier de base de donnée Kalimo.mdb est introuvable"};
+             "beep", "message [*] Le fichier de base de donnée Kalimo.mdb est introuvable\\n"
+                     "Chemin cherché : " + test.tool_directory_ + " (clé « DataBase » de " +
+                         test.ini_path_ + ") : c'est un dossier, pas un fichier."};
        }},
       {"wrong password on the catalogue",
        [](DataUpdateTest& test) { Remake(test, "secret", ""); }, "other",

@@ -42,14 +42,14 @@ int CountersShown(const RecordingUi& ui) {
 
 void Upgrade(const SampleInstallation& sample) {
   RecordingUi ui;
-  ASSERT_TRUE(RunSchemaUpgrade(ui, sample.IniPath(), ""));
+  ASSERT_TRUE(RunSchemaUpgrade(ui, sample.CataloguePath(), ""));
 }
 
 TEST(KilledRun, RunningAgainCompletesTheCatalogue) {
   SampleInstallation reference({.scale = 1});
   Upgrade(reference);
   RecordingUi ui;
-  ASSERT_TRUE(RunDataUpdate({ui, reference.IniPath(), reference.ReleasePath(), ""}));
+  ASSERT_TRUE(RunDataUpdate({ui, reference.CataloguePath(), reference.ReleasePath(), ""}));
   const std::string expected = DumpCatalogue(reference.CataloguePath());
   const int counters = CountersShown(ui);
   ASSERT_GT(counters, 100);
@@ -63,7 +63,7 @@ TEST(KilledRun, RunningAgainCompletesTheCatalogue) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       KillingUi child_ui(kill_at);
-      const bool done = RunDataUpdate({child_ui, sample.IniPath(), sample.ReleasePath(), ""});
+      const bool done = RunDataUpdate({child_ui, sample.CataloguePath(), sample.ReleasePath(), ""});
       _exit(done ? 0 : 1);
     }
     int status = 0;
@@ -72,7 +72,7 @@ TEST(KilledRun, RunningAgainCompletesTheCatalogue) {
     EXPECT_NE(DumpCatalogue(sample.CataloguePath()), expected);
 
     RecordingUi again;
-    ASSERT_TRUE(RunDataUpdate({again, sample.IniPath(), sample.ReleasePath(), ""}));
+    ASSERT_TRUE(RunDataUpdate({again, sample.CataloguePath(), sample.ReleasePath(), ""}));
     EXPECT_EQ(DumpCatalogue(sample.CataloguePath()), expected);
   }
 }
@@ -83,12 +83,12 @@ TEST(CommitsWithinSections, LeaveTheCatalogueAsOneCommitPerSection) {
   SampleInstallation reference({.scale = 0});
   Upgrade(reference);
   RecordingUi ui;
-  ASSERT_TRUE(RunDataUpdate({ui, reference.IniPath(), reference.ReleasePath(), ""}));
+  ASSERT_TRUE(RunDataUpdate({ui, reference.CataloguePath(), reference.ReleasePath(), ""}));
 
   SampleInstallation sample({.scale = 0});
   Upgrade(sample);
   RecordingUi often;
-  DataUpdateContext context{often, sample.IniPath(), sample.ReleasePath(), ""};
+  DataUpdateContext context{often, sample.CataloguePath(), sample.ReleasePath(), ""};
   context.rows_per_commit = 2;
   ASSERT_TRUE(RunDataUpdate(context));
   EXPECT_EQ(DumpCatalogue(sample.CataloguePath()), DumpCatalogue(reference.CataloguePath()));

@@ -26,8 +26,8 @@ std::set<std::string> Lines(const std::string& dump) {
 TEST(SampleRun, MergesEveryTableOfTheReleaseAndStampsTheRelease) {
   SampleInstallation sample;
   RecordingUi ui;
-  ASSERT_TRUE(RunSchemaUpgrade(ui, sample.IniPath(), ""));
-  ASSERT_TRUE(RunDataUpdate({ui, sample.IniPath(), sample.ReleasePath(), ""}));
+  ASSERT_TRUE(RunSchemaUpgrade(ui, sample.CataloguePath(), ""));
+  ASSERT_TRUE(RunDataUpdate({ui, sample.CataloguePath(), sample.ReleasePath(), ""}));
   EXPECT_TRUE(ui.Lines({"message", "beep"}).empty());
 
   Database catalogue = Engine::OpenDatabase(sample.CataloguePath(), {}, "; pwd=");

@@ -21,7 +21,7 @@ TEST(CatalogueStandingTest, ReadsTheLastReleaseWithoutTouchingTheFile) {
   EXPECT_EQ(LastUpdateOf(path, ""), std::nullopt);
 
   RecordingUi ui;
-  ASSERT_TRUE(RunSchemaUpgrade(ui, sample.IniPath(), ""));
+  ASSERT_TRUE(RunSchemaUpgrade(ui, sample.CataloguePath(), ""));
   EXPECT_EQ(LastUpdateOf(path, ""), std::nullopt);  // the new field holds 0
   for (int release : {33, 34}) {
     {

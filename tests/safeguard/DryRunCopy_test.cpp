@@ -10,9 +10,11 @@
 #include <filesystem>
 
 #include "FileFacts.h"
+#include "RecordingUi.h"
 #include "SampleInstallationFixture.h"
 #include "TableDump.h"
 #include "catalogue/Engine.h"
+#include "schema/SchemaUpgrade.h"
 
 namespace kalimo {
 namespace {
@@ -41,6 +43,23 @@ TEST(DryRunCopyTest, HoldsTheCatalogueElsewhereAndGoesAway) {
   }
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_TRUE(FactsOf(sample.CataloguePath()) == before);
+}
+
+// A catalogue whose name leaves no room for a journal's: the trial's copy
+// has a short name of its own, so that the stages can write it.
+TEST(DryRunCopyTest, ALongCatalogueNameLeavesRoomForTheCopysJournal) {
+  SampleInstallation sample;
+  const std::string catalogue =
+      (fs::path(sample.CataloguePath()).parent_path() / ("K" + std::string(250, 'a') + ".mdb"))
+          .string();
+  fs::copy_file(sample.CataloguePath(), catalogue);
+  const auto before = FactsOf(catalogue);
+  DryRunCopy copy(catalogue, "");
+  EXPECT_EQ(fs::path(copy.Path()).filename(), "Kalimo.mdb");
+  RecordingUi ui;
+  EXPECT_TRUE(RunSchemaUpgrade(ui, copy.Path(), "")) << ::testing::PrintToString(ui.Transcript());
+  EXPECT_EQ(DumpLabos(copy.Path()), DumpLabos(catalogue));
+  EXPECT_TRUE(FactsOf(catalogue) == before);
 }
 
 TEST(DryRunCopyTest, InterruptedProgramLeavesNoCopyBehind) {

@@ -4,6 +4,7 @@
 #include "safeguard/InputChecks.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <functional>
@@ -171,6 +172,82 @@ TEST(InputChecksTest, CatalogueLockedByAnotherConnectionIsRefused) {
   EXPECT_NE(shown.find("ne peut pas être modifiée maintenant"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Erreur No  3260"), std::string::npos) << shown;
   holder.Rollback();
+}
+
+// The engine makes "<catalogue>-journal" beside the catalogue: a name that
+// leaves no room for it is refused before anything is written; a trial,
+// which writes only its own copy, goes on.
+TEST(InputChecksTest, ACatalogueWhoseJournalCannotBeNamedIsRefusedForAnUpdate) {
+  SampleInstallation sample({.scale = 0, .password = kPassword});
+  for (const std::size_t length : {247u, 248u}) {
+    SCOPED_TRACE(length);
+    const std::string catalogue =
+        sample.HostDirectory() + "/K" + std::string(length - 5, 'a') + ".mdb";
+    std::filesystem::copy_file(sample.CataloguePath(), catalogue);
+    const auto before = FactsOf(catalogue);
+    RecordingUi ui;
+    const InputCheck update = CheckInputs(ui, {catalogue, sample.ReleasePath()}, kPassword);
+    if (length == 247) {
+      EXPECT_EQ(update.verdict, InputVerdict::kSound);
+      EXPECT_EQ(ui.Transcript(), std::vector<std::string>{});
+      continue;
+    }
+    EXPECT_EQ(update.verdict, InputVerdict::kRefused);
+    EXPECT_EQ(update.refusal, "La base de données " + catalogue +
+                                  " ne peut pas être modifiée maintenant.\nSon journal " +
+                                  catalogue +
+                                  "-journal ne pourrait pas être créé : le nom du fichier est trop "
+                                  "long (256 octets, 255 au plus dans ce dossier).\nDonnez à la "
+                                  "base de données un nom de 247 octets au plus (clé DataBase de "
+                                  "Kalimo.ini).");
+    EXPECT_EQ(ui.Lines({"beep"}).size(), 1u);
+    RecordingUi trial_ui;
+    EXPECT_EQ(
+        CheckInputs(trial_ui, {catalogue, sample.ReleasePath()}, kPassword, InputUse::kTrial).verdict,
+        InputVerdict::kSound);
+    EXPECT_TRUE(FactsOf(catalogue) == before);
+  }
+}
+
+// The database and its journal as they stand in the middle of a write, as a
+// copy taken at that moment holds them: a hot journal, which only a writer
+// may roll back, so that the read-only opening of the release fails (3027).
+void LeaveHotJournal(const std::string& path) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "PRAGMA cache_size=1; BEGIN IMMEDIATE; UPDATE Remedes SET rowid=rowid; "
+                         "UPDATE Labos SET rowid=rowid;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  std::filesystem::copy_file(path, path + ".copie");
+  std::filesystem::copy_file(path + "-journal", path + ".copie-journal");
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  std::filesystem::rename(path + ".copie", path);
+  std::filesystem::rename(path + ".copie-journal", path + "-journal");
+}
+
+// The engine's number alone says "read-only"; the message then names the
+// file and says what holds it and what to do, for whoever runs the tool.
+TEST(InputChecksTest, AReleaseLeftMidWriteIsToldAsSuchNamingItsJournal) {
+  SampleInstallation sample({.scale = 0});
+  const std::string release = sample.ReleasePath();
+  LeaveHotJournal(release);
+  const auto before = FactsOf(release);
+  RecordingUi ui;
+  EXPECT_EQ(CheckInputs(ui, {sample.CataloguePath(), release}, "").verdict,
+            InputVerdict::kDataUpdateWouldFail);
+  const std::vector<std::string> shown = ui.Lines({"message"});
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0].starts_with(
+      "message [*] Impossible d'ouvrir la base de données KalimoUD\\nErreur No  3027   "))
+      << shown[0];
+  EXPECT_NE(shown[0].find("\\nFichier : " + release + "\\nUn journal inachevé l'accompagne (" +
+                          release + "-journal) : une écriture y a été interrompue"),
+            std::string::npos)
+      << shown[0];
+  EXPECT_TRUE(FactsOf(release) == before);
 }
 
 }  // namespace

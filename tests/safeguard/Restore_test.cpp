@@ -84,8 +84,8 @@ TEST(RestoreTest, BackupRunAndRestoreGiveTheCatalogueOfBeforePageForPage) {
   const std::string before_checksum = DatabaseChecksum(catalogue);
   RecordingUi ui;
   ASSERT_TRUE(BackupCatalogue(ui, catalogue, kPassword, 34, kKept).made);
-  ASSERT_TRUE(RunSchemaUpgrade(ui, sample.IniPath(), kPassword));
-  ASSERT_TRUE(RunDataUpdate({ui, sample.IniPath(), sample.ReleasePath(), kPassword}));
+  ASSERT_TRUE(RunSchemaUpgrade(ui, sample.CataloguePath(), kPassword));
+  ASSERT_TRUE(RunDataUpdate({ui, sample.CataloguePath(), sample.ReleasePath(), kPassword}));
   ASSERT_NE(DatabaseChecksum(catalogue), before_checksum);
 
   const std::vector<BackupCopy> copies = ListBackupCopies(catalogue);
@@ -109,6 +109,28 @@ TEST(RestoreTest, BackupRunAndRestoreGiveTheCatalogueOfBeforePageForPage) {
         << offset;
   }
   EXPECT_FALSE(fs::exists(catalogue + "-journal"));
+}
+
+// A catalogue of 241 bytes of name, the longest whose original fits beside
+// it: the copy is listed, checked and put back like any other.
+TEST(RestoreTest, ACatalogueOfALongNameGetsItsCopyBack) {
+  SampleInstallation sample({.scale = 0, .password = kPassword});
+  const std::string catalogue =
+      (fs::path(sample.CataloguePath()).parent_path() / ("K" + std::string(236, 'a') + ".mdb"))
+          .string();
+  fs::copy_file(sample.CataloguePath(), catalogue);
+  const std::string before_checksum = DatabaseChecksum(catalogue);
+  RecordingUi ui;
+  ASSERT_TRUE(BackupCatalogue(ui, catalogue, kPassword, 34, kKept).made);
+  ChangeCatalogue(catalogue, "après");
+  ASSERT_NE(DatabaseChecksum(catalogue), before_checksum);
+
+  const std::vector<BackupCopy> copies = ListBackupCopies(catalogue);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].path, catalogue + ".avant-34");
+  ASSERT_TRUE(Restore(copies[0], catalogue, sample.ReleasePath()));
+  EXPECT_EQ(DatabaseChecksum(catalogue), before_checksum);
+  EXPECT_EQ(IntegrityCheck(catalogue), "ok");
 }
 
 // A catalogue the copy must not replace: each case makes the chosen copy
@@ -274,8 +296,8 @@ TEST(RestoreTest, ARestoreCutAtAnyWriteLeavesTheCatalogueAsBeforeOrAsTheCopy) {
   RecordingUi ui;
   ASSERT_TRUE(BackupCatalogue(ui, catalogue, kPassword, 34, kKept).made);
   const std::string copy_checksum = DatabaseChecksum(catalogue);
-  ASSERT_TRUE(RunSchemaUpgrade(ui, sample.IniPath(), kPassword));
-  ASSERT_TRUE(RunDataUpdate({ui, sample.IniPath(), sample.ReleasePath(), kPassword}));
+  ASSERT_TRUE(RunSchemaUpgrade(ui, sample.CataloguePath(), kPassword));
+  ASSERT_TRUE(RunDataUpdate({ui, sample.CataloguePath(), sample.ReleasePath(), kPassword}));
   const std::string updated = ReadBytes(catalogue);
   const std::string updated_checksum = DatabaseChecksum(catalogue);
   const BackupCopy copy = ListBackupCopies(catalogue).at(0);

@@ -14,7 +14,7 @@ TEST(SchemaChangesTest, TellsWhatTheUpgradeOfARelease33CatalogueAdds) {
   const SchemaOutline before = ReadSchemaOutline(sample.CataloguePath(), "");
   ASSERT_FALSE(before.fields_by_table.empty());
   RecordingUi ui;
-  ASSERT_TRUE(RunSchemaUpgrade(ui, sample.IniPath(), ""));
+  ASSERT_TRUE(RunSchemaUpgrade(ui, sample.CataloguePath(), ""));
   const SchemaOutline after = ReadSchemaOutline(sample.CataloguePath(), "");
 
   EXPECT_EQ(DescribeSchemaChanges(before, after),
@@ -30,7 +30,7 @@ TEST(SchemaChangesTest, TellsWhatTheUpgradeOfARelease33CatalogueAdds) {
                 "Index ajouté : IndexSGS_IndexParent",
             }));
   // A second upgrade changes nothing.
-  ASSERT_TRUE(RunSchemaUpgrade(ui, sample.IniPath(), ""));
+  ASSERT_TRUE(RunSchemaUpgrade(ui, sample.CataloguePath(), ""));
   EXPECT_TRUE(DescribeSchemaChanges(after, ReadSchemaOutline(sample.CataloguePath(), "")).empty());
 }
 

@@ -22,7 +22,6 @@ namespace kalimo {
 namespace {
 
 using testing::TempDir;
-using testing::WriteTextFile;
 
 // The grouping tables and Systeme of a release-33 catalogue, as another
 // program would have written them: no IndexParent, no ProfilNutri, no
@@ -99,15 +98,15 @@ std::string Snapshot(const std::string& path) {
 
 class SchemaUpgradeTest : public ::testing::Test {
  protected:
-  // A catalogue of release 33, changed by `setup_sql`, and a Kalimo.ini pointing to it.
+  // A catalogue of release 33, changed by `setup_sql`.
   void MakeCatalogue(const std::string& setup_sql = "", const std::string& password = "") {
     Engine::CreateDatabase(catalogue_, password).Close();
     RunSql(catalogue_, std::string(kRelease33) + setup_sql);
-    WriteIni("[Files]\nDataBase=" + catalogue_ + "\n");
   }
-  void WriteIni(const std::string& text) { WriteTextFile(ini_, text); }
 
-  bool Run(const std::string& password = "") { return RunSchemaUpgrade(ui_, ini_, password); }
+  bool Run(const std::string& password = "") {
+    return RunSchemaUpgrade(ui_, catalogue_, password, ini_);
+  }
 
   TempDir dir_;
   std::string catalogue_ = dir_.File("Kalimo.mdb");
@@ -122,7 +121,7 @@ TEST(SchemaUpgradeSampleTest, Release33SampleGetsAllSevenChangesInTheReferenceLa
   testing::MakeCatalogue(reference, layout::Layout::kCatalogue34).Close();
   RecordingUi ui;
 
-  ASSERT_TRUE(RunSchemaUpgrade(ui, sample.IniPath(), ""));
+  ASSERT_TRUE(RunSchemaUpgrade(ui, sample.CataloguePath(), ""));
 
   EXPECT_EQ(ui.Transcript(), std::vector<std::string>{});
   const std::string catalogue = sample.CataloguePath();
@@ -337,7 +336,7 @@ TEST_F(SchemaUpgradeTest, AFailingDiskEndsTheStageAndLeavesNothingOfIt) {
       MakeCatalogue();
       RecordingUi ui;
       vfs.Arm(testing::Fault{.call = kind.call, .nth = nth, .code = kind.code, .sticky = kind.sticky});
-      EXPECT_FALSE(RunSchemaUpgrade(ui, ini_, ""));
+      EXPECT_FALSE(RunSchemaUpgrade(ui, catalogue_, ""));
       vfs.Disarm();
       ASSERT_GT(vfs.Failures(), 0);
       EXPECT_EQ(ui.Lines({"message"}),
@@ -345,7 +344,7 @@ TEST_F(SchemaUpgradeTest, AFailingDiskEndsTheStageAndLeavesNothingOfIt) {
       EXPECT_EQ(Snapshot(catalogue_), before);
 
       RecordingUi again;
-      ASSERT_TRUE(RunSchemaUpgrade(again, ini_, ""));
+      ASSERT_TRUE(RunSchemaUpgrade(again, catalogue_, ""));
       EXPECT_EQ(again.Transcript(), std::vector<std::string>{});
       EXPECT_EQ(Snapshot(catalogue_), upgraded);
     }
@@ -377,25 +376,35 @@ TEST_F(SchemaUpgradeTest, WrongPasswordBeepsAndShowsTheOpenFailure) {
   EXPECT_EQ(Snapshot(catalogue_), before);
 }
 
-TEST_F(SchemaUpgradeTest, MissingCatalogueBeepsAndShowsTheFixedText) {
-  const std::vector<std::string> expected = {
-      "beep", "message [*] Le fichier de base de donnée Kalimo.mdb est introuvable"};
+// The fixed text, then the line naming what was sought and where its path
+// came from: the Kalimo.ini the main form read, or none (the trial's copy).
+TEST_F(SchemaUpgradeTest, MissingCatalogueBeepsAndNamesThePathSought) {
+  const std::string fixed = "message [*] Le fichier de base de donnée Kalimo.mdb est introuvable\\n";
+  const std::string absent = dir_.File("absent.mdb");
+  const std::string folder = dir_.path().string();
   struct Case {
     const char* name;
+    std::string catalogue;
     std::string ini;
+    std::string line;
   };
   const Case cases[] = {
-      {"empty value", "[Files]\nDataBase=\n"},
-      {"no key", "[Files]\nKalimo Directory=/opt\n"},
-      {"no file there", "[Files]\nDataBase=" + dir_.File("absent.mdb") + "\n"},
-      {"a folder there", "[Files]\nDataBase=" + dir_.path().string() + "\n"},
+      {"no path in Kalimo.ini", "", ini_,
+       "La clé « DataBase » de la section [Files] de " + ini_ + " est absente ou vide."},
+      {"no file there", absent, ini_,
+       "Chemin cherché : " + absent + " (clé « DataBase » de " + ini_ +
+           ") : fichier ou dossier introuvable."},
+      {"a folder there", folder, ini_,
+       "Chemin cherché : " + folder + " (clé « DataBase » de " + ini_ +
+           ") : c'est un dossier, pas un fichier."},
+      {"a copy that is gone", absent, "",
+       "Chemin cherché : " + absent + " : fichier ou dossier introuvable."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingUi ui;
-    WriteIni(c.ini);
-    EXPECT_FALSE(RunSchemaUpgrade(ui, ini_, ""));
-    EXPECT_EQ(ui.Transcript(), expected);
+    EXPECT_FALSE(RunSchemaUpgrade(ui, c.catalogue, "", c.ini));
+    EXPECT_EQ(ui.Transcript(), (std::vector<std::string>{"beep", fixed + c.line}));
   }
 }
 

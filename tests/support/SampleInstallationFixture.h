@@ -4,7 +4,7 @@
 //
 //   SampleInstallation sample;                    // scale 0: hand-written rows only
 //   SampleInstallation big({.scale = 1, .password = "secret"});
-//   RunDataUpdate({ui, sample.IniPath(), sample.ReleasePath(), ""});
+//   RunDataUpdate({ui, sample.CataloguePath(), sample.ReleasePath(), ""});
 //
 // The notable rows of the sample are named in sample/SampleContent.h
 // (sample::keys). The update program is not copied into ToolDirectory().
