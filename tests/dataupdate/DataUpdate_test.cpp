@@ -268,3 +268,82 @@ TEST(DataUpdateSkip, AnUnopenableTerrainTableSkipsToTheClosingSections) {
 
 }  // namespace
 }  // namespace kalimo::testing
+
+namespace kalimo::testing {
+namespace {
+
+const TableCounts* CountsOf(const RunAccount& account, const std::string& section,
+                           const std::string& table) {
+  for (const TableCounts& counts : account.Tables()) {
+    if (counts.section == section && counts.table == table) return &counts;
+  }
+  return nullptr;
+}
+
+// The nutrition profiles end unguarded once they wrote a profile; the
+// withdrawal starts step-tolerant all the same, so a deletion the catalogue
+// refuses is passed and the next listed remedy still goes.
+TEST_F(DataUpdateTest, TheWithdrawalStartsStepTolerantAfterProfilesThatEndedUnguarded) {
+  InsertRows(Catalogue(), t::kRemedes, {f::kIndexRemede, f::kNomRemede},
+             {{12, "Retenu"}, {13, "Retiré"}});
+  Catalogue().Execute(
+      "CREATE TRIGGER Retenu BEFORE DELETE ON Remedes WHEN old.\"Index Remede\" = 12 "
+      "BEGIN SELECT RAISE(ABORT, 'retenu'); END");
+  InsertRow(Release(), t::kProfilNutri, {{f::kIndex, 1}, {f::kNomProfil, "Sportif"}});
+  InsertRows(Release(), t::kRemedesSupprimer, {f::kIndexRemede}, {{12}, {13}});
+
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Dump("SELECT [Index], NomProfil FROM ProfilNutri"), "1 | 'Sportif'\n");
+  EXPECT_EQ(Dump("SELECT [Index Remede], [Nom Remede] FROM Remedes"), "12 | 'Retenu'\n");
+  const TableCounts* withdrawn = CountsOf(account_, "Suppression de remèdes périmés", t::kRemedes);
+  ASSERT_NE(withdrawn, nullptr);
+  EXPECT_EQ(withdrawn->read, 2);
+  EXPECT_EQ(withdrawn->refused, 1);
+  EXPECT_EQ(withdrawn->deleted, 1);
+  EXPECT_FALSE(account_.Failure());
+  EXPECT_EQ(LastUpdate(), "34\n");
+}
+
+// Each section starts in the mode it declares, whatever the one before left:
+// the nutrition profiles after a section that ended unguarded. Their existence
+// test is the step that shows it; the first profile is then handled as in a
+// whole run (its lookup and key step-tolerant, its Update unguarded).
+TEST(SectionStartingMode, TheProfilesStartStepTolerantAfterAnUnguardedSection) {
+  const Section& profiles = kClosingSections[3];
+  ASSERT_EQ(std::string(profiles.caption), "Profils de Nutrithérapie");
+  struct Case {
+    const char* name;
+    bool release_has_profiles;
+    const char* first_key;  // pasted into SQL
+    const char* profiles_after;
+  };
+  const Case cases[] = {
+      // The existence test fails step-tolerant: the section is left out.
+      {"a release without ProfilNutri", false, nullptr, "2 | 'Catalogue'\n"},
+      // The first profile's key fails step-tolerant: that profile alone is dropped.
+      {"a first profile whose key cannot be set", true, "2.5", "2 | 'Catalogue'\n3 | 'Second'\n"},
+      {"a first profile that is sound", true, "4",
+       "2 | 'Catalogue'\n3 | 'Second'\n4 | 'Premier'\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshInstallation test;
+    InsertRow(test.Catalogue(), t::kProfilNutri, {{f::kIndex, 2}, {f::kNomProfil, "Catalogue"}});
+    if (c.release_has_profiles) {
+      for (const auto& [key, name] : {std::pair{c.first_key, "Premier"}, {"3", "Second"}}) {
+        test.Release().Execute(std::string("INSERT INTO ProfilNutri ([Index], NomProfil) VALUES (") +
+                               key + ", '" + name + "')");
+      }
+    } else {
+      test.Release().Execute("DROP TABLE ProfilNutri");
+    }
+    SectionEnd end = SectionEnd::kFailed;
+    ASSERT_NO_THROW(end = test.RunSectionAlone(profiles, ErrorMode::kUnguarded));
+    EXPECT_EQ(end, SectionEnd::kNext);
+    EXPECT_EQ(test.Dump("SELECT [Index], NomProfil FROM ProfilNutri ORDER BY 1"), c.profiles_after);
+    EXPECT_FALSE(test.account_.Failure());
+  }
+}
+
+}  // namespace
+}  // namespace kalimo::testing
