@@ -2,6 +2,7 @@
 // their order, the skip to the closing sections and the release stamp.
 #include "dataupdate/DataUpdate.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -278,6 +279,81 @@ const TableCounts* CountsOf(const RunAccount& account, const std::string& sectio
     if (counts.section == section && counts.table == table) return &counts;
   }
   return nullptr;
+}
+
+// An optional table of the release that is missing, or that its step cannot
+// read, leaves that step out without a message: the other steps of its
+// section and the later sections still run, and the section shows no counter.
+TEST(OptionalReleaseTables, AMissingOneLeavesItsStepOut) {
+  struct Case {
+    const char* name;
+    const char* section;  // its caption
+    std::function<void(Database& catalogue, Database& release)> prepare;
+    std::vector<std::pair<std::string, std::string>> dumps;  // query, rows after the run
+  };
+  const Case cases[] = {
+      {"laboratories: the roots are still merged", "Mise à jour des labos",
+       [](Database&, Database& release) {
+         release.Execute("DROP TABLE Labos");
+         InsertRow(release, t::kRoot, {{f::kIndexRoot, 25}, {f::kNomRoot, "Questionnaire"}});
+       },
+       {{"SELECT IndexRoot FROM Root", "25\n"}}},
+      {"photos: the catalogue's pictures stay, the profiles follow", "Mise à jour des photos",
+       [](Database& catalogue, Database& release) {
+         release.Execute("DROP TABLE PHOTOS");
+         InsertRow(catalogue, t::kPhotos, {{f::kPictureIndex, 2}, {f::kPictureName, "Catalogue seul"}});
+         InsertRow(release, t::kProfilNutri, {{f::kIndex, 1}, {f::kNomProfil, "Sportif"}});
+       },
+       {{"SELECT PictureIndex, PictureName FROM PHOTOS", "2 | 'Catalogue seul'\n"},
+        {"SELECT [Index] FROM ProfilNutri", "1\n"}}},
+      {"both ordering tables: only the refreshes run", "Rangement des remèdes",
+       [](Database& catalogue, Database& release) {
+         release.Execute("DROP TABLE TriageRem");
+         release.Execute("DROP TABLE TriageGrSymp");
+         InsertRow(catalogue, t::kGroupeDeSymptomes,
+                   {{f::kIndexGroupeSymp, 1}, {f::kNomGroupeSymp, "Ancien"}});
+         InsertRow(release, t::kGroupeDeSymptomes,
+                   {{f::kIndexGroupeSymp, 1}, {f::kNomGroupeSymp, "Nouveau"}});
+       },
+       {{"SELECT [Nom GroupeSymp] FROM [Groupe de symptomes]", "'Nouveau'\n"}}},
+      {"profiles: the catalogue's stay as they are", "Profils de Nutrithérapie",
+       [](Database& catalogue, Database& release) {
+         release.Execute("DROP TABLE ProfilNutri");
+         InsertRow(catalogue, t::kProfilNutri, {{f::kIndex, 5}, {f::kNomProfil, "Catalogue seul"}});
+       },
+       {{"SELECT [Index], NomProfil FROM ProfilNutri", "5 | 'Catalogue seul'\n"}}},
+      // The list exists but its query cannot be read (no `Index Remede` column).
+      {"a withdrawal list that cannot be read", "Suppression de remèdes périmés",
+       [](Database& catalogue, Database& release) {
+         InsertRow(catalogue, t::kRemedes, {{f::kIndexRemede, 12}});
+         release.Execute("DROP TABLE RemedesSupprimer");
+         release.Execute("CREATE TABLE RemedesSupprimer (Numero INT)");
+         release.Execute("INSERT INTO RemedesSupprimer VALUES (12)");
+       },
+       {{"SELECT [Index Remede] FROM Remedes", "12\n"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshInstallation test;
+    c.prepare(test.Catalogue(), test.Release());
+    ASSERT_TRUE(test.Run());
+    for (const auto& [query, rows] : c.dumps) EXPECT_EQ(test.Dump(query), rows) << query;
+    EXPECT_TRUE(test.Seen({"message", "beep"}).empty());
+    EXPECT_EQ(test.LastUpdate(), "34\n");
+    // Its caption, the emptied counter and a repaint, then the next caption
+    // (the closing steps' empty one after the last section).
+    const auto section = std::find(kSectionCaptions.begin(), kSectionCaptions.end(), c.section);
+    ASSERT_NE(section, kSectionCaptions.end());
+    const std::string next = section + 1 == kSectionCaptions.end() ? "" : *(section + 1);
+    const std::vector<std::string> seen = test.ui_.Transcript();
+    const auto start = std::find(seen.begin(), seen.end(), std::string("label Status1 = ") + c.section);
+    ASSERT_GE(std::distance(start, seen.end()), 4);
+    EXPECT_EQ(std::vector<std::string>(start, start + 4),
+              (std::vector<std::string>{
+                  std::string("label Status1 = ") + c.section, "label Status2 = ",
+                  section == kSectionCaptions.begin() ? "repaint Status2" : "repaint Status1",
+                  "label Status1 = " + next}));
+  }
 }
 
 // The nutrition profiles end unguarded once they wrote a profile; the
