@@ -6,8 +6,8 @@
 // test, and the next step runs; a step that succeeds leaves the record as it
 // was. Switching to either mode clears the recorded error. The schema upgrade
 // runs step-tolerant from the open to the return; the data update keeps one
-// object for the whole run, so a section starts in the mode the previous one
-// left.
+// object for the whole run and enters, at each section, the mode the section
+// declares it starts in.
 //
 // A failing disk (EngineError::IsDiskFailure) is never a step's error: it
 // leaves the caller in either mode, and ends the run with its own message.

@@ -24,36 +24,36 @@ struct OpenedDatabases {
   Database release;    // only read
 };
 
-struct Section {
-  const char* caption;
-  Label repainted;
-  std::function<SectionEnd(DataUpdateRun&)> run;
-};
+}  // namespace
 
-const Section kOrderedSections[] = {
-    {"Mise à jour des labos", Label::kStatus2, RunLaboratoriesSection},
-    {"Mise à jour des remèdes", Label::kStatus1, RunRemediesSection},
-    {"Mise à jour des questions et symptômes", Label::kStatus1, RunSymptomsSection},
-    {kRemedySymptomLinks.caption, Label::kStatus1,
+const Section kOrderedSections[7] = {
+    {"Mise à jour des labos", Label::kStatus2, ErrorMode::kUnguarded, RunLaboratoriesSection},
+    {"Mise à jour des remèdes", Label::kStatus1, ErrorMode::kUnguarded, RunRemediesSection},
+    {"Mise à jour des questions et symptômes", Label::kStatus1, ErrorMode::kUnguarded,
+     RunSymptomsSection},
+    {kRemedySymptomLinks.caption, Label::kStatus1, ErrorMode::kUnguarded,
      [](DataUpdateRun& run) { return RunLinkSection(run, kRemedySymptomLinks); }},
-    {"Mise à jour des terrains", Label::kStatus1, RunTerrainsSection},
-    {kSymptomTerrainLinks.caption, Label::kStatus1,
+    {"Mise à jour des terrains", Label::kStatus1, ErrorMode::kUnguarded, RunTerrainsSection},
+    {kSymptomTerrainLinks.caption, Label::kStatus1, ErrorMode::kUnguarded,
      [](DataUpdateRun& run) { return RunLinkSection(run, kSymptomTerrainLinks); }},
-    {kTerrainRemedyLinks.caption, Label::kStatus1,
+    {kTerrainRemedyLinks.caption, Label::kStatus1, ErrorMode::kUnguarded,
      [](DataUpdateRun& run) { return RunLinkSection(run, kTerrainRemedyLinks); }},
 };
 
-const Section kClosingSections[] = {
-    {"Mise à jour des points d'acupuncture", Label::kStatus1, RunAcupuncturePointsSection},
-    {"Mise à jour des photos", Label::kStatus1, RunPhotosSection},
-    {"Rangement des remèdes", Label::kStatus1, RunOrderingSection},
-    {"Profils de Nutrithérapie", Label::kStatus1, RunNutritionProfilesSection},
-    {"Suppression de remèdes périmés", Label::kStatus1, RunWithdrawalSection},
+const Section kClosingSections[5] = {
+    {"Mise à jour des points d'acupuncture", Label::kStatus1, ErrorMode::kUnguarded,
+     RunAcupuncturePointsSection},
+    {"Mise à jour des photos", Label::kStatus1, ErrorMode::kStepTolerant, RunPhotosSection},
+    {"Rangement des remèdes", Label::kStatus1, ErrorMode::kStepTolerant, RunOrderingSection},
+    // Its first profile is located and keyed step-tolerant, every later one unguarded.
+    {"Profils de Nutrithérapie", Label::kStatus1, ErrorMode::kStepTolerant,
+     RunNutritionProfilesSection},
+    {"Suppression de remèdes périmés", Label::kStatus1, ErrorMode::kStepTolerant,
+     RunWithdrawalSection},
 };
 
-// Shows the caption and runs the section in its own transaction, committed at
-// its end and also when an error leaves it.
 SectionEnd RunSection(DataUpdateRun& run, const Section& section) {
+  run.modes.Switch(section.starts_in);
   run.ui.SetLabel(Label::kStatus1, section.caption);
   run.ui.SetLabel(Label::kStatus2, "");
   run.ui.RepaintLabel(section.repainted);
@@ -77,6 +77,8 @@ SectionEnd RunSection(DataUpdateRun& run, const Section& section) {
     throw;
   }
 }
+
+namespace {
 
 // Hands the run's account to the caller when the run ends, however it ends.
 class AccountHandOver {

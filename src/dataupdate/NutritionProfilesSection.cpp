@@ -25,7 +25,7 @@ SectionEnd RunNutritionProfilesSection(DataUpdateRun& run) {
   step.source_sql = "SELECT * From ProfilNutri ;";
   step.locate = LocateMode::kLookup;
   step.write = WriteMode::kAddOrUpdate;
-  // The first profile is located in the step-tolerant mode the ordering left.
+  // The first profile is located in the step-tolerant mode the section starts in.
   step.rows = RowHandling::kStepTolerantFields;
   step.openings = Openings::kLeaveOutOnFailure;
   step.progress = Progress::kProfileNumber;

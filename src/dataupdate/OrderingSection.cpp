@@ -138,7 +138,6 @@ SectionEnd RunOrderingSection(DataUpdateRun& run) {
     if (refiling.release_table != nullptr && !ReleaseHasTable(run, refiling.release_table)) continue;
     RunMergeStep(run, Describe(run, refiling));
   }
-  // Ends step-tolerant: the nutrition profiles start in this mode.
   return SectionEnd::kNext;
 }
 

@@ -51,7 +51,6 @@ bool CreatePhotosTable(DataUpdateRun& run) {
 
 SectionEnd RunPhotosSection(DataUpdateRun& run) {
   ErrorModes& modes = run.modes;
-  modes.Switch(ErrorMode::kStepTolerant);
   if (!modes.Step([&] { run.catalogue.TableDefs(tables::kPhotos); })) {
     if (!CreatePhotosTable(run)) return SectionEnd::kFailed;
   }

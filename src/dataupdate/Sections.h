@@ -1,10 +1,14 @@
 // The twelve sections of the data update, in the order the frame runs them.
-// Each one receives the run after the frame has shown its stage caption.
+// Each one receives the run after the frame has shown its stage caption and
+// switched to the error-handling mode the section declares it starts in.
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "catalogue/ErrorModes.h"
 #include "dataupdate/DataUpdateRun.h"
+#include "ui/Ui.h"
 
 namespace kalimo {
 
@@ -34,5 +38,23 @@ SectionEnd RunPhotosSection(DataUpdateRun& run);             // 9
 SectionEnd RunOrderingSection(DataUpdateRun& run);           // 10
 SectionEnd RunNutritionProfilesSection(DataUpdateRun& run);  // 11
 SectionEnd RunWithdrawalSection(DataUpdateRun& run);         // 12
+
+// A section as the frame runs it. `starts_in` is the mode in force when its
+// body begins, whatever mode the section before it left.
+struct Section {
+  const char* caption;
+  Label repainted;  // the label repainted with the caption
+  ErrorMode starts_in;
+  std::function<SectionEnd(DataUpdateRun&)> run;
+};
+
+// Sections 1 to 7, left at the first that skips to the closing sections.
+extern const Section kOrderedSections[7];
+// Sections 8 to 12, run on either route.
+extern const Section kClosingSections[5];
+
+// Shows the caption, enters the section's starting mode and runs it in its own
+// transaction, committed at its end and also when an error leaves it.
+SectionEnd RunSection(DataUpdateRun& run, const Section& section);
 
 }  // namespace kalimo

@@ -15,7 +15,6 @@ namespace kalimo {
 
 SectionEnd RunWithdrawalSection(DataUpdateRun& run) {
   ErrorModes& modes = run.modes;
-  modes.Switch(ErrorMode::kStepTolerant);
   if (!modes.Step([&] { run.release.TableDefs(tables::kRemedesSupprimer); })) {
     modes.Clear();
     return SectionEnd::kNext;

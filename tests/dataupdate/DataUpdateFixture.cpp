@@ -1,5 +1,7 @@
 #include "DataUpdateFixture.h"
 
+#include <utility>
+
 #include "TableDump.h"
 #include "catalogue/CatalogueTables.h"
 #include "catalogue/Engine.h"
@@ -68,6 +70,18 @@ SectionEnd DataUpdateTest::RunSectionAlone(SectionEnd (*section)(DataUpdateRun&)
   ErrorModes modes;
   DataUpdateRun run{ui_, catalogue, release, modes};
   return section(run);
+}
+
+SectionEnd DataUpdateTest::RunSectionAlone(const Section& section, ErrorMode left_mode) {
+  catalogue_.reset();
+  release_.reset();
+  Database catalogue = Engine::OpenDatabase(catalogue_path_, {}, "; pwd=");
+  Database release = Engine::OpenDatabase(release_path_, {}, "; pwd=");
+  ErrorModes modes(left_mode);
+  DataUpdateRun run{ui_, catalogue, release, modes};
+  const SectionEnd end = RunSection(run, section);
+  account_ = std::move(run.account);
+  return end;
 }
 
 std::string DataUpdateTest::Dump(const std::string& sql, const std::string& password) {

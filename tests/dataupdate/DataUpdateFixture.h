@@ -11,12 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include "RecordingUi.h"
 #include "TempDir.h"
 #include "TestDatabases.h"
 #include "catalogue/Database.h"
 #include "dataupdate/DataUpdate.h"
 #include "dataupdate/DataUpdateRun.h"
-#include "RecordingUi.h"
+#include "dataupdate/Sections.h"
 
 namespace kalimo::testing {
 
@@ -40,6 +41,9 @@ class DataUpdateTest : public ::testing::Test {
   // Closes both databases and runs one section by itself on them, unguarded,
   // with the root-2 flag false.
   SectionEnd RunSectionAlone(SectionEnd (*section)(DataUpdateRun&));
+  // Runs one section by itself as the frame does, after a section that left
+  // the run in `left_mode`; its account goes to account_.
+  SectionEnd RunSectionAlone(const Section& section, ErrorMode left_mode);
 
   // A query on the catalogue after the run, dumped as one string.
   std::string Dump(const std::string& sql, const std::string& password = "");

@@ -2,6 +2,7 @@
 // their order, the skip to the closing sections and the release stamp.
 #include "dataupdate/DataUpdate.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -260,6 +261,160 @@ TEST(DataUpdateSkip, AnUnopenableTerrainTableSkipsToTheClosingSections) {
     EXPECT_EQ(test.Dump("SELECT [Index], NomProfil FROM ProfilNutri"), "1 | 'Sportif'\n");
     EXPECT_EQ(test.Dump("SELECT PictureIndex, PictureName FROM PHOTOS"), "3 | 'Nouvelle'\n");
     EXPECT_EQ(test.Dump("SELECT [Index Remede] FROM Remedes"), "");
+  }
+}
+
+}  // namespace
+}  // namespace kalimo::testing
+
+namespace kalimo::testing {
+namespace {
+
+const TableCounts* CountsOf(const RunAccount& account, const std::string& section,
+                           const std::string& table) {
+  for (const TableCounts& counts : account.Tables()) {
+    if (counts.section == section && counts.table == table) return &counts;
+  }
+  return nullptr;
+}
+
+// An optional table of the release that is missing, or that its step cannot
+// read, leaves that step out without a message: the other steps of its
+// section and the later sections still run, and the section shows no counter.
+TEST(OptionalReleaseTables, AMissingOneLeavesItsStepOut) {
+  struct Case {
+    const char* name;
+    const char* section;  // its caption
+    std::function<void(Database& catalogue, Database& release)> prepare;
+    std::vector<std::pair<std::string, std::string>> dumps;  // query, rows after the run
+  };
+  const Case cases[] = {
+      {"laboratories: the roots are still merged", "Mise à jour des labos",
+       [](Database&, Database& release) {
+         release.Execute("DROP TABLE Labos");
+         InsertRow(release, t::kRoot, {{f::kIndexRoot, 25}, {f::kNomRoot, "Questionnaire"}});
+       },
+       {{"SELECT IndexRoot FROM Root", "25\n"}}},
+      {"photos: the catalogue's pictures stay, the profiles follow", "Mise à jour des photos",
+       [](Database& catalogue, Database& release) {
+         release.Execute("DROP TABLE PHOTOS");
+         InsertRow(catalogue, t::kPhotos, {{f::kPictureIndex, 2}, {f::kPictureName, "Catalogue seul"}});
+         InsertRow(release, t::kProfilNutri, {{f::kIndex, 1}, {f::kNomProfil, "Sportif"}});
+       },
+       {{"SELECT PictureIndex, PictureName FROM PHOTOS", "2 | 'Catalogue seul'\n"},
+        {"SELECT [Index] FROM ProfilNutri", "1\n"}}},
+      {"both ordering tables: only the refreshes run", "Rangement des remèdes",
+       [](Database& catalogue, Database& release) {
+         release.Execute("DROP TABLE TriageRem");
+         release.Execute("DROP TABLE TriageGrSymp");
+         InsertRow(catalogue, t::kGroupeDeSymptomes,
+                   {{f::kIndexGroupeSymp, 1}, {f::kNomGroupeSymp, "Ancien"}});
+         InsertRow(release, t::kGroupeDeSymptomes,
+                   {{f::kIndexGroupeSymp, 1}, {f::kNomGroupeSymp, "Nouveau"}});
+       },
+       {{"SELECT [Nom GroupeSymp] FROM [Groupe de symptomes]", "'Nouveau'\n"}}},
+      {"profiles: the catalogue's stay as they are", "Profils de Nutrithérapie",
+       [](Database& catalogue, Database& release) {
+         release.Execute("DROP TABLE ProfilNutri");
+         InsertRow(catalogue, t::kProfilNutri, {{f::kIndex, 5}, {f::kNomProfil, "Catalogue seul"}});
+       },
+       {{"SELECT [Index], NomProfil FROM ProfilNutri", "5 | 'Catalogue seul'\n"}}},
+      // The list exists but its query cannot be read (no `Index Remede` column).
+      {"a withdrawal list that cannot be read", "Suppression de remèdes périmés",
+       [](Database& catalogue, Database& release) {
+         InsertRow(catalogue, t::kRemedes, {{f::kIndexRemede, 12}});
+         release.Execute("DROP TABLE RemedesSupprimer");
+         release.Execute("CREATE TABLE RemedesSupprimer (Numero INT)");
+         release.Execute("INSERT INTO RemedesSupprimer VALUES (12)");
+       },
+       {{"SELECT [Index Remede] FROM Remedes", "12\n"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshInstallation test;
+    c.prepare(test.Catalogue(), test.Release());
+    ASSERT_TRUE(test.Run());
+    for (const auto& [query, rows] : c.dumps) EXPECT_EQ(test.Dump(query), rows) << query;
+    EXPECT_TRUE(test.Seen({"message", "beep"}).empty());
+    EXPECT_EQ(test.LastUpdate(), "34\n");
+    // Its caption, the emptied counter and a repaint, then the next caption
+    // (the closing steps' empty one after the last section).
+    const auto section = std::find(kSectionCaptions.begin(), kSectionCaptions.end(), c.section);
+    ASSERT_NE(section, kSectionCaptions.end());
+    const std::string next = section + 1 == kSectionCaptions.end() ? "" : *(section + 1);
+    const std::vector<std::string> seen = test.ui_.Transcript();
+    const auto start = std::find(seen.begin(), seen.end(), std::string("label Status1 = ") + c.section);
+    ASSERT_GE(std::distance(start, seen.end()), 4);
+    EXPECT_EQ(std::vector<std::string>(start, start + 4),
+              (std::vector<std::string>{
+                  std::string("label Status1 = ") + c.section, "label Status2 = ",
+                  section == kSectionCaptions.begin() ? "repaint Status2" : "repaint Status1",
+                  "label Status1 = " + next}));
+  }
+}
+
+// The nutrition profiles end unguarded once they wrote a profile; the
+// withdrawal starts step-tolerant all the same, so a deletion the catalogue
+// refuses is passed and the next listed remedy still goes.
+TEST_F(DataUpdateTest, TheWithdrawalStartsStepTolerantAfterProfilesThatEndedUnguarded) {
+  InsertRows(Catalogue(), t::kRemedes, {f::kIndexRemede, f::kNomRemede},
+             {{12, "Retenu"}, {13, "Retiré"}});
+  Catalogue().Execute(
+      "CREATE TRIGGER Retenu BEFORE DELETE ON Remedes WHEN old.\"Index Remede\" = 12 "
+      "BEGIN SELECT RAISE(ABORT, 'retenu'); END");
+  InsertRow(Release(), t::kProfilNutri, {{f::kIndex, 1}, {f::kNomProfil, "Sportif"}});
+  InsertRows(Release(), t::kRemedesSupprimer, {f::kIndexRemede}, {{12}, {13}});
+
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Dump("SELECT [Index], NomProfil FROM ProfilNutri"), "1 | 'Sportif'\n");
+  EXPECT_EQ(Dump("SELECT [Index Remede], [Nom Remede] FROM Remedes"), "12 | 'Retenu'\n");
+  const TableCounts* withdrawn = CountsOf(account_, "Suppression de remèdes périmés", t::kRemedes);
+  ASSERT_NE(withdrawn, nullptr);
+  EXPECT_EQ(withdrawn->read, 2);
+  EXPECT_EQ(withdrawn->refused, 1);
+  EXPECT_EQ(withdrawn->deleted, 1);
+  EXPECT_FALSE(account_.Failure());
+  EXPECT_EQ(LastUpdate(), "34\n");
+}
+
+// Each section starts in the mode it declares, whatever the one before left:
+// the nutrition profiles after a section that ended unguarded. Their existence
+// test is the step that shows it; the first profile is then handled as in a
+// whole run (its lookup and key step-tolerant, its Update unguarded).
+TEST(SectionStartingMode, TheProfilesStartStepTolerantAfterAnUnguardedSection) {
+  const Section& profiles = kClosingSections[3];
+  ASSERT_EQ(std::string(profiles.caption), "Profils de Nutrithérapie");
+  struct Case {
+    const char* name;
+    bool release_has_profiles;
+    const char* first_key;  // pasted into SQL
+    const char* profiles_after;
+  };
+  const Case cases[] = {
+      // The existence test fails step-tolerant: the section is left out.
+      {"a release without ProfilNutri", false, nullptr, "2 | 'Catalogue'\n"},
+      // The first profile's key fails step-tolerant: that profile alone is dropped.
+      {"a first profile whose key cannot be set", true, "2.5", "2 | 'Catalogue'\n3 | 'Second'\n"},
+      {"a first profile that is sound", true, "4",
+       "2 | 'Catalogue'\n3 | 'Second'\n4 | 'Premier'\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshInstallation test;
+    InsertRow(test.Catalogue(), t::kProfilNutri, {{f::kIndex, 2}, {f::kNomProfil, "Catalogue"}});
+    if (c.release_has_profiles) {
+      for (const auto& [key, name] : {std::pair{c.first_key, "Premier"}, {"3", "Second"}}) {
+        test.Release().Execute(std::string("INSERT INTO ProfilNutri ([Index], NomProfil) VALUES (") +
+                               key + ", '" + name + "')");
+      }
+    } else {
+      test.Release().Execute("DROP TABLE ProfilNutri");
+    }
+    SectionEnd end = SectionEnd::kFailed;
+    ASSERT_NO_THROW(end = test.RunSectionAlone(profiles, ErrorMode::kUnguarded));
+    EXPECT_EQ(end, SectionEnd::kNext);
+    EXPECT_EQ(test.Dump("SELECT [Index], NomProfil FROM ProfilNutri ORDER BY 1"), c.profiles_after);
+    EXPECT_FALSE(test.account_.Failure());
   }
 }
 

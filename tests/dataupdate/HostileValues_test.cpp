@@ -10,9 +10,11 @@
 // same way, type and bytes.
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -372,21 +374,46 @@ bool CheckOneCase(const HostileTable& table, const HostileField& field, const Ho
   return true;
 }
 
-TEST(HostileValues, AreStoredExactlyOrRefusedByTheFieldsRules) {
-  // Every file goes through the shim, which skips real syncs: no durability needed.
-  const FailingVfs no_syncs;
-  int cases = 0;
+// One value in one field of one table.
+struct HostileCase {
+  HostileTable table;
+  HostileField field;
+  Hostile value;
+};
+
+std::vector<HostileCase> HostileCases() {
+  std::vector<HostileCase> cases;
   for (const HostileTable& table : HostileTables()) {
     for (const HostileField& field : table.fields) {
-      for (const Hostile& value : HostileValues()) {
-        SCOPED_TRACE(table.table + "." + field.name + " <- " + value.name);
-        cases += CheckOneCase(table, field, value) ? 1 : 0;
-      }
+      for (const Hostile& value : HostileValues()) cases.push_back({table, field, value});
     }
   }
-  RecordProperty("cases", cases);
-  EXPECT_GT(cases, 100);
+  return cases;
 }
+
+void PrintTo(const HostileCase& c, std::ostream* out) {
+  *out << c.table.table << "." << c.field.name << " <- " << c.value.name;
+}
+
+// Table, field and value kind, with every other character an underscore.
+std::string CaseName(const ::testing::TestParamInfo<HostileCase>& info) {
+  std::string name = info.param.table.table + "_" + info.param.field.name + "_" + info.param.value.name;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+class HostileValue : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileValue, IsStoredExactlyOrRefusedByTheFieldsRules) {
+  // Every file goes through the shim, which skips real syncs: no durability needed.
+  const FailingVfs no_syncs;
+  const HostileCase& c = GetParam();
+  if (!CheckOneCase(c.table, c.field, c.value)) GTEST_SKIP() << "the release's key cannot hold it";
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileValues, HostileValue, ::testing::ValuesIn(HostileCases()), CaseName);
 
 // The withdrawal deletes the remedy whose key equals the listed number, and
 // no other: a fraction, a number beyond 32 bits, a text or a blob deletes nothing.

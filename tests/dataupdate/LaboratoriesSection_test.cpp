@@ -59,13 +59,5 @@ TEST_F(DataUpdateTest, RootsAreAddedAndNeverChangedWithoutACounter) {
                                             "label Status1 = Mise à jour des remèdes"}));
 }
 
-TEST_F(DataUpdateTest, AReleaseWithoutLaboratoriesStillMergesTheRoots) {
-  Release().Execute("DROP TABLE Labos");
-  InsertRow(Release(), t::kRoot, {{f::kIndexRoot, 25}, {f::kNomRoot, "Questionnaire"}});
-  ASSERT_TRUE(Run());
-  EXPECT_EQ(Dump("SELECT IndexRoot FROM Root"), "25\n");
-  EXPECT_TRUE(Seen({"message", "beep"}).empty());
-}
-
 }  // namespace
 }  // namespace kalimo::testing

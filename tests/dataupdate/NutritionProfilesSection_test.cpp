@@ -36,15 +36,6 @@ TEST_F(DataUpdateTest, ProfilesAreAddedOrOverwrittenWithTheEmptyValueReplacement
                                       "label Status2 = Profil N° 3"}));
 }
 
-TEST_F(DataUpdateTest, AReleaseWithoutProfilesLeavesTheCataloguesAlone) {
-  Release().Execute("DROP TABLE ProfilNutri");
-  InsertRows(Catalogue(), t::kProfilNutri, kProfileFields, {{5, "Catalogue seul", 0, 0, 1, "", ""}});
-  ASSERT_TRUE(Run());
-  EXPECT_EQ(Dump("SELECT [Index], NomProfil FROM ProfilNutri"), "5 | 'Catalogue seul'\n");
-  EXPECT_TRUE(Seen({"label Status2 = Profil"}).empty());
-  EXPECT_EQ(LastUpdate(), "34\n");
-}
-
 // Release profiles written as SQL: the engine's own integer field would refuse
 // the keys these tests need.
 void InsertReleaseProfile(Database& release, const std::string& key, const std::string& name) {

@@ -62,21 +62,6 @@ TEST_F(DataUpdateTest, RefilingChangesOnlyWhatTheCatalogueHoldsAndCopiesMissingR
   EXPECT_TRUE(Seen({"message", "beep"}).empty());
 }
 
-TEST_F(DataUpdateTest, WithoutOrderingTablesOnlyTheRefreshesRunAndNoCounterShows) {
-  Release().Execute("DROP TABLE TriageRem");
-  Release().Execute("DROP TABLE TriageGrSymp");
-  InsertRow(Catalogue(), t::kGroupeDeSymptomes, {{f::kIndexGroupeSymp, 1}, {f::kNomGroupeSymp, "Ancien"}});
-  InsertRow(Release(), t::kGroupeDeSymptomes, {{f::kIndexGroupeSymp, 1}, {f::kNomGroupeSymp, "Nouveau"}});
-  ASSERT_TRUE(Run());
-  EXPECT_EQ(Dump("SELECT [Nom GroupeSymp] FROM [Groupe de symptomes]"), "'Nouveau'\n");
-  const std::vector<std::string> seen = ui_.Transcript();
-  const auto start = std::find(seen.begin(), seen.end(), "label Status1 = Rangement des remèdes");
-  ASSERT_NE(start, seen.end());
-  EXPECT_EQ(std::vector<std::string>(start, start + 4),
-            (std::vector<std::string>{"label Status1 = Rangement des remèdes", "label Status2 = ",
-                                      "repaint Status1", "label Status1 = Profils de Nutrithérapie"}));
-}
-
 // A source query that cannot be opened (the release's Systeme without
 // LastRemede) leaves that step out; the other steps and sections still run.
 TEST_F(DataUpdateTest, AnUnreadableOrderingSourceLeavesOnlyItsStepOut) {

@@ -63,17 +63,6 @@ TEST_F(DataUpdateTest, APictureIsReplacedByNumberWithItsBytesIntact) {
   EXPECT_EQ(Seen({"label Status2 =  2 sur  2"}).size(), 1u);
 }
 
-TEST_F(DataUpdateTest, AReleaseWithoutPhotosLeavesTheMergeOutAndTheRunGoesOn) {
-  Release().Execute("DROP TABLE PHOTOS");
-  InsertRow(Catalogue(), t::kPhotos, {{f::kPictureIndex, 2}, {f::kPictureName, "Catalogue seul"}});
-  InsertRow(Release(), t::kProfilNutri, {{f::kIndex, 1}, {f::kNomProfil, "Sportif"}});
-  ASSERT_TRUE(Run());
-  EXPECT_EQ(Dump("SELECT PictureIndex, PictureName FROM PHOTOS"), "2 | 'Catalogue seul'\n");
-  EXPECT_EQ(Dump("SELECT [Index] FROM ProfilNutri"), "1\n");
-  EXPECT_TRUE(Seen({"message", "beep"}).empty());
-  EXPECT_EQ(LastUpdate(), "34\n");
-}
-
 // A view named PHOTOS: the catalogue has no PHOTOS table, and none can be made.
 TEST_F(DataUpdateTest, PhotosThatCannotBeMadeEndTheRunWithTheEnginesDescription) {
   Catalogue().Execute("DROP TABLE PHOTOS");

@@ -47,18 +47,5 @@ TEST_F(DataUpdateTest, AWithdrawalKeyWithAFractionDeletesNothing) {
   EXPECT_EQ(LastUpdate(), "34\n");
 }
 
-// The list exists but its query cannot be read (no `Index Remede` column):
-// the section is left out without a message and the run ends as usual.
-TEST_F(DataUpdateTest, AWithdrawalListThatCannotBeReadLeavesTheSectionOut) {
-  InsertRow(Catalogue(), t::kRemedes, {{f::kIndexRemede, 12}});
-  Release().Execute("DROP TABLE RemedesSupprimer");
-  Release().Execute("CREATE TABLE RemedesSupprimer (Numero INT)");
-  Release().Execute("INSERT INTO RemedesSupprimer VALUES (12)");
-  ASSERT_TRUE(Run());
-  EXPECT_EQ(Dump("SELECT [Index Remede] FROM Remedes"), "12\n");
-  EXPECT_TRUE(Seen({"message", "beep"}).empty());
-  EXPECT_EQ(LastUpdate(), "34\n");
-}
-
 }  // namespace
 }  // namespace kalimo::testing
