@@ -20,6 +20,11 @@ inline constexpr std::size_t kRowsPerChunk = 256;
 // that does not grow with the release.
 inline constexpr std::size_t kRowsPerWindow = 65536;
 
+// From this size the catalogue's link index no longer stays in the page cache
+// (32 MiB): the windows, each spread over the whole index, would read it again
+// and again, so the whole table is sorted first (runs on a temporary file).
+inline constexpr std::uint64_t kSortWholeFromBytes = std::uint64_t{64} << 20;
+
 struct DataUpdateContext {
   Ui& ui;
   std::string ini_file_path;    // the host configuration file (IniFilePath)
@@ -38,6 +43,9 @@ struct DataUpdateContext {
   std::size_t rows_per_chunk = kRowsPerChunk;
   // Rows a link section reads ahead and orders by the catalogue's key.
   std::size_t rows_per_window = kRowsPerWindow;
+  // The catalogue's size from which a link section writes its whole table in
+  // the catalogue's key order (tests make it 0).
+  std::uint64_t sort_whole_from_bytes = kSortWholeFromBytes;
   // The catalogue; empty: the one Kalimo.ini names (the dry run gives its copy).
   std::string catalogue_path{};
   // Receives the account of the run when it ends, on a failure too (up to the
