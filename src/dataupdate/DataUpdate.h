@@ -20,10 +20,11 @@ inline constexpr std::size_t kRowsPerChunk = 256;
 // that does not grow with the release.
 inline constexpr std::size_t kRowsPerWindow = 65536;
 
-// From this size the catalogue's link index no longer stays in the page cache
-// (32 MiB): the windows, each spread over the whole index, would read it again
-// and again, so the whole table is sorted first (runs on a temporary file).
-inline constexpr std::uint64_t kSortWholeFromBytes = std::uint64_t{64} << 20;
+// From this size a link section sorts its whole table first (runs on a
+// temporary file): a window spread over an index larger than the page cache
+// (32 MiB) reads and writes most of it again, and already at 30 MB the one
+// sweep takes a tenth less time; below, the sort costs more than it saves.
+inline constexpr std::uint64_t kSortWholeFromBytes = std::uint64_t{16} << 20;
 
 struct DataUpdateContext {
   Ui& ui;
