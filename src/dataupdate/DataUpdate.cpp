@@ -178,6 +178,7 @@ bool RunDataUpdate(const DataUpdateContext& context) {
   run.fast_paths = context.fast_paths;
   run.rows_per_chunk = context.rows_per_chunk;
   run.rows_per_window = context.rows_per_window;
+  run.sort_whole_from_bytes = context.sort_whole_from_bytes;
   catalogue.AllowFastPaths(context.fast_paths);
   run.root2 = HoldsRoot2(catalogue);
 

@@ -25,6 +25,12 @@ inline constexpr int kRowsPerCommit = 1000000;
 // that does not grow with the release.
 inline constexpr std::size_t kRowsPerWindow = 65536;
 
+// From this size a link section sorts its whole table first (runs on a
+// temporary file): a window spread over an index larger than the page cache
+// (32 MiB) reads and writes most of it again, and already at 30 MB the one
+// sweep takes a tenth less time; below, the sort costs more than it saves.
+inline constexpr std::uint64_t kSortWholeFromBytes = std::uint64_t{16} << 20;
+
 struct DataUpdateContext {
   Ui& ui;
   // The catalogue the caller hands over: the main form's, from Kalimo.ini, or
@@ -45,6 +51,9 @@ struct DataUpdateContext {
   std::size_t rows_per_chunk = kRowsPerChunk;
   // Rows a link section reads ahead and orders by the catalogue's key.
   std::size_t rows_per_window = kRowsPerWindow;
+  // The catalogue's size from which a link section writes its whole table in
+  // the catalogue's key order (tests make it 0).
+  std::uint64_t sort_whole_from_bytes = kSortWholeFromBytes;
   // The Kalimo.ini that named the catalogue, named in the message of a
   // catalogue not found; empty: the path alone is named.
   std::string ini_file_path{};

@@ -34,6 +34,7 @@ struct DataUpdateRun {
   bool fast_paths = true;
   std::size_t rows_per_chunk = 1;
   std::size_t rows_per_window = 1;
+  std::uint64_t sort_whole_from_bytes = UINT64_MAX;
   // The stage caption of the section under way; set by the frame.
   std::string_view section{};
   // What the run read, wrote, refused and passed over.

@@ -1,10 +1,12 @@
 #include "dataupdate/MergeStep.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <system_error>
 
 #include "catalogue/Database.h"
 #include "catalogue/EngineError.h"
@@ -12,6 +14,7 @@
 #include "catalogue/TableDef.h"
 #include "catalogue/WindowOrder.h"
 #include "dataupdate/detail/RowPolicy.h"
+#include "dataupdate/detail/SortedRuns.h"
 #include "ui/DisplayText.h"
 
 namespace kalimo {
@@ -412,15 +415,32 @@ std::size_t HeldBytes(const Value& value) {
 // of long texts does not make the window grow with them.
 constexpr std::size_t kWindowBytes = std::size_t{16} << 20;
 
-Window ReadWindow(Recordset& source, const WindowLayout& layout, std::size_t max_rows) {
+// The rows of the source already written by a sorted pass (see MergeSorted),
+// by their place in the source's order: the rest of the step passes them over.
+struct WrittenRows {
+  std::vector<bool> written;
+  std::uint64_t place = 0;  // of the source's current row
+
+  // True when the current row was written; moves the place on.
+  bool TakeNext() {
+    const bool taken = place < written.size() && written[place];
+    ++place;
+    return taken;
+  }
+};
+
+Window ReadWindow(Recordset& source, const WindowLayout& layout, std::size_t max_rows,
+                  WrittenRows* passed = nullptr) {
   Window window;
   std::size_t bytes = 0;
   while (window.rows < max_rows && bytes < kWindowBytes && !source.Eof()) {
-    for (const std::string& name : layout.held) {
-      window.held.push_back(source.Field(name));
-      bytes += HeldBytes(window.held.back());
+    if (passed == nullptr || !passed->TakeNext()) {
+      for (const std::string& name : layout.held) {
+        window.held.push_back(source.Field(name));
+        bytes += HeldBytes(window.held.back());
+      }
+      ++window.rows;
     }
-    ++window.rows;
     try {
       source.MoveNext();
     } catch (EngineError& error) {
@@ -560,12 +580,12 @@ bool SourceHolds(const Recordset& source, const WindowLayout& layout) {
 // whole is counted row by row as the plain way would count it; any other goes
 // the plain way, in the source's order.
 std::optional<StepEnd> MergeWindows(DataUpdateRun& run, const MergeStep& step, TableCounts& counts,
-                                    StepRecordsets& recordsets) {
+                                    StepRecordsets& recordsets, WrittenRows* passed = nullptr) {
   Recordset& source = *recordsets.source;
   const WindowLayout layout(step);
   if (!SourceHolds(source, layout)) return MergeRows(run, step, counts, source, recordsets);
   while (!source.Eof()) {
-    Window window = ReadWindow(source, layout, run.rows_per_window);
+    Window window = ReadWindow(source, layout, run.rows_per_window, passed);
     std::optional<std::size_t> added;
     if (Recordset* target = TargetOf(recordsets)) added = AddWindow(run, step, layout, *target, window);
     if (added) {
@@ -586,11 +606,103 @@ std::optional<StepEnd> MergeWindows(DataUpdateRun& run, const MergeStep& step, T
   return std::nullopt;
 }
 
+// The source from its first row again.
+void ReopenSource(DataUpdateRun& run, const MergeStep& step, StepRecordsets& recordsets) {
+  recordsets.source->Close();
+  recordsets.source.reset();
+  OpenSource(run, step, recordsets);
+}
+
+// The next `chunk_rows` rows of the runs, their values one row after the other
+// and their places in the source's order.
+struct SortedChunk {
+  std::vector<Value> held;
+  std::vector<std::uint64_t> places;
+};
+
+SortedChunk NextChunk(detail::SortedRuns& runs, std::size_t held_fields, std::size_t chunk_rows) {
+  SortedChunk chunk;
+  chunk.held.reserve(chunk_rows * held_fields);
+  std::vector<Value> row;
+  std::uint64_t place = 0;
+  while (chunk.places.size() < chunk_rows && runs.Next(row, place)) {
+    for (Value& value : row) chunk.held.push_back(std::move(value));
+    chunk.places.push_back(place);
+  }
+  return chunk;
+}
+
+// Every row of the source in the catalogue's key order, the whole table sorted
+// first (its rows of equal key in the source's order), so that the catalogue's
+// index is written in one sweep instead of once a window. Nothing is written
+// before every row has been read: a key that is no whole number sends the step
+// the windows' way from its first row. From the first chunk the catalogue
+// would refuse in any part, the rows not yet written go the windows' way in
+// the source's order, so every refusal is met in that order.
+std::optional<StepEnd> MergeSorted(DataUpdateRun& run, const MergeStep& step, TableCounts& counts,
+                                   StepRecordsets& recordsets) {
+  const WindowLayout layout(step);
+  if (TargetOf(recordsets) == nullptr || !SourceHolds(*recordsets.source, layout)) {
+    return MergeWindows(run, step, counts, recordsets);
+  }
+  detail::SortedRuns runs(layout.held.size(), layout.key_at);
+  std::optional<EngineError> failed_move;
+  while (!recordsets.source->Eof() && !failed_move) {
+    Window window = ReadWindow(*recordsets.source, layout, run.rows_per_window);
+    failed_move = std::move(window.failed_move);
+    if (!runs.AddRun(window.held, window.rows)) {
+      ReopenSource(run, step, recordsets);
+      return MergeWindows(run, step, counts, recordsets);
+    }
+  }
+  WrittenRows passed{std::vector<bool>(runs.Rows())};
+  const std::size_t chunk_rows = std::max<std::size_t>(run.rows_per_chunk, 1);
+  for (;;) {
+    SortedChunk chunk = NextChunk(runs, layout.held.size(), chunk_rows);
+    if (chunk.places.empty()) break;
+    std::vector<std::size_t> rows(chunk.places.size());
+    for (std::size_t row = 0; row < rows.size(); ++row) rows[row] = row;
+    const Window held{std::move(chunk.held), rows.size(), std::nullopt};
+    std::optional<std::size_t> added;
+    if (std::optional<std::vector<Value>> values = ChunkValues(step, layout, held, rows)) {
+      added = TargetOf(recordsets)->TryAddRows(layout.copied, *values);
+    }
+    if (!added) {
+      ReopenSource(run, step, recordsets);
+      const std::optional<StepEnd> end = MergeWindows(run, step, counts, recordsets, &passed);
+      if (failed_move) throw *failed_move;
+      return end;
+    }
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      passed.written[chunk.places[row]] = true;
+      BeginRow(run, step, counts);
+      AccountRow(run, counts, step, *recordsets.source,
+                 row < *added ? RowOutcome::kAdded : RowOutcome::kUnchanged, detail::RowTrace{});
+      EndRow(run, step, recordsets);
+    }
+  }
+  if (failed_move) throw *failed_move;
+  return std::nullopt;
+}
+
+// True when the catalogue is large enough for its link index to leave the
+// page cache between two windows.
+bool SortsWholeTable(DataUpdateRun& run) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(run.catalogue.Path(), error);
+  return !error && size >= run.sort_whole_from_bytes;
+}
+
 StepEnd RunRows(DataUpdateRun& run, const MergeStep& step, TableCounts& counts,
                 StepRecordsets& recordsets) {
-  const std::optional<StepEnd> end =
-      TableTakesBulk(run, step) ? MergeWindows(run, step, counts, recordsets)
-                                : MergeRows(run, step, counts, *recordsets.source, recordsets);
+  std::optional<StepEnd> end;
+  if (!TableTakesBulk(run, step)) {
+    end = MergeRows(run, step, counts, *recordsets.source, recordsets);
+  } else if (SortsWholeTable(run)) {
+    end = MergeSorted(run, step, counts, recordsets);
+  } else {
+    end = MergeWindows(run, step, counts, recordsets);
+  }
   return end.value_or(StepEnd::kCompleted);
 }
 

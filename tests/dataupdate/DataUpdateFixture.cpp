@@ -50,6 +50,7 @@ bool DataUpdateTest::Run(const std::string& password) {
   context.fast_paths = fast_paths;
   context.rows_per_chunk = rows_per_chunk;
   context.rows_per_window = rows_per_window;
+  context.sort_whole_from_bytes = sort_whole_from_bytes;
   return RunDataUpdate(context);
 }
 

@@ -35,6 +35,7 @@ class DataUpdateTest : public ::testing::Test {
   bool fast_paths = true;
   std::size_t rows_per_chunk = kRowsPerChunk;
   std::size_t rows_per_window = kRowsPerWindow;
+  std::uint64_t sort_whole_from_bytes = kSortWholeFromBytes;
   // Runs as Run() does; the number of the engine error that ends the data
   // update, 0 when it ends without one.
   int RunEndingError(const std::string& password = "");

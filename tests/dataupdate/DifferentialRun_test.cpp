@@ -9,7 +9,8 @@
 // IGNORE and FAIL, triggers that write links or remove sub-groups, update
 // triggers), CHECK constraints, ON CONFLICT clauses, tables without their
 // key, a text key, a unique index on one key field, a release read through a
-// covering index, windows and chunks of every size.
+// covering index, windows and chunks of every size, the whole table sorted
+// first or a window at a time.
 //
 // KALIMO_DIFFERENTIAL_SEED and KALIMO_DIFFERENTIAL_CASES choose another seed
 // and number of cases (scripts/differential.sh runs many).
@@ -53,7 +54,7 @@ class Generator {
   // another, sometimes in another form.
   Value Key(int range) {
     const int n = 1 + Pick(range);
-    switch (Pick(60)) {  // mostly plain numbers: a window with none refused goes the fast way
+    switch (Pick(key_forms)) {  // mostly plain numbers: a window with none refused goes the fast way
       case 0: return Value(static_cast<double>(n));        // 5.0
       case 1: return Value(n + 0.5);                        // a fraction
       case 2: return Value(std::to_string(n));              // '5'
@@ -77,6 +78,9 @@ class Generator {
       default: return Value(Pick(20));
     }
   }
+
+  // One key in `key_forms` is drawn in each of the forms other than a plain number.
+  int key_forms = 60;
 
   Value Name(const std::vector<const char*>& names) { return Value(names[static_cast<std::size_t>(Pick(static_cast<int>(names.size())))]); }
 
@@ -279,12 +283,21 @@ struct RunEnd {
 RunEnd RunCase(std::uint64_t seed, bool fast, std::string& kinds) {
   Generator g(seed);
   FreshInstallation test;
+  // Half the cases sort the whole table first, as on a large catalogue; any
+  // key in another form sends a whole table the windows' way, so their keys
+  // are other forms more rarely. Drawn apart, so that the other cases stay as
+  // they were.
+  if (Generator(~seed).Chance(50)) {
+    test.sort_whole_from_bytes = 0;
+    g.key_forms = 600;
+  }
   test.fast_paths = fast;
   const std::size_t windows[] = {1, 2, 3, 7, kRowsPerWindow};
   const std::size_t chunks[] = {1, 2, 3, kRowsPerChunk};
   test.rows_per_window = windows[g.Pick(5)];
   test.rows_per_chunk = chunks[g.Pick(4)];
-  kinds = "window " + std::to_string(test.rows_per_window) + " chunk " + std::to_string(test.rows_per_chunk);
+  kinds = "window " + std::to_string(test.rows_per_window) + " chunk " + std::to_string(test.rows_per_chunk) +
+          (test.sort_whole_from_bytes == 0 ? " sorted" : "");
   // One transaction each: a commit a row would make the disk's syncs most of the test's time.
   test.Catalogue().BeginTrans();
   test.Release().BeginTrans();

@@ -2,6 +2,7 @@
 // catalogue and release on which a faster way of writing once changed the
 // result. Each runs with the fast paths and without; both must end as the
 // plain path ends (the expected catalogue and outcome) with the same account.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -170,6 +171,15 @@ const FaultCase kCases[] = {
        InsertRows(test.Release(), t::kLabos, {f::kNomLabo, f::kAdresseLabo}, {{"Velmont", "Lyon"}});
      },
      errors::kValidationRule, "SELECT [Nom Labo], [Adresse Labo] FROM Labos", "'Velmont' | 'Lyon'\n"},
+    {"a pair repeated in another window keeps the release's first row",
+     [](DataUpdateTest& test) { KeylessReleaseLinks(test, {{3, 1, 7}, {1, 1, 1}, {2, 1, 2}, {3, 1, 9}}); },
+     0, kLinks, "1 | 1 | 1\n2 | 1 | 2\n3 | 1 | 7\n"},
+    {"links the catalogue refuses are refused in the release's order",
+     [](DataUpdateTest& test) {
+       CatalogueLinksTable(test, "INTEGER", "CHECK (Coef < 15), PRIMARY KEY ([Index Remede], [Index Symptome])");
+       KeylessReleaseLinks(test, {{5, 1, 20}, {1, 1, 1}, {4, 1, 30}, {2, 1, 2}, {6, 1, 3}});
+     },
+     0, kLinks, "1 | 1 | 1\n2 | 1 | 2\n6 | 1 | 3\n"},
 };
 
 void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.name; }
@@ -178,20 +188,30 @@ class FastPaths : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(FastPaths, EndAsThePlainPathEnds) {
   const FaultCase& fault = GetParam();
-  RunAccount accounts[2];
-  for (const bool fast : {false, true}) {
-    SCOPED_TRACE(fast ? "fast paths" : "plain path");
+  struct Way {
+    const char* name;
+    bool fast;
+    std::uint64_t sort_whole_from_bytes;
+  };
+  const Way ways[] = {{"plain path", false, kSortWholeFromBytes},
+                      {"fast paths, a window at a time", true, kSortWholeFromBytes},
+                      {"fast paths, the whole table sorted first", true, 0}};
+  RunAccount accounts[3];
+  for (std::size_t way = 0; way < 3; ++way) {
+    SCOPED_TRACE(ways[way].name);
     FreshInstallation installation;
-    installation.fast_paths = fast;
+    installation.fast_paths = ways[way].fast;
+    installation.sort_whole_from_bytes = ways[way].sort_whole_from_bytes;
     // Small windows and chunks: the rows of a pair fall in different ones.
     installation.rows_per_window = 3;
     installation.rows_per_chunk = 2;
     fault.fill(installation);
     EXPECT_EQ(installation.RunEndingError(), fault.ending_error);
     EXPECT_EQ(installation.Dump(fault.dump_sql), fault.dump);
-    accounts[fast ? 1 : 0] = installation.account_;
+    accounts[way] = installation.account_;
   }
   EXPECT_EQ(accounts[1], accounts[0]);
+  EXPECT_EQ(accounts[2], accounts[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FastPaths, ::testing::ValuesIn(kCases),
