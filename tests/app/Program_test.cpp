@@ -21,6 +21,7 @@
 
 #include "ChildProcess.h"
 #include "FileFacts.h"
+#include "HotJournal.h"
 #include "RecordingUi.h"
 #include "SampleInstallationFixture.h"
 #include "TableDump.h"
@@ -37,6 +38,7 @@
 namespace kalimo {
 namespace {
 
+using testing::LeaveHotJournal;
 using testing::ProcessResult;
 using testing::RunProcess;
 using testing::SampleInstallation;
@@ -543,24 +545,6 @@ TEST_F(ProgramTest, ATrialWhoseTemporaryFolderFillsSaysSo) {
   EXPECT_TRUE(failed_in_stages);
   EXPECT_TRUE(completed);
   EXPECT_TRUE(ReadBytes(sample_.CataloguePath()) == before);
-}
-
-// Copies of the database and of its journal taken in the middle of a write:
-// the copy has a hot journal, which only a writer may roll back.
-void LeaveHotJournal(const std::string& path) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "PRAGMA cache_size=1; BEGIN IMMEDIATE; UPDATE Remedes SET rowid=rowid; "
-                         "UPDATE Labos SET rowid=rowid;",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  std::filesystem::copy_file(path, path + ".copie");
-  std::filesystem::copy_file(path + "-journal", path + ".copie-journal");
-  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
-  std::filesystem::rename(path + ".copie", path);
-  std::filesystem::rename(path + ".copie-journal", path + "-journal");
 }
 
 // As a user who may not write where root installed the host and the tool:

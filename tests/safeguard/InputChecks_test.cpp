@@ -4,21 +4,22 @@
 #include "safeguard/InputChecks.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <functional>
 
 #include "FileFacts.h"
+#include "HotJournal.h"
+#include "RecordingUi.h"
 #include "SampleInstallationFixture.h"
 #include "TestDatabases.h"
 #include "catalogue/Engine.h"
-#include "RecordingUi.h"
 
 namespace kalimo {
 namespace {
 
 using testing::FactsOf;
+using testing::LeaveHotJournal;
 using testing::ReadBytes;
 using testing::SampleInstallation;
 using testing::WriteBytes;
@@ -207,25 +208,6 @@ TEST(InputChecksTest, ACatalogueWhoseJournalCannotBeNamedIsRefusedForAnUpdate) {
         InputVerdict::kSound);
     EXPECT_TRUE(FactsOf(catalogue) == before);
   }
-}
-
-// The database and its journal as they stand in the middle of a write, as a
-// copy taken at that moment holds them: a hot journal, which only a writer
-// may roll back, so that the read-only opening of the release fails (3027).
-void LeaveHotJournal(const std::string& path) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "PRAGMA cache_size=1; BEGIN IMMEDIATE; UPDATE Remedes SET rowid=rowid; "
-                         "UPDATE Labos SET rowid=rowid;",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  std::filesystem::copy_file(path, path + ".copie");
-  std::filesystem::copy_file(path + "-journal", path + ".copie-journal");
-  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
-  std::filesystem::rename(path + ".copie", path);
-  std::filesystem::rename(path + ".copie-journal", path + "-journal");
 }
 
 // The engine's number alone says "read-only"; the message then names the
