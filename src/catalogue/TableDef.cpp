@@ -67,6 +67,13 @@ bool TableDef::HasConflictClause() const {
   return info->conflict_clause;
 }
 
+bool TableDef::ReferencesItself() const {
+  if (!connection_) throw EngineError(errors::kObjectInvalid);
+  std::shared_ptr<const detail::TableInfo> info = detail::DescribeTable(*connection_, name_);
+  if (!info) throw EngineError(errors::kObjectInvalid);
+  return info->references_itself;
+}
+
 Field TableDef::CreateField(const std::string& name, FieldType type, int size) const {
   return Field(name, type, size);
 }

@@ -101,9 +101,10 @@ class TableDef {
   std::vector<Index> Indexes() const;
   // Facts on how a write to the table behaves, for the callers that choose a
   // faster way to write it: a trigger fires on it; a constraint names its own
-  // conflict resolution (ON CONFLICT ...).
+  // conflict resolution (ON CONFLICT ...); a foreign key names the table itself.
   bool HasTriggers() const;
   bool HasConflictClause() const;
+  bool ReferencesItself() const;
 
   Field CreateField(const std::string& name, FieldType type, int size = 0) const;
   Index CreateIndex(const std::string& name) const { return Index(name); }

@@ -542,7 +542,8 @@ bool TableTakesBulk(DataUpdateRun& run, const MergeStep& step) {
   if (!run.fast_paths || !step.bulk) return false;
   try {
     const TableDef table = run.catalogue.TableDefs(step.table);
-    if (table.HasTriggers() || table.HasConflictClause()) return false;
+    // Foreign keys are checked at the end of a statement: a chunk could hold a row and its parent.
+    if (table.HasTriggers() || table.HasConflictClause() || table.ReferencesItself()) return false;
     std::vector<std::string> keys;  // as the table spells them, as its indexes do
     for (const std::string& key : step.bulk->key_fields) {
       const Field field = table.Fields(key);

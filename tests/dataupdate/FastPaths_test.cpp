@@ -180,6 +180,15 @@ const FaultCase kCases[] = {
        KeylessReleaseLinks(test, {{5, 1, 20}, {1, 1, 1}, {4, 1, 30}, {2, 1, 2}, {6, 1, 3}});
      },
      0, kLinks, "1 | 1 | 1\n2 | 1 | 2\n6 | 1 | 3\n"},
+    {"a link whose parent link comes later in the release is refused",
+     [](DataUpdateTest& test) {
+       CatalogueLinksTable(test, "INTEGER",
+                           "PRIMARY KEY ([Index Remede], [Index Symptome]), FOREIGN KEY (Coef, "
+                           "[Index Symptome]) REFERENCES [Liens Remede-Symptome] ([Index Remede], "
+                           "[Index Symptome])");
+       KeylessReleaseLinks(test, {{2, 1, 1}, {1, 1, 1}});
+     },
+     0, kLinks, "1 | 1 | 1\n"},
 };
 
 void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.name; }

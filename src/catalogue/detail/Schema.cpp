@@ -247,6 +247,11 @@ std::shared_ptr<const TableInfo> DescribeTable(Connection& connection, std::stri
   triggers.Reset();
   // Read on the whole text: a name holding the word only costs the fast paths.
   info->conflict_clause = FoldCase(TableSql(connection, info->name)).find("conflict") != std::string::npos;
+  Statement references = connection.Prepare(
+      "SELECT 1 FROM pragma_foreign_key_list(?1) WHERE \"table\" = ?1 COLLATE NOCASE");
+  references.Bind(1, Value(info->name));
+  info->references_itself = references.Step();
+  references.Reset();
   connection.described_tables.emplace(key, info);
   return info;
 }

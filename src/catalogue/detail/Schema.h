@@ -46,6 +46,9 @@ struct TableInfo {
   bool triggers = false;
   // A constraint names its own conflict resolution (ON CONFLICT REPLACE, ROLLBACK, ...).
   bool conflict_clause = false;
+  // A foreign key of the table names the table itself: whether a row is
+  // refused depends on the rows written before it.
+  bool references_itself = false;
 };
 
 // Forgets what the connection keeps of the schema (table descriptions,
