@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "FailingVfs.h"
+#include "IntegrityCheck.h"
 #include "SampleInstallationFixture.h"
 #include "SampleRun.h"
 #include "TableDump.h"
@@ -19,25 +20,6 @@
 
 namespace kalimo::testing {
 namespace {
-
-// PRAGMA integrity_check through SQLite itself, not through our engine.
-std::string IntegrityCheck(const std::string& path) {
-  sqlite3* db = nullptr;
-  std::string result;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-    sqlite3_exec(
-        db, "PRAGMA integrity_check",
-        [](void* out, int, char** values, char**) {
-          *static_cast<std::string*>(out) += values[0] ? values[0] : "NULL";
-          return 0;
-        },
-        &result, nullptr);
-  } else {
-    result = sqlite3_errmsg(db);
-  }
-  sqlite3_close(db);
-  return result;
-}
 
 // What the person is told: the full disk in its own words, any other I/O
 // error as the engine's disk error.

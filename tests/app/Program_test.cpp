@@ -22,6 +22,7 @@
 #include "ChildProcess.h"
 #include "FileFacts.h"
 #include "HotJournal.h"
+#include "IntegrityCheck.h"
 #include "RecordingUi.h"
 #include "SampleInstallationFixture.h"
 #include "TableDump.h"
@@ -38,6 +39,7 @@
 namespace kalimo {
 namespace {
 
+using testing::IntegrityCheck;
 using testing::LeaveHotJournal;
 using testing::ProcessResult;
 using testing::RunProcess;
@@ -774,22 +776,6 @@ TEST_F(ProgramTest, RunsKeepAFewCopiesNameThoseDeletedAndRestoreTheOneChosen) {
   EXPECT_NE(second.out.find("Copie choisie : 1, " + catalogue + ".copie-"), std::string::npos)
       << second.out;
   EXPECT_EQ(LastUpdate(), "34\n");  // the copy of the third run: a catalogue at 34
-}
-
-// SQLite's own verdict on a file, read as any other program would.
-std::string IntegrityCheck(const std::string& path) {
-  sqlite3* db = nullptr;
-  sqlite3_open(path.c_str(), &db);
-  std::string verdict;
-  sqlite3_exec(
-      db, "PRAGMA integrity_check",
-      [](void* out, int, char** values, char**) {
-        *static_cast<std::string*>(out) += values[0] ? values[0] : "NULL";
-        return 0;
-      },
-      &verdict, nullptr);
-  sqlite3_close(db);
-  return verdict;
 }
 
 // The program killed (SIGKILL) at moments spread over its restore of a

@@ -14,6 +14,8 @@
 
 #include "FailingVfs.h"
 #include "FileFacts.h"
+#include "IntegrityCheck.h"
+#include "RecordingUi.h"
 #include "SampleInstallationFixture.h"
 #include "TempDir.h"
 #include "catalogue/Database.h"
@@ -23,7 +25,6 @@
 #include "safeguard/Backup.h"
 #include "safeguard/CopyRecord.h"
 #include "schema/SchemaUpgrade.h"
-#include "RecordingUi.h"
 
 namespace kalimo {
 namespace {
@@ -31,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FactsOf;
 using testing::FailingVfs;
+using testing::IntegrityCheck;
 using testing::Fault;
 using testing::FaultCall;
 using testing::ReadBytes;
@@ -39,22 +41,6 @@ using testing::WriteBytes;
 
 constexpr const char* kPassword = "mot-de-passe";
 constexpr int kKept = 3;
-
-// SQLite's own verdict, read as any other program would (a hot journal is rolled back).
-std::string IntegrityCheck(const std::string& path) {
-  sqlite3* db = nullptr;
-  sqlite3_open(path.c_str(), &db);
-  std::string verdict;
-  sqlite3_exec(
-      db, "PRAGMA integrity_check",
-      [](void* out, int, char** values, char**) {
-        *static_cast<std::string*>(out) += values[0] ? values[0] : "NULL";
-        return 0;
-      },
-      &verdict, nullptr);
-  sqlite3_close(db);
-  return verdict;
-}
 
 void ChangeCatalogue(const std::string& path, const std::string& address) {
   Database catalogue = Engine::OpenDatabase(path, {}, Engine::ConnectString(kPassword));
