@@ -4,7 +4,10 @@
 #include "safeguard/Backup.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -99,6 +102,46 @@ TEST(BackupTest, CopiesTheVeryBytesOfTheCatalogueBesideItWithProgress) {
   EXPECT_NE(std::find(labels.begin(), labels.end(), "label Status2 = 100 %"), labels.end());
   EXPECT_EQ(labels.back(), "label Status2 = ");
   EXPECT_TRUE(ui.Lines({"message", "beep"}).empty());
+}
+
+// Stands in for the person and dies, as a killed process, at the first
+// progress the copy shows.
+class KilledAtFirstProgressUi : public RecordingUi {
+ public:
+  void SetLabel(Label label, const std::string& text) override {
+    RecordingUi::SetLabel(label, text);
+    if (label == Label::kStatus2 && !text.empty()) raise(SIGKILL);
+  }
+};
+
+// A copy killed part-way leaves the catalogue as it was and no copy listed;
+// the next run clears what it left and makes a whole copy.
+TEST(BackupTest, ACopyKilledPartWayLeavesTheCatalogueAndTheNextRunClearsItsRemains) {
+  SampleInstallation sample({.scale = 1, .password = kPassword});
+  const std::string catalogue = sample.CataloguePath();
+  const auto before = FactsOf(catalogue);
+
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    KilledAtFirstProgressUi ui;
+    BackupCatalogue(ui, catalogue, kPassword, 34, 3);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+  EXPECT_TRUE(FactsOf(catalogue) == before);
+  EXPECT_TRUE(ListBackupCopies(catalogue).empty());
+  EXPECT_FALSE(fs::exists(BackupPath(catalogue, 34)));
+  EXPECT_NE(LeftOvers(catalogue), std::vector<std::string>{});  // killed part-way indeed
+
+  RecordingUi ui;
+  ASSERT_TRUE(BackupCatalogue(ui, catalogue, kPassword, 34, 3).made);
+  EXPECT_EQ(LeftOvers(catalogue), std::vector<std::string>{});
+  ASSERT_EQ(ListBackupCopies(catalogue).size(), 1u);
+  EXPECT_TRUE(ReadBytes(BackupPath(catalogue, 34)) == before.bytes);
 }
 
 // Retries of a run that failed: the catalogue stays below the release, and
