@@ -10,7 +10,9 @@
 #     the final box;
 #   - the plain-SQL floor: the schema upgrade alone (not timed), then
 #     bench/floor.sql through the sqlite3 shell with the release attached and
-#     the program's page cache;
+#     the program's page cache, and likewise bench/floor-ordered.sql (each
+#     table read in the catalogue's key order) under a 64 MB page cache; the
+#     floor is the better of the two in each run;
 # and prints one table (wall-clock seconds; processor seconds, user and
 # system, which a busy machine disturbs less; peak resident memory of the
 # process in MB) and the console's time by section, taken from the moments
@@ -38,6 +40,8 @@ scales=("$@")
 readonly ok_x=196 ok_y=208
 # The page cache the program gives the catalogue (OpenConnection in src/catalogue/Engine.cpp).
 readonly cache_size=-32768
+# The key-ordered floor script's page cache: 64 MB.
+readonly ordered_cache_size=-65536
 
 if [ ! -x "$build/src/app/kalimo-update" ] || [ ! -x "$build/tools/sample/kalimo-sample" ] ||
    [ ! -x "$build/bench/kalimo_bench_upgrade" ]; then
@@ -185,21 +189,37 @@ run_window() {
   window_kb=$(peak_kb "$work/window.mem")
 }
 
-# Sets floor_seconds and floor_kb.
-run_floor() {
+# Times one floor script on a fresh, upgraded catalogue: sets script_seconds,
+# script_cpu and script_kb.
+run_floor_script() {
+  local script=$1 cache=$2
   fresh_catalogue
   "$upgrade_tool" "$ini"
   sync
   local start end
   start=$EPOCHREALTIME
   /usr/bin/time -f '%U %S %M' -o "$work/floor.mem" \
-    sqlite3 -bail "$sample/host/Kalimo.mdb" -cmd "PRAGMA cache_size = $cache_size" \
+    sqlite3 -bail "$sample/host/Kalimo.mdb" -cmd "PRAGMA cache_size = $cache" \
     -cmd "ATTACH DATABASE '$sample/tool/KalimoUD.mdb' AS r" \
-    <"$here/floor.sql"
+    <"$here/$script"
   end=$EPOCHREALTIME
-  floor_seconds=$(seconds_between "$start" "$end")
-  floor_cpu=$(cpu_seconds "$work/floor.mem")
-  floor_kb=$(peak_kb "$work/floor.mem")
+  script_seconds=$(seconds_between "$start" "$end")
+  script_cpu=$(cpu_seconds "$work/floor.mem")
+  script_kb=$(peak_kb "$work/floor.mem")
+}
+
+# The floor is the better of two scripts: floor.sql in the release's order
+# under the program's page cache, and floor-ordered.sql in the catalogue's key
+# order under 64 MB. Sets floor_seconds, floor_cpu, floor_kb, and the two times.
+run_floor() {
+  run_floor_script floor.sql "$cache_size"
+  plain_seconds=$script_seconds
+  floor_seconds=$script_seconds floor_cpu=$script_cpu floor_kb=$script_kb
+  run_floor_script floor-ordered.sql "$ordered_cache_size"
+  ordered_seconds=$script_seconds
+  if awk -v a="$script_seconds" -v b="$floor_seconds" 'BEGIN { exit !(a < b) }'; then
+    floor_seconds=$script_seconds floor_cpu=$script_cpu floor_kb=$script_kb
+  fi
 }
 
 # The console's sections: each caption line to the next caption; the first
@@ -219,7 +239,7 @@ section_times() {
 # --- the measures -----------------------------------------------------------------------
 
 row_format='%6s %9s | %8s %8s %8s %8s %8s | %8s %8s %8s %8s %8s | %8s %8s %8s'
-declare -a table_lines
+declare -a table_lines floor_lines
 declare -A section_seconds
 declare -a section_order
 
@@ -233,7 +253,7 @@ for scale in "${scales[@]}"; do
   rows=$(release_rows "$sample/tool/KalimoUD.mdb")
 
   consoles=() windows=() floors=() console_kbs=() window_kbs=() floor_kbs=()
-  console_cpus=() window_cpus=() floor_cpus=()
+  console_cpus=() window_cpus=() floor_cpus=() plain_floors=() ordered_floors=()
   for ((run = 1; run <= runs; ++run)); do
     run_console
     consoles+=("$console_seconds") console_kbs+=("$console_kb") console_cpus+=("$console_cpu")
@@ -248,6 +268,7 @@ for scale in "${scales[@]}"; do
       windows+=("$window_seconds") window_kbs+=("$window_kb") window_cpus+=("$window_cpu")
     fi
     run_floor
+    plain_floors+=("$plain_seconds") ordered_floors+=("$ordered_seconds")
     floors+=("$floor_seconds") floor_kbs+=("$floor_kb") floor_cpus+=("$floor_cpu")
   done
 
@@ -263,6 +284,8 @@ for scale in "${scales[@]}"; do
     "$console_cpu" "$window_cpu" "$floor_cpu" "$(ratio "$console_cpu" "$floor_cpu")" \
     "$(ratio "$window_cpu" "$console_cpu")" "$(megabytes "$(median "${console_kbs[@]}")")" \
     "$window_peak" "$(megabytes "$(median "${floor_kbs[@]}")")")")
+  floor_lines+=("$(printf '%6s %14s %14s' "$scale" "$(median "${plain_floors[@]}")" \
+    "$(median "${ordered_floors[@]}")")")
   rm -rf "$work"
   work=""
 done
@@ -271,6 +294,10 @@ echo "Whole update, median of $runs run(s): wall-clock seconds | processor secon
 printf "$row_format\n" scale rows console window floor con/flr win/con \
   console window floor con/flr win/con console window floor
 printf '%s\n' "${table_lines[@]}"
+echo
+echo "The floor's two scripts, wall-clock seconds (median)"
+printf '%6s %14s %14s\n' scale floor.sql floor-ordered
+printf '%s\n' "${floor_lines[@]}"
 echo
 echo "Console time by section (seconds)"
 printf '%-52s' section
