@@ -25,6 +25,18 @@ struct CloseDatabase {
 };
 using DatabaseHandle = std::unique_ptr<sqlite3, CloseDatabase>;
 
+// Syncs the main file of `db` through its own file handle, so through the VFS the engine uses.
+void SyncMainFile(sqlite3* db) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+      file == nullptr || file->pMethods == nullptr) {
+    detail::ThrowSqliteError(SQLITE_IOERR_FSYNC, sqlite3_errstr(SQLITE_IOERR_FSYNC));
+  }
+  if (const int rc = file->pMethods->xSync(file, SQLITE_SYNC_FULL); rc != SQLITE_OK) {
+    detail::ThrowSqliteError(rc, sqlite3_errstr(rc));
+  }
+}
+
 }  // namespace
 
 void Database::CheckWritable() {
@@ -61,6 +73,11 @@ void Database::BackupTo(const std::string& copy_path,
                              copy ? sqlite3_errmsg(copy.get()) : "out of memory");
   }
   sqlite3_extended_result_codes(copy.get(), 1);
+  // Each step commits on the copy: synced once at the end, not at every step.
+  if (const int rc = sqlite3_exec(copy.get(), "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+      rc != SQLITE_OK) {
+    detail::ThrowSqliteError(sqlite3_extended_errcode(copy.get()), sqlite3_errmsg(copy.get()));
+  }
   sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", connection_->Handle(), "main");
   if (backup == nullptr) {
     detail::ThrowSqliteError(sqlite3_extended_errcode(copy.get()), sqlite3_errmsg(copy.get()));
@@ -82,6 +99,7 @@ void Database::BackupTo(const std::string& copy_path,
     const int code = finished != SQLITE_OK ? sqlite3_extended_errcode(copy.get()) : rc;
     detail::ThrowSqliteError(code, sqlite3_errstr(code));
   }
+  SyncMainFile(copy.get());
 }
 
 bool Database::RestoreFrom(Database& copy,

@@ -1,5 +1,6 @@
 #include "catalogue/EngineError.h"
 
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 
@@ -11,7 +12,9 @@ namespace {
 // many rows the catalogue refuses for the same reason, and a copy shares
 // its texts.
 const EngineError& OurOwnError(int number) {
+  static std::mutex guard;  // the input checks read both databases at once
   static std::unordered_map<int, EngineError> made;
+  const std::scoped_lock lock(guard);
   auto found = made.find(number);
   if (found == made.end()) {
     found = made.emplace(number, EngineError(number, DescribeError(number))).first;

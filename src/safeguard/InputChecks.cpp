@@ -8,6 +8,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <string_view>
 
@@ -150,25 +151,36 @@ InputCheck CheckCatalogue(Ui& ui, const InputFiles& files, const std::string& co
   return {};
 }
 
-InputCheck CheckRelease(Ui& ui, const InputFiles& files, const std::string& connect) {
-  const std::string& path = files.release_path;
+// What examining the release found, told later on the calling thread: the
+// window's toolkit takes calls from that thread only.
+struct ReleaseFinding {
+  InputCheck check;
+  std::optional<std::string> message;
+  bool beep = false;
+};
+
+ReleaseFinding DataUpdateWouldFail(std::string message, bool beep = true) {
+  return {{InputVerdict::kDataUpdateWouldFail, ""}, std::move(message), beep};
+}
+
+ReleaseFinding Refusal(std::string text) {
+  return {{InputVerdict::kRefused, text}, text, true};
+}
+
+// Shows nothing and writes nothing, so it may run beside the catalogue's check.
+ReleaseFinding ExamineRelease(const std::string& path, const std::string& connect) {
   if (path.empty() || !VisibleFileExists(path)) {
-    ui.Beep();
-    ui.ShowMessage("Impossible de trouver le fichier " + path);
-    return {InputVerdict::kDataUpdateWouldFail, ""};
+    return DataUpdateWouldFail("Impossible de trouver le fichier " + path);
   }
   std::optional<Database> release;
   try {
     release.emplace(Engine::OpenDatabase(path, {.untrusted = true}, connect));
   } catch (const EngineError& error) {
     if (error.Number() == errors::kWrongPassword) {
-      ui.ShowMessage("Mot de passe KalimoUD incorrect");
-    } else {
-      ui.Beep();
-      ui.ShowMessage(OpenFailureText("KalimoUD", error.Number(), error.Description()) +
-                     FileLine(path));
+      return DataUpdateWouldFail("Mot de passe KalimoUD incorrect", false);
     }
-    return {InputVerdict::kDataUpdateWouldFail, ""};
+    return DataUpdateWouldFail(OpenFailureText("KalimoUD", error.Number(), error.Description()) +
+                               FileLine(path));
   }
   // The shape first: a table made a view is unsound, not missing.
   std::optional<ShapeFault> fault;
@@ -179,18 +191,24 @@ InputCheck CheckRelease(Ui& ui, const InputFiles& files, const std::string& conn
                        "le schéma ne peut pas être lu (Erreur No " + FormatNumber(error.Number()) +
                            "   " + error.Description() + ")"};
   }
-  if (fault) return Refuse(ui, ShapeFaultText(path, *fault));
+  if (fault) return Refusal(ShapeFaultText(path, *fault));
   for (const ReadTable& read : ReleaseReads()) {
     if (read.optional) continue;
     try {
       release->TableDefs(read.name);
     } catch (const EngineError& error) {
-      return Refuse(ui, "La base de données de la mise à jour " + path + " ne contient pas la table " +
-                            read.name + ".\nErreur No " + FormatNumber(error.Number()) + "   " +
-                            error.Description());
+      return Refusal("La base de données de la mise à jour " + path + " ne contient pas la table " +
+                     read.name + ".\nErreur No " + FormatNumber(error.Number()) + "   " +
+                     error.Description());
     }
   }
   return {};
+}
+
+InputCheck Tell(Ui& ui, const ReleaseFinding& finding) {
+  if (finding.beep) ui.Beep();
+  if (finding.message) ui.ShowMessage(*finding.message);
+  return finding.check;
 }
 
 }  // namespace
@@ -237,9 +255,16 @@ std::string QuickCheckSummary(const std::vector<std::string>& findings) {
 InputCheck CheckInputs(Ui& ui, const InputFiles& files, const std::string& database_password,
                        InputUse use) {
   const std::string connect = Engine::ConnectString(database_password);
+  // The release is read on the second core while the catalogue is checked;
+  // its findings are told after the catalogue's, as when read one after the other.
+  std::future<ReleaseFinding> release =
+      std::async(std::launch::async, ExamineRelease, files.release_path, connect);
   InputCheck catalogue = CheckCatalogue(ui, files, connect, use);
-  if (catalogue.verdict != InputVerdict::kSound) return catalogue;
-  return CheckRelease(ui, files, connect);
+  if (catalogue.verdict != InputVerdict::kSound) {
+    release.wait();
+    return catalogue;
+  }
+  return Tell(ui, release.get());
 }
 
 }  // namespace kalimo

@@ -85,7 +85,8 @@ TEST_F(FailingDisk, TheShimCountsAndFailsTheChosenCall) {
   ASSERT_GT(counts_.writes, 50);
   ASSERT_GT(counts_.syncs, 10);
   SampleInstallation sample;
-  vfs_->Arm(Fault{.call = FaultCall::kSync, .nth = 3, .code = SQLITE_IOERR, .sticky = false});
+  // A commit's first sync: the rollback that follows syncs again.
+  vfs_->Arm(Fault{.call = FaultCall::kSync, .nth = 4, .code = SQLITE_IOERR, .sticky = false});
   RunOnSample(sample);
   vfs_->Disarm();
   EXPECT_EQ(vfs_->Failures(), 1);

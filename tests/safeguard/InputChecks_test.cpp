@@ -86,6 +86,13 @@ TEST(InputChecksTest, EachFaultIsToldAndLeavesBothFilesUntouched) {
       {"damaged catalogue",
        [](const SampleInstallation& s, InputFiles&) { DamageLastPage(s.CataloguePath()); },
        InputVerdict::kRefused, "La base de données " },
+      // The release is read beside the catalogue: its fault stays untold.
+      {"damaged catalogue beside a truncated release",
+       [](const SampleInstallation& s, InputFiles&) {
+         DamageLastPage(s.CataloguePath());
+         Truncate(s.ReleasePath());
+       },
+       InputVerdict::kRefused, "La base de données " },
       {"no release",
        [](const SampleInstallation& s, InputFiles&) { std::filesystem::remove(s.ReleasePath()); },
        InputVerdict::kDataUpdateWouldFail, "Impossible de trouver le fichier "},
