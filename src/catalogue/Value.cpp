@@ -31,9 +31,8 @@ bool Value::IsEmpty() const {
   return false;
 }
 
-std::int64_t Value::AsInteger() const {
+std::int64_t Value::ConvertToInteger() const {
   if (IsNull()) throw EngineError(errors::kInvalidUseOfNull);
-  if (IsInteger()) return std::get<std::int64_t>(v_);
   if (IsDouble()) return WholeNumber(std::get<double>(v_));
   if (IsText()) {
     std::optional<detail::Number> n = detail::ParseNumberText(std::get<std::string>(v_));

@@ -32,7 +32,11 @@ class Value {
 
   // A whole number; a numeric text is read. A number with a fraction, or
   // beyond 64 bits, raises 3349 (never rounded); Null 94, anything else 3421.
-  std::int64_t AsInteger() const;
+  std::int64_t AsInteger() const {
+    // Inline for the whole number it nearly always is: merges read millions.
+    if (const std::int64_t* whole = std::get_if<std::int64_t>(&v_)) return *whole;
+    return ConvertToInteger();
+  }
   // The value as a text: numbers in decimal, Null raises 94.
   std::string AsText() const;
   // Binary data of a binary or text value; Null raises 94.
@@ -48,6 +52,8 @@ class Value {
   friend bool operator==(const Value&, const Value&) = default;
 
  private:
+  std::int64_t ConvertToInteger() const;
+
   std::variant<std::monostate, std::int64_t, double, std::string, Bytes> v_;
 };
 

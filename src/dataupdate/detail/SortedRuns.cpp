@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -106,8 +108,9 @@ struct SortedRuns::File {
 // One run read back from its part of the file, a row ahead.
 class SortedRuns::Reader {
  public:
-  Reader(int fd, std::uint64_t begin, std::uint64_t end, std::size_t columns)
-      : fd_(fd), next_(begin), end_(end), columns_(columns) {}
+  Reader(int fd, std::uint64_t begin, std::uint64_t end, std::size_t columns,
+         const std::vector<std::size_t>& keys)
+      : fd_(fd), next_(begin), end_(end), columns_(columns), keys_(keys) {}
 
   // Reads the next row of the run; false at its end.
   bool Advance() {
@@ -115,11 +118,15 @@ class SortedRuns::Reader {
     row_.resize(columns_);  // the row handed over last took this one's place
     place_ = GetVarint();
     for (Value& value : row_) value = GetValue();
+    // Every key was a whole number when its run was added.
+    for (std::size_t i = 0; i < keys_.size(); ++i) key_[i] = row_[keys_[i]].AsInteger();
     return true;
   }
 
   std::vector<Value>& Row() { return row_; }
   std::uint64_t Place() const { return place_; }
+  // The row's key values, the unused second one zero.
+  const std::array<std::int64_t, 2>& Key() const { return key_; }
 
  private:
   // At least `count` bytes in the buffer from at_.
@@ -197,8 +204,10 @@ class SortedRuns::Reader {
   std::vector<unsigned char> buffer_;
   std::size_t at_ = 0;
   std::size_t columns_;
+  const std::vector<std::size_t>& keys_;
   std::vector<Value> row_;
   std::uint64_t place_ = 0;
+  std::array<std::int64_t, 2> key_{};
 };
 
 SortedRuns::SortedRuns(std::size_t columns, std::vector<std::size_t> keys)
@@ -235,7 +244,7 @@ bool SortedRuns::AddRun(const std::vector<Value>& values, std::size_t rows) {
     if (file_->pending.size() >= kWriteBuffer && !file_->Flush()) return false;
   }
   if (!file_->Flush()) return false;
-  readers_.push_back(std::make_unique<Reader>(file_->fd, begin, file_->size, columns_));
+  readers_.push_back(std::make_unique<Reader>(file_->fd, begin, file_->size, columns_, keys_));
   rows_ += rows;
   return true;
 }
@@ -243,45 +252,35 @@ bool SortedRuns::AddRun(const std::vector<Value>& values, std::size_t rows) {
 void SortedRuns::StartMerge() {
   merging_ = true;
   for (std::size_t run = 0; run < readers_.size(); ++run) {
-    if (readers_[run]->Advance()) heap_.push_back(run);
+    if (readers_[run]->Advance()) heap_.push_back(HeadOf(run));
   }
-  std::make_heap(heap_.begin(), heap_.end(), [this](std::size_t a, std::size_t b) {
-    return After(a, b);
-  });
+  std::make_heap(heap_.begin(), heap_.end(), std::greater<>());
 }
 
 bool SortedRuns::Next(std::vector<Value>& row, std::uint64_t& place) {
-  const auto after = [this](std::size_t a, std::size_t b) { return After(a, b); };
   if (!merging_) {
     StartMerge();
   } else if (!heap_.empty()) {
     // The run of the row handed over last moves on.
-    const std::size_t last = heap_.back();
+    const std::size_t last = heap_.back().run;
     if (readers_[last]->Advance()) {
-      std::push_heap(heap_.begin(), heap_.end(), after);
+      heap_.back() = HeadOf(last);
+      std::push_heap(heap_.begin(), heap_.end(), std::greater<>());
     } else {
       heap_.pop_back();
     }
   }
   if (heap_.empty()) return false;
-  std::pop_heap(heap_.begin(), heap_.end(), after);
-  Reader& reader = *readers_[heap_.back()];
+  std::pop_heap(heap_.begin(), heap_.end(), std::greater<>());
+  Reader& reader = *readers_[heap_.back().run];
   row.swap(reader.Row());
   place = reader.Place();
   return true;
 }
 
-// True when run `a`'s row comes after run `b`'s: by key, then by run, since
-// every row of an earlier run was added before those of a later one.
-bool SortedRuns::After(std::size_t a, std::size_t b) const {
-  const std::vector<Value>& row_a = readers_[a]->Row();
-  const std::vector<Value>& row_b = readers_[b]->Row();
-  for (std::size_t key : keys_) {
-    const std::int64_t key_a = row_a[key].AsInteger();
-    const std::int64_t key_b = row_b[key].AsInteger();
-    if (key_a != key_b) return key_a > key_b;
-  }
-  return a > b;
+SortedRuns::Head SortedRuns::HeadOf(std::size_t run) const {
+  const std::array<std::int64_t, 2>& key = readers_[run]->Key();
+  return {key[0], key[1], run};
 }
 
 }  // namespace kalimo::detail

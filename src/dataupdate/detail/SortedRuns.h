@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <compare>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,15 +42,25 @@ class SortedRuns {
   class Reader;
   struct File;
 
+  // A run's row next in the merge: its key values (the second zero when the
+  // key is one field), then the run.
+  struct Head {
+    std::int64_t first_key;
+    std::int64_t second_key;
+    std::size_t run;
+    // By key, then by run, since every row of an earlier run was added before those of a later one.
+    friend auto operator<=>(const Head&, const Head&) = default;
+  };
+
   void StartMerge();
-  bool After(std::size_t a, std::size_t b) const;
+  Head HeadOf(std::size_t run) const;
 
   std::size_t columns_;
   std::vector<std::size_t> keys_;
   std::uint64_t rows_ = 0;
   std::unique_ptr<File> file_;
   std::vector<std::unique_ptr<Reader>> readers_;
-  std::vector<std::size_t> heap_;  // readers with a row, the smallest key first
+  std::vector<Head> heap_;  // runs with a row, the smallest key first
   bool merging_ = false;
 };
 
