@@ -29,8 +29,7 @@ class HeldRowsImpl final : public detail::ReadOnlyRecordsetImpl {
   void FindFirst(const std::string&) override { throw EngineError(errors::kNotSupported); }
   const std::vector<std::string>& FieldNames() const override { return names_; }
 
-  Value Field(const std::string& name) override {
-    const std::size_t column = FieldIndex(name);
+  Value FieldAt(std::size_t column) override {
     if (Eof()) throw EngineError(errors::kNoCurrentRecord);
     return values_[position_ * names_.size() + column];
   }

@@ -25,6 +25,10 @@ void Recordset::MoveFirst() { Open(impl_).MoveFirst(); }
 void Recordset::MoveNext() { Open(impl_).MoveNext(); }
 void Recordset::FindFirst(const std::string& criterion) { Open(impl_).FindFirst(criterion); }
 Value Recordset::Field(const std::string& name) const { return Open(impl_).Field(name); }
+std::size_t Recordset::FieldPosition(const std::string& name) const {
+  return Open(impl_).FieldIndex(name);
+}
+Value Recordset::FieldAt(std::size_t position) const { return Open(impl_).FieldAtPosition(position); }
 std::vector<std::string> Recordset::FieldNames() const { return Open(impl_).FieldNames(); }
 void Recordset::AddNew() { Open(impl_).AddNew(); }
 void Recordset::Edit() { Open(impl_).Edit(); }

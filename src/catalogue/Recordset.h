@@ -55,6 +55,11 @@ class Recordset {
   // AddNew or Edit is under way): 3265 for an unknown field, 3021 without a
   // current row, 3167 when the row was deleted since the keyset was read.
   Value Field(const std::string& name) const;
+  // The same by position, for loops that read the same fields row after row:
+  // the position of field `name` among FieldNames (3265 when unknown), and the
+  // value at a position (3265 beyond the fields).
+  std::size_t FieldPosition(const std::string& name) const;
+  Value FieldAt(std::size_t position) const;
   // The recordset's field names, in query order.
   std::vector<std::string> FieldNames() const;
 

@@ -433,10 +433,14 @@ Window ReadWindow(Recordset& source, const WindowLayout& layout, std::size_t max
                   WrittenRows* passed = nullptr) {
   Window window;
   std::size_t bytes = 0;
+  std::vector<std::size_t> positions;
+  if (!source.Eof()) {
+    for (const std::string& name : layout.held) positions.push_back(source.FieldPosition(name));
+  }
   while (window.rows < max_rows && bytes < kWindowBytes && !source.Eof()) {
     if (passed == nullptr || !passed->TakeNext()) {
-      for (const std::string& name : layout.held) {
-        window.held.push_back(source.Field(name));
+      for (const std::size_t position : positions) {
+        window.held.push_back(source.FieldAt(position));
         bytes += HeldBytes(window.held.back());
       }
       ++window.rows;

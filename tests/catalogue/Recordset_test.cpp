@@ -97,6 +97,49 @@ TEST_F(RecordsetTest, QueryOverSeveralTablesOrNoneCannotBeADynaset) {
   }
 }
 
+// Each kind of recordset reads by position what it reads by name: the rows,
+// a dynaset's pending row, and the same refusals.
+TEST_F(RecordsetTest, AFieldReadByPositionIsTheFieldOfThatName) {
+  const auto same_by_position = [](Recordset& rs) {
+    const std::size_t coded = rs.FieldPosition("nom labo");
+    EXPECT_EQ(rs.FieldNames()[coded], "Nom Labo");
+    std::vector<Value> by_name;
+    std::vector<Value> by_position;
+    for (; !rs.Eof(); rs.MoveNext()) {
+      for (const std::string& name : rs.FieldNames()) {
+        by_name.push_back(rs.Field(name));
+        by_position.push_back(rs.FieldAt(rs.FieldPosition(name)));
+      }
+    }
+    EXPECT_EQ(by_position, by_name);
+    EXPECT_EQ(by_name.size(), 9u);
+    EXPECT_ENGINE_ERROR(rs.FieldAt(coded), errors::kNoCurrentRecord);
+    EXPECT_ENGINE_ERROR(rs.FieldAt(3), errors::kItemNotFound);
+    EXPECT_ENGINE_ERROR(rs.FieldPosition("Nom"), errors::kItemNotFound);
+  };
+  const std::string query = "SELECT * FROM Labos ORDER BY [Nom Labo]";
+  Recordset snapshot = db().OpenRecordset(query, RecordsetType::kSnapshot);
+  same_by_position(snapshot);
+  Recordset windowed = db().OpenWindowedSnapshot(query, WindowOrder{{"Nom Labo"}, 2});
+  same_by_position(windowed);
+  Recordset dynaset = db().OpenRecordset(query, RecordsetType::kDynaset);
+  same_by_position(dynaset);
+  Recordset held = HoldRows({"Nom Labo", "Adresse Labo", "ImageLabo"},
+                            {"L'Herbier", "Paris", Value(), "Sorinel", "Lyon", Value(), "Velmont",
+                             "Millau", Value(Bytes{1, 2})});
+  same_by_position(held);
+
+  dynaset.MoveFirst();
+  dynaset.Edit();
+  dynaset.SetField("Adresse Labo", "Nantes");
+  EXPECT_EQ(dynaset.FieldAt(dynaset.FieldPosition("Adresse Labo")), Value("Nantes"));
+  dynaset.CancelUpdate();
+  dynaset.AddNew();
+  dynaset.SetField("Nom Labo", "Ortie");
+  EXPECT_EQ(dynaset.FieldAt(dynaset.FieldPosition("Nom Labo")), Value("Ortie"));
+  EXPECT_EQ(dynaset.FieldAt(dynaset.FieldPosition("Adresse Labo")), dynaset.Field("Adresse Labo"));
+}
+
 TEST_F(RecordsetTest, FindFirstCriteria) {
   db().Execute("INSERT INTO Labos VALUES ('Causse', 'Espalion', NULL)");
   Recordset rs = db().OpenRecordset("SELECT * From Labos ;", RecordsetType::kDynaset);

@@ -244,8 +244,7 @@ class Dynaset : public RecordsetImpl {
     if (best) MoveTo(best);
   }
 
-  Value Field(const std::string& name) override {
-    size_t index = FieldIndex(name);
+  Value FieldAt(size_t index) override {
     if (mode_ != Mode::kNone) {
       const size_t column = shape_->columns[index];
       if (const Value* value = PendingValue(column)) return *value;

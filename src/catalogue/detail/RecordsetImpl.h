@@ -29,8 +29,15 @@ class RecordsetImpl {
   virtual void MoveFirst() = 0;
   virtual void MoveNext() = 0;
   virtual void FindFirst(const std::string& criterion) = 0;
-  virtual Value Field(const std::string& name) = 0;
+  Value Field(const std::string& name) { return FieldAt(FieldIndex(name)); }
+  // The value at a position of FieldNames; 3265 beyond them.
+  Value FieldAtPosition(size_t index) {
+    if (index >= FieldNames().size()) throw EngineError(errors::kItemNotFound);
+    return FieldAt(index);
+  }
   virtual const std::vector<std::string>& FieldNames() const = 0;
+  // The position of field `name` (any letter case); 3265 when absent.
+  virtual size_t FieldIndex(const std::string& name) const;
 
   virtual void AddNew() = 0;
   virtual void Edit() = 0;
@@ -44,8 +51,8 @@ class RecordsetImpl {
   virtual bool EditChangesRow() const { return false; }
 
  protected:
-  // The position of field `name` (any letter case); 3265 when absent.
-  virtual size_t FieldIndex(const std::string& name) const;
+  // The value at `index`, a position of FieldNames.
+  virtual Value FieldAt(size_t index) = 0;
 
   bool no_match_ = false;
 };

@@ -43,13 +43,6 @@ class Snapshot : public ReadOnlyRecordsetImpl {
     return *names_;
   }
 
-  Value Field(const std::string& name) override {
-    size_t index = FieldIndex(name);
-    if (!on_row_) throw EngineError(errors::kNoCurrentRecord);
-    return statement_.Column(static_cast<int>(index));
-  }
-
- protected:
   // The names are read once: a merge loop asks for fields by name at every row.
   size_t FieldIndex(const std::string& name) const override {
     const std::vector<std::string>& names = FieldNames();
@@ -57,6 +50,12 @@ class Snapshot : public ReadOnlyRecordsetImpl {
       if (EqualsNoCase(names[i], name)) return i;
     }
     throw EngineError(errors::kItemNotFound);
+  }
+
+ protected:
+  Value FieldAt(size_t index) override {
+    if (!on_row_) throw EngineError(errors::kNoCurrentRecord);
+    return statement_.Column(static_cast<int>(index));
   }
 
  private:

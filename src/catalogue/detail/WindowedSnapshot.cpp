@@ -68,18 +68,17 @@ class WindowedSnapshot : public ReadOnlyRecordsetImpl {
 
   const std::vector<std::string>& FieldNames() const override { return names_; }
 
-  Value Field(const std::string& name) override {
-    const std::size_t column = FieldIndex(name);
-    if (Eof()) throw EngineError(errors::kNoCurrentRecord);
-    return values_[position_ * columns_ + column];
-  }
-
- protected:
   std::size_t FieldIndex(const std::string& name) const override {
     for (std::size_t i = 0; i < columns_; ++i) {
       if (EqualsNoCase(names_[i], name)) return i;
     }
     throw EngineError(errors::kItemNotFound);
+  }
+
+ protected:
+  Value FieldAt(std::size_t column) override {
+    if (Eof()) throw EngineError(errors::kNoCurrentRecord);
+    return values_[position_ * columns_ + column];
   }
 
  private:
