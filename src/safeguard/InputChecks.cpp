@@ -255,15 +255,14 @@ std::string QuickCheckSummary(const std::vector<std::string>& findings) {
 InputCheck CheckInputs(Ui& ui, const InputFiles& files, const std::string& database_password,
                        InputUse use) {
   const std::string connect = Engine::ConnectString(database_password);
-  // The release is read on the second core while the catalogue is checked;
-  // its findings are told after the catalogue's, as when read one after the other.
-  std::future<ReleaseFinding> release =
-      std::async(std::launch::async, ExamineRelease, files.release_path, connect);
+  // The release is read on the second core while the catalogue is checked
+  // (here, when no thread can be started, at get); its findings are told after
+  // the catalogue's, as when read one after the other.
+  std::future<ReleaseFinding> release = std::async(std::launch::async | std::launch::deferred,
+                                                   ExamineRelease, files.release_path, connect);
   InputCheck catalogue = CheckCatalogue(ui, files, connect, use);
-  if (catalogue.verdict != InputVerdict::kSound) {
-    release.wait();
-    return catalogue;
-  }
+  // Unused, the finding is dropped: the future's end waits for a thread still reading.
+  if (catalogue.verdict != InputVerdict::kSound) return catalogue;
   return Tell(ui, release.get());
 }
 
