@@ -37,6 +37,7 @@ std::optional<std::size_t> Recordset::TryAddRows(const std::vector<std::string>&
 }
 bool Recordset::EditChangesRow() const { return Open(impl_).EditChangesRow(); }
 void Recordset::CancelUpdate() { Open(impl_).CancelUpdate(); }
+void Recordset::Requery(const std::vector<Value>& parameters) { Open(impl_).Requery(parameters); }
 void Recordset::Close() { impl_.reset(); }
 
 }  // namespace kalimo

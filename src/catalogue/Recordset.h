@@ -91,6 +91,12 @@ class Recordset {
   // False without a pending Edit, and always on a snapshot.
   bool EditChangesRow() const;
 
+  // A dynaset: runs its query again with `parameters` bound to its marks, as
+  // closing it and opening it again on the same text would (a pending row
+  // dropped, the keyset read afresh when next needed), keeping the statements
+  // it prepared. 3251 on other recordsets.
+  void Requery(const std::vector<Value>& parameters);
+
   // After Close every operation raises 3420.
   void Close();
 

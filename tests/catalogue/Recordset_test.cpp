@@ -391,6 +391,127 @@ TEST_F(RecordsetTest, RowKeepsItsPlaceWhenItsIntegerPrimaryKeyChanges) {
             "2 | 'Deux'\n3 | 'Trois'\n10 | 'Un'\n11 | 'Auto'\n");
 }
 
+// What a recordset shows: its field names, then each of its rows.
+std::string Shown(Recordset& rs) {
+  std::string shown;
+  for (const std::string& name : rs.FieldNames()) shown += name + ";";
+  for (; !rs.Eof(); rs.MoveNext()) {
+    shown += "\n";
+    for (const std::string& name : rs.FieldNames()) shown += rs.Field(name).ToString() + "|";
+  }
+  return shown;
+}
+
+TEST_F(RecordsetTest, RequeryShowsWhatANewOpeningShows) {
+  const std::string sql = "SELECT * FROM Remedes WHERE [Index Remede] = ? ;";
+  struct Case {
+    const char* change;  // run on the catalogue before the query runs again
+    Value key;
+  } cases[] = {
+      {"", 5},
+      {"", 9},
+      {"", 42},  // absent
+      {"UPDATE Remedes SET [Nom Remede] = 'Arnica montana' WHERE [Index Remede] = 5", 5},
+      {"INSERT INTO Remedes VALUES (42, 3, 'Ajouté', 'Velmont')", 42},
+      {"DELETE FROM Remedes WHERE [Index Remede] = 9", 9},
+      {"ALTER TABLE Remedes ADD COLUMN Note VARCHAR(20)", 5},  // a new shape
+      {"", Value()},
+  };
+  Recordset requeried = db().OpenRecordset(sql, RecordsetType::kDynaset, {Value(2)});
+  EXPECT_EQ(requeried.Field("Nom Remede"), Value("Belladona"));
+  for (const Case& c : cases) {
+    if (*c.change != '\0') db().Execute(c.change);
+    requeried.Requery({c.key});
+    Recordset opened = db().OpenRecordset(sql, RecordsetType::kDynaset, {c.key});
+    EXPECT_EQ(Shown(requeried), Shown(opened)) << c.change << " " << c.key.ToString();
+  }
+}
+
+TEST_F(RecordsetTest, RequeryDropsThePendingRowAndFindsRowsAddedBefore) {
+  Recordset rs = db().OpenRecordset("SELECT * FROM Remedes WHERE [Index Remede] = ? ;",
+                                    RecordsetType::kDynaset, {Value(11)});
+  ASSERT_TRUE(rs.Eof());
+  rs.AddNew();
+  rs.SetField("Index Remede", 11);
+  rs.SetField("Nom Remede", "Nouveau");
+  rs.Update();
+  rs.AddNew();
+  rs.SetField("Index Remede", 12);
+  rs.Requery({Value(11)});
+  EXPECT_ENGINE_ERROR(rs.Update(), errors::kUpdateWithoutEdit);
+  ASSERT_FALSE(rs.Eof());
+  EXPECT_EQ(rs.Field("Nom Remede"), Value("Nouveau"));
+  rs.MoveNext();
+  EXPECT_TRUE(rs.Eof());  // the row added before comes once
+  EXPECT_EQ(DumpTable(db(), "SELECT [Index Remede] FROM Remedes WHERE [Index Remede] > 10"), "11\n");
+  rs.Requery({Value(11), Value(12)});  // one mark: refused when the rows are read, as by an opening
+  EXPECT_ENGINE_ERROR(rs.Eof(), errors::kInvalidArgument);
+  Recordset snapshot = db().OpenRecordset("SELECT * FROM Remedes", RecordsetType::kSnapshot);
+  EXPECT_ENGINE_ERROR(snapshot.Requery({}), errors::kNotSupported);
+  rs.Close();
+  EXPECT_ENGINE_ERROR(rs.Requery({Value(11)}), errors::kObjectInvalid);
+}
+
+// A row read with a search or a keyset stands for a read of it only while
+// nothing runs on the connection: an Edit after a change reads the row again,
+// in a transaction or not, with the fast paths or without.
+TEST_F(RecordsetTest, EditReadsTheRowAgainAfterAnyChange) {
+  const std::string keyed = "SELECT * FROM Remedes WHERE [Index Remede] = ? ;";
+  struct Case {
+    bool fast;
+    bool in_transaction;
+    bool requeried;  // located by a keyed query run again, else by FindFirst
+  };
+  for (const Case& c : {Case{true, true, false}, Case{true, true, true}, Case{true, false, false},
+                        Case{true, false, true}, Case{false, true, false}, Case{false, true, true}}) {
+    SCOPED_TRACE(std::string(c.fast ? "fast" : "plain") + (c.in_transaction ? " in a transaction" : "") +
+                 (c.requeried ? " requeried" : " searched"));
+    db().Execute("UPDATE Remedes SET [Nom Remede] = 'Arnica' WHERE [Index Remede] = 5");
+    db().AllowFastPaths(c.fast);
+    if (c.in_transaction) db().BeginTrans();
+    Recordset searched = db().OpenRecordset("SELECT * FROM Remedes", RecordsetType::kDynaset);
+    Recordset requeried = db().OpenRecordset(keyed, RecordsetType::kDynaset, {Value(2)});
+    Recordset& rs = c.requeried ? requeried : searched;
+    if (c.requeried) {
+      requeried.Requery({Value(5)});
+      ASSERT_FALSE(requeried.Eof());
+    } else {
+      searched.FindFirst("[Index Remede]=5");
+      ASSERT_FALSE(searched.NoMatch());
+    }
+    db().Execute("UPDATE Remedes SET [Nom Remede] = 'Changé' WHERE [Index Remede] = 5");
+    rs.Edit();
+    EXPECT_EQ(rs.Field("Nom Remede"), Value("Changé"));
+    rs.SetField("Nom Remede", "Changé");
+    EXPECT_FALSE(rs.EditChangesRow());
+    rs.CancelUpdate();
+    // Unchanged since, the row read by the Edit is the one the next Edit finds.
+    rs.Edit();
+    rs.SetField("Nom Remede", "Arnica");
+    EXPECT_TRUE(rs.EditChangesRow());
+    rs.Update();
+    if (c.in_transaction) db().CommitTrans();
+    EXPECT_EQ(DumpTable(db(), "SELECT [Nom Remede] FROM Remedes WHERE [Index Remede] = 5"), "'Arnica'\n");
+  }
+}
+
+// A field read keeps its row until the recordset moves, as it always did,
+// even when the row is read with the search that found it.
+TEST_F(RecordsetTest, AFieldReadKeepsItsRowUntilAMove) {
+  for (bool fast : {true, false}) {
+    db().AllowFastPaths(fast);
+    db().BeginTrans();
+    Recordset rs = db().OpenRecordset("SELECT * FROM Remedes", RecordsetType::kDynaset);
+    rs.FindFirst("[Index Remede]=9");
+    EXPECT_EQ(rs.Field("Nom Remede"), Value("Calendula")) << fast;
+    db().Execute("UPDATE Remedes SET [Nom Remede] = 'Souci' WHERE [Index Remede] = 9");
+    EXPECT_EQ(rs.Field("Nom Remede"), Value("Calendula")) << fast;
+    rs.FindFirst("[Index Remede]=9");
+    EXPECT_EQ(rs.Field("Nom Remede"), Value("Souci")) << fast;
+    db().Rollback();
+  }
+}
+
 TEST_F(RecordsetTest, PendingRowRules) {
   Recordset rs = db().OpenRecordset("SELECT * FROM Remedes", RecordsetType::kDynaset);
   EXPECT_ENGINE_ERROR(rs.Update(), errors::kUpdateWithoutEdit);

@@ -21,6 +21,7 @@ namespace {
 
 struct Column {
   std::string name;  // the base table's column
+  std::string quoted;  // name as an SQL identifier, made once: searches name it at every row
   ColumnType type;
   std::optional<Value> default_value;
 };
@@ -100,7 +101,7 @@ std::shared_ptr<DynasetShape> BuildShape(Connection& connection, const std::stri
   if (!info) throw EngineError(errors::kNotUpdatable);
   shape->table.name = info->name;
   for (const kalimo::Field& f : info->fields) {
-    shape->table.columns.push_back({f.Name(), {f.Type(), f.Size()}, f.DefaultValue()});
+    shape->table.columns.push_back({f.Name(), QuoteIdentifier(f.Name()), {f.Type(), f.Size()}, f.DefaultValue()});
   }
   if (!info->rowid_alias.empty()) {
     const Column* alias = shape->table.Find(info->rowid_alias);
@@ -183,7 +184,7 @@ bool SameValue(const Value& set, const Value& held) {
 class Dynaset : public RecordsetImpl {
  public:
   Dynaset(std::shared_ptr<Connection> connection, const std::string& sql, const std::vector<Value>& parameters)
-      : connection_(std::move(connection)), parameters_(parameters), shape_(ShapeOf(*connection_, sql)) {}
+      : connection_(std::move(connection)), sql_(sql), parameters_(parameters), shape_(ShapeOf(*connection_, sql)) {}
 
   const std::vector<std::string>& FieldNames() const override { return shape_->names; }
 
@@ -219,27 +220,23 @@ class Dynaset : public RecordsetImpl {
       bool text_column = column->type.type == FieldType::kText || column->type.type == FieldType::kMemo ||
                          column->type.type == FieldType::kUnknown;
       if (term.value.IsText() && text_column) {
-        TextCondition equal = TextEqualsCondition(QuoteIdentifier(column->name), term.value.AsText());
+        TextCondition equal = TextEqualsCondition(column->quoted, term.value.AsText());
         conditions.push_back(std::move(equal.sql));
         for (Value& value : equal.parameters) values.push_back(std::move(value));
       } else {
-        conditions.push_back(QuoteIdentifier(column->name) + " = ?");
+        conditions.push_back(column->quoted + " = ?");
         values.push_back(term.value);
       }
     }
-    const std::string& sql = TextFor(shape_->find_sql, conditions, [](const auto& term) { return term; }, [&] {
-      std::string text = "SELECT rowid FROM " + QuoteIdentifier(shape_->table.name) + " WHERE ";
-      for (size_t i = 0; i < conditions.size(); ++i) text += (i > 0 ? " AND " : "") + conditions[i];
-      return text;
-    });
     Load();
-    Statement find = connection_->Prepare(sql);
+    Statement& find = FindStatement(conditions);
     find.BindAll(values);
     std::optional<size_t> best;
     while (find.Step()) {
       std::optional<size_t> position = PositionOf(find.ColumnInteger(0));
       if (position && (!best || *position < *best)) best = position;
     }
+    find.Reset();  // no read left open on the table between searches
     no_match_ = !best;
     if (best) MoveTo(best);
   }
@@ -324,6 +321,29 @@ class Dynaset : public RecordsetImpl {
 
   bool EditChangesRow() const override { return mode_ == Mode::kEdit && edit_changes_row_; }
 
+  void Requery(const std::vector<Value>& parameters) override {
+    // As a new opening: the shape found again, so a schema changed since is seen.
+    std::shared_ptr<DynasetShape> shape = ShapeOf(*connection_, sql_);
+    if (shape != shape_) {
+      keyset_.Release();
+      row_read_.Release();
+      insert_.Release();
+      find_.Release();
+      find_conditions_.clear();
+      shape_ = std::move(shape);
+    }
+    parameters_ = parameters;
+    DropPending();
+    no_match_ = false;
+    loaded_ = false;
+    keys_.clear();
+    sorted_ = true;
+    positions_.clear();
+    added_before_load_.clear();
+    current_.reset();
+    row_.reset();
+  }
+
  private:
   enum class Mode { kNone, kAdd, kEdit };
 
@@ -359,7 +379,9 @@ class Dynaset : public RecordsetImpl {
   // Reads the keyset the first time it is needed.
   void Load() {
     if (loaded_) return;
-    Statement keyset = connection_->Prepare(shape_->keyset_sql);
+    if (!keyset_.Valid()) keyset_ = connection_->Prepare(shape_->keyset_sql);
+    Statement& keyset = keyset_;
+    keyset.Reset();
     keyset.BindAll(parameters_);
     std::unordered_set<std::int64_t> added(added_before_load_.begin(), added_before_load_.end());
     std::vector<std::int64_t> keys;
@@ -367,7 +389,7 @@ class Dynaset : public RecordsetImpl {
       std::int64_t key = keyset.ColumnInteger(0);
       if (added.count(key) == 0) keys.push_back(key);
     }
-    keyset.Release();
+    keyset.Reset();  // no read left open on the table
     loaded_ = true;
     for (std::int64_t key : keys) Append(key);
     for (std::int64_t key : added_before_load_) Append(key);
@@ -413,6 +435,25 @@ class Dynaset : public RecordsetImpl {
       row_ = std::move(row);
     }
     return *row_;
+  }
+
+  // The search statement of `conditions`: kept while the searches keep that
+  // form, since taking it from the connection's cache at every row hashes its text.
+  Statement& FindStatement(const std::vector<std::string>& conditions) {
+    if (find_.Valid() && find_conditions_ == conditions) {
+      find_.Reset();
+      return find_;
+    }
+    const std::string& sql = TextFor(shape_->find_sql, conditions, [](const auto& term) { return term; }, [&] {
+      std::string text = "SELECT rowid FROM " + QuoteIdentifier(shape_->table.name) + " WHERE ";
+      for (size_t i = 0; i < conditions.size(); ++i) text += (i > 0 ? " AND " : "") + conditions[i];
+      return text;
+    });
+    find_.Release();
+    find_conditions_.clear();
+    find_ = connection_->Prepare(sql);
+    find_conditions_ = conditions;
+    return find_;
   }
 
   // SQLite fills a Null INTEGER PRIMARY KEY with a fresh number; a key
@@ -573,6 +614,7 @@ class Dynaset : public RecordsetImpl {
   }
 
   std::shared_ptr<Connection> connection_;  // declared first: outlives the statements
+  std::string sql_;
   std::vector<Value> parameters_;
   // Shared with every dynaset of the same text; the write texts it keeps grow.
   std::shared_ptr<DynasetShape> shape_;
@@ -591,6 +633,9 @@ class Dynaset : public RecordsetImpl {
   bool edit_changes_row_ = false;  // a field was set to a value other than the row's own
 
   // Statements run at every row, kept for the dynaset's life.
+  Statement keyset_;
+  Statement find_;  // see FindStatement
+  std::vector<std::string> find_conditions_;  // the conditions find_ holds, in order
   Statement row_read_;
   Statement insert_;  // see InsertStatement
   std::vector<size_t> insert_columns_;  // the columns insert_ names, in order

@@ -28,4 +28,6 @@ std::optional<size_t> RecordsetImpl::TryAddRows(const std::vector<std::string>&,
   return std::nullopt;
 }
 
+void RecordsetImpl::Requery(const std::vector<Value>&) { throw EngineError(errors::kNotSupported); }
+
 }  // namespace kalimo::detail

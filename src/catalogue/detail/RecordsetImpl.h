@@ -42,6 +42,8 @@ class RecordsetImpl {
                                            const std::vector<Value>& values);
   virtual void CancelUpdate() = 0;
   virtual bool EditChangesRow() const { return false; }
+  // See Recordset::Requery; by default not supported (3251).
+  virtual void Requery(const std::vector<Value>& parameters);
 
  protected:
   // The position of field `name` (any letter case); 3265 when absent.
