@@ -257,8 +257,8 @@ void FillSymptoms(Generator& g, DataUpdateTest& test, std::string& kinds) {
 }
 
 // The re-filing lines, each row located by its own keyed query: keys present,
-// absent, repeated in other forms; roots missing, ignored or refused; a
-// re-filing the catalogue refuses.
+// absent, repeated in other forms; roots missing, ignored, refused or removed
+// again at once; a re-filing the catalogue refuses.
 void FillOrdering(Generator& g, DataUpdateTest& test, std::string& kinds) {
   for (int row = g.Pick(4); row > 0; --row) {
     Insert(test.Catalogue(), t::kRemedes, {f::kIndexRemede, f::kIndexGroupeRem}, {1 + g.Pick(4), g.Pick(3)});
@@ -277,7 +277,13 @@ void FillOrdering(Generator& g, DataUpdateTest& test, std::string& kinds) {
   for (int root = 30; root < 33; ++root) {
     if (g.Chance(60)) Insert(test.Release(), t::kRoot, {f::kIndexRoot, f::kNomRoot}, {root, "Carte"});
   }
-  switch (g.Pick(4)) {
+  switch (g.Pick(5)) {
+    case 3:
+      // The symptoms' root gone again as soon as it is added: each new sub-group adds it anew.
+      test.Catalogue().Execute("CREATE TRIGGER RacineFugace AFTER INSERT ON Root WHEN NEW.IndexRoot = 25 "
+                               "BEGIN DELETE FROM Root WHERE IndexRoot = 25; END");
+      kinds += " root:fugace";
+      break;
     case 0:
       test.Catalogue().Execute("CREATE TRIGGER RacineIgnoree BEFORE INSERT ON Root WHEN NEW.IndexRoot = 31 "
                                "BEGIN SELECT RAISE(IGNORE); END");
