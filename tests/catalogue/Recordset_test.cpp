@@ -512,6 +512,31 @@ TEST_F(RecordsetTest, AFieldReadKeepsItsRowUntilAMove) {
   }
 }
 
+// A dynaset that searches again and again, as a merge loop's does, finds
+// what a dynaset searching once finds, whatever the criteria in between.
+TEST_F(RecordsetTest, SearchesInARowFindWhatAFirstSearchFinds) {
+  const char* criteria[] = {
+      "[Index Remede]=5",    "[Index Remede]= 9",   "[Index Remede]=2.5",  "[Index Remede]=2",
+      "[Index Remede]='9'",  "[Index Remede]=9",    "[index remede]=5",    "[Index Remede]=5x",
+      "[Index Remede]=2",    "[Index Remede]=9 AND [Index GroupeRem]=2", "[Index Remede]=5",
+      "[Nom Remede]='arnica'", "[Index Remede]=9",  "[Inconnu]=1",         "[Index Remede]=-5",
+      "[Index Remede]=5 AND", "[Index Remede]=2",
+  };
+  // Where a search leaves the recordset: its error, or NoMatch and the current row's key.
+  auto after = [](Recordset& rs, const char* criterion) {
+    const int error = testing::ErrorNumberOf([&] { rs.FindFirst(criterion); });
+    if (error != 0) return "error " + std::to_string(error);
+    return std::string(rs.NoMatch() ? "no match, at " : "at ") + rs.Field("Index Remede").ToString();
+  };
+  Recordset searching = db().OpenRecordset("SELECT * FROM Remedes", RecordsetType::kDynaset);
+  for (const char* criterion : criteria) {
+    Recordset fresh = db().OpenRecordset("SELECT * FROM Remedes", RecordsetType::kDynaset);
+    fresh.MoveFirst();
+    searching.MoveFirst();
+    EXPECT_EQ(after(searching, criterion), after(fresh, criterion)) << criterion;
+  }
+}
+
 TEST_F(RecordsetTest, PendingRowRules) {
   Recordset rs = db().OpenRecordset("SELECT * FROM Remedes", RecordsetType::kDynaset);
   EXPECT_ENGINE_ERROR(rs.Update(), errors::kUpdateWithoutEdit);

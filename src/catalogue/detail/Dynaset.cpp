@@ -208,6 +208,14 @@ class Dynaset : public RecordsetImpl {
   }
 
   void FindFirst(const std::string& criterion) override {
+    if (std::optional<Value> value = NumberAfterTermPrefix(criterion)) {
+      DropPending();
+      Load();
+      find_.Reset();
+      find_.BindAll({*value});
+      Search(find_);
+      return;
+    }
     std::vector<CriterionTerm> terms = ParseCriterion(criterion);
     DropPending();
     // One statement per criterion shape: SQLite finds the rows through an index where there is one.
@@ -229,16 +237,13 @@ class Dynaset : public RecordsetImpl {
       }
     }
     Load();
+    term_prefix_.clear();  // until find_ holds this search's statement, bound
     Statement& find = FindStatement(conditions);
     find.BindAll(values);
-    std::optional<size_t> best;
-    while (find.Step()) {
-      std::optional<size_t> position = PositionOf(find.ColumnInteger(0));
-      if (position && (!best || *position < *best)) best = position;
+    if (terms.size() == 1 && !terms.front().value.IsText()) {
+      if (std::optional<size_t> start = OneTermValueStart(criterion)) term_prefix_ = criterion.substr(0, *start);
     }
-    find.Reset();  // no read left open on the table between searches
-    no_match_ = !best;
-    if (best) MoveTo(best);
+    Search(find);
   }
 
   Value Field(const std::string& name) override {
@@ -330,6 +335,7 @@ class Dynaset : public RecordsetImpl {
       insert_.Release();
       find_.Release();
       find_conditions_.clear();
+      term_prefix_.clear();
       shape_ = std::move(shape);
     }
     parameters_ = parameters;
@@ -435,6 +441,32 @@ class Dynaset : public RecordsetImpl {
       row_ = std::move(row);
     }
     return *row_;
+  }
+
+  // The row of the first match of the bound search `find`, in recordset order.
+  void Search(Statement& find) {
+    std::optional<size_t> best;
+    while (find.Step()) {
+      std::optional<size_t> position = PositionOf(find.ColumnInteger(0));
+      if (position && (!best || *position < *best)) best = position;
+    }
+    find.Reset();  // no read left open on the table between searches
+    no_match_ = !best;
+    if (best) MoveTo(best);
+  }
+
+  // A merge loop searches each row by one term of the same field, its number
+  // pasted in: when `criterion` is the last one-term search's text up to its
+  // value followed by a number, that number, bound to the statement kept for
+  // that search (the field and its condition are the same); otherwise nothing.
+  std::optional<Value> NumberAfterTermPrefix(const std::string& criterion) const {
+    if (term_prefix_.empty() || !find_.Valid() || criterion.size() <= term_prefix_.size() ||
+        criterion.compare(0, term_prefix_.size(), term_prefix_) != 0) {
+      return std::nullopt;
+    }
+    std::optional<Value> value = ParseOneTermValue(std::string_view(criterion).substr(term_prefix_.size()));
+    if (!value || value->IsText()) return std::nullopt;
+    return value;
   }
 
   // The search statement of `conditions`: kept while the searches keep that
@@ -636,6 +668,9 @@ class Dynaset : public RecordsetImpl {
   Statement keyset_;
   Statement find_;  // see FindStatement
   std::vector<std::string> find_conditions_;  // the conditions find_ holds, in order
+  // The last search's text before its value, when it was one term of a number
+  // (see NumberAfterTermPrefix); find_ then holds its condition.
+  std::string term_prefix_;
   Statement row_read_;
   Statement insert_;  // see InsertStatement
   std::vector<size_t> insert_columns_;  // the columns insert_ names, in order
