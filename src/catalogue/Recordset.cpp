@@ -26,6 +26,9 @@ void Recordset::MoveNext() { Open(impl_).MoveNext(); }
 void Recordset::FindFirst(const std::string& criterion) { Open(impl_).FindFirst(criterion); }
 Value Recordset::Field(const std::string& name) const { return Open(impl_).Field(name); }
 std::vector<std::string> Recordset::FieldNames() const { return Open(impl_).FieldNames(); }
+std::size_t Recordset::FieldPosition(const std::string& name) const { return Open(impl_).FieldPosition(name); }
+Value Recordset::FieldAt(std::size_t position) const { return Open(impl_).FieldAt(position); }
+void Recordset::SetFieldAt(std::size_t position, const Value& value) { Open(impl_).SetFieldAt(position, value); }
 void Recordset::AddNew() { Open(impl_).AddNew(); }
 void Recordset::Edit() { Open(impl_).Edit(); }
 void Recordset::SetField(const std::string& name, const Value& value) { Open(impl_).SetField(name, value); }
@@ -37,7 +40,7 @@ std::optional<std::size_t> Recordset::TryAddRows(const std::vector<std::string>&
 }
 bool Recordset::EditChangesRow() const { return Open(impl_).EditChangesRow(); }
 void Recordset::CancelUpdate() { Open(impl_).CancelUpdate(); }
-void Recordset::Requery(const std::vector<Value>& parameters) { Open(impl_).Requery(parameters); }
+bool Recordset::Requery(const std::vector<Value>& parameters) { return Open(impl_).Requery(parameters); }
 void Recordset::Close() { impl_.reset(); }
 
 }  // namespace kalimo

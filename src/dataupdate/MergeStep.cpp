@@ -28,6 +28,10 @@ struct StepRecordsets {
   // its row, to be run again for the next row of the same text (keyed_sql).
   std::optional<Recordset> keyed;
   std::string keyed_sql;
+  // Counts the openings (and requeries) of the target or keyed dynaset: the
+  // copied fields' places in it are found again after each.
+  std::uint64_t openings = 0;
+  detail::FieldPlaces places;
 };
 
 // The catalogue row a source row was located at.
@@ -47,6 +51,7 @@ void OpenSource(DataUpdateRun& run, const MergeStep& step, StepRecordsets& recor
 
 void OpenTarget(DataUpdateRun& run, const MergeStep& step, StepRecordsets& recordsets) {
   if (!OpensTarget(step)) return;
+  ++recordsets.openings;
   recordsets.target.emplace(run.catalogue.OpenRecordset(step.target_sql, RecordsetType::kDynaset));
 }
 
@@ -171,7 +176,7 @@ Recordset& OpenKeyed(DataUpdateRun& run, const MergeStep& step, StepRecordsets& 
   std::optional<Recordset>& keyed = recordsets.keyed;
   if (keyed && run.fast_paths && recordsets.keyed_sql == query.sql) {
     try {
-      keyed->Requery(query.parameters);
+      if (!keyed->Requery(query.parameters)) ++recordsets.openings;
     } catch (const EngineError&) {
       keyed.reset();  // the next row opens its own, as the plain way does
       throw;
@@ -179,6 +184,7 @@ Recordset& OpenKeyed(DataUpdateRun& run, const MergeStep& step, StepRecordsets& 
     return *keyed;
   }
   keyed.reset();
+  ++recordsets.openings;
   keyed.emplace(run.catalogue.OpenRecordset(query.sql, RecordsetType::kDynaset, query.parameters));
   recordsets.keyed_sql = query.sql;
   return *keyed;
@@ -241,10 +247,41 @@ bool WritesRow(const MergeStep& step, bool present) {
   return false;  // not reached: the switch names every value
 }
 
+// The places of the copied fields in `recordset`; none for a field it lacks.
+std::vector<std::optional<std::size_t>> PlacesIn(const MergeStep& step, const Recordset& recordset) {
+  std::vector<std::optional<std::size_t>> places;
+  places.reserve(step.copied_fields.size());
+  for (const CopiedField& field : step.copied_fields) {
+    try {
+      places.emplace_back(recordset.FieldPosition(field.name));
+    } catch (const EngineError&) {
+      places.emplace_back();  // copied by its name, which raises as it always did
+    }
+  }
+  return places;
+}
+
+// The copied fields' places in the source of the rows under way and in the
+// target, found once for each source and each opening of the target.
+const detail::FieldPlaces& PlacesFor(const MergeStep& step, StepRecordsets& recordsets,
+                                     const Recordset& source, const Recordset& target) {
+  detail::FieldPlaces& places = recordsets.places;
+  if (!places.source_found) {
+    places.source = PlacesIn(step, source);
+    places.source_found = true;
+  }
+  if (places.target_opening != recordsets.openings) {
+    places.target = PlacesIn(step, target);
+    places.target_opening = recordsets.openings;
+  }
+  return places;
+}
+
 // What became of a row once it is located and its fields copied.
 RowOutcome WriteLocatedRow(DataUpdateRun& run, const MergeStep& step,
                            const detail::RowPolicy& policy, LocatedRow& located,
-                           const Recordset& source, detail::RowTrace& trace) {
+                           StepRecordsets& recordsets, const Recordset& source,
+                           detail::RowTrace& trace) {
   ErrorModes& modes = run.modes;
   Recordset& row = located.Row();
   if (!WritesRow(step, located.present)) {
@@ -258,7 +295,7 @@ RowOutcome WriteLocatedRow(DataUpdateRun& run, const MergeStep& step,
     }
   });
   if (!started) trace.NoteFailure(modes);
-  if (!policy.CopyFields(modes, step, row, source, trace)) {
+  if (!policy.CopyFields(modes, step, row, source, PlacesFor(step, recordsets, source, row), trace)) {
     policy.Abandon(modes, row);
     return RowOutcome::kRefused;
   }
@@ -286,7 +323,7 @@ RowOutcome WriteRow(DataUpdateRun& run, const MergeStep& step, StepRecordsets& r
     trace.NoteFailure(modes);
     return RowOutcome::kRefused;
   }
-  const RowOutcome outcome = WriteLocatedRow(run, step, policy, *located, source, trace);
+  const RowOutcome outcome = WriteLocatedRow(run, step, policy, *located, recordsets, source, trace);
   if (located->keyed != nullptr) CloseKeyed(run, recordsets);
   return outcome;
 }
@@ -386,6 +423,7 @@ void EndRow(DataUpdateRun& run, const MergeStep& step, StepRecordsets& recordset
 // Every row of `rows`, one by one, to its end.
 std::optional<StepEnd> MergeRows(DataUpdateRun& run, const MergeStep& step, TableCounts& counts,
                                  Recordset& rows, StepRecordsets& recordsets) {
+  recordsets.places.source_found = false;  // `rows` may be another source than last time
   while (!rows.Eof()) {
     if (const std::optional<StepEnd> end = MergeRow(run, step, counts, rows, recordsets)) {
       return end;

@@ -421,8 +421,10 @@ TEST_F(RecordsetTest, RequeryShowsWhatANewOpeningShows) {
   EXPECT_EQ(requeried.Field("Nom Remede"), Value("Belladona"));
   for (const Case& c : cases) {
     if (*c.change != '\0') db().Execute(c.change);
-    requeried.Requery({c.key});
+    const std::vector<std::string> names = requeried.FieldNames();
+    const bool same_fields = requeried.Requery({c.key});
     Recordset opened = db().OpenRecordset(sql, RecordsetType::kDynaset, {c.key});
+    EXPECT_EQ(same_fields, opened.FieldNames() == names) << c.change;
     EXPECT_EQ(Shown(requeried), Shown(opened)) << c.change << " " << c.key.ToString();
   }
 }
@@ -535,6 +537,35 @@ TEST_F(RecordsetTest, SearchesInARowFindWhatAFirstSearchFinds) {
     searching.MoveFirst();
     EXPECT_EQ(after(searching, criterion), after(fresh, criterion)) << criterion;
   }
+}
+
+// Fields by position give what fields by name give, with the same errors.
+TEST_F(RecordsetTest, FieldsByPositionAreFieldsByName) {
+  Recordset snapshot = db().OpenRecordset("SELECT [Nom Remede], [Index Remede] FROM Remedes ORDER BY 2",
+                                          RecordsetType::kSnapshot);
+  Recordset dynaset = db().OpenRecordset("SELECT * FROM Remedes ORDER BY [Index Remede]", RecordsetType::kDynaset);
+  Recordset held = HoldRows({"Coef", "Nom"}, {Value(3), Value("x")});
+  for (Recordset* rs : {&snapshot, &dynaset, &held}) {
+    const std::vector<std::string> names = rs->FieldNames();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      EXPECT_EQ(rs->FieldPosition(names[i]), i);
+      EXPECT_EQ(rs->FieldAt(i), rs->Field(names[i])) << names[i];
+    }
+    EXPECT_ENGINE_ERROR(rs->FieldAt(names.size()), errors::kItemNotFound);
+    EXPECT_ENGINE_ERROR(rs->FieldPosition("Inconnu"), errors::kItemNotFound);
+  }
+  EXPECT_EQ(snapshot.FieldPosition("index remede"), 1u);
+  EXPECT_ENGINE_ERROR(snapshot.SetFieldAt(0, "x"), errors::kReadOnly);
+  EXPECT_ENGINE_ERROR(dynaset.SetFieldAt(2, "x"), errors::kUpdateWithoutEdit);
+  dynaset.Edit();
+  EXPECT_ENGINE_ERROR(dynaset.SetFieldAt(9, "x"), errors::kItemNotFound);
+  EXPECT_ENGINE_ERROR(dynaset.SetFieldAt(2, std::string(101, 'x')), errors::kFieldTooSmall);
+  dynaset.SetFieldAt(dynaset.FieldPosition("Nom Remede"), "Belladone");
+  EXPECT_EQ(dynaset.FieldAt(2), Value("Belladone"));
+  dynaset.Update();
+  while (!snapshot.Eof()) snapshot.MoveNext();
+  EXPECT_ENGINE_ERROR(snapshot.FieldAt(0), errors::kNoCurrentRecord);
+  EXPECT_EQ(DumpTable(db(), "SELECT [Nom Remede] FROM Remedes WHERE [Index Remede] = 2"), "'Belladone'\n");
 }
 
 TEST_F(RecordsetTest, PendingRowRules) {

@@ -246,8 +246,14 @@ class Dynaset : public RecordsetImpl {
     Search(find);
   }
 
-  Value Field(const std::string& name) override {
-    size_t index = FieldIndex(name);
+  Value Field(const std::string& name) override { return FieldOf(FieldIndex(name)); }
+
+  Value FieldAt(size_t position) override {
+    if (position >= shape_->names.size()) throw EngineError(errors::kItemNotFound);
+    return FieldOf(position);
+  }
+
+  Value FieldOf(size_t index) {
     if (mode_ != Mode::kNone) {
       const size_t column = shape_->columns[index];
       if (const Value* value = PendingValue(column)) return *value;
@@ -271,7 +277,16 @@ class Dynaset : public RecordsetImpl {
 
   void SetField(const std::string& name, const Value& value) override {
     if (mode_ == Mode::kNone) throw EngineError(errors::kUpdateWithoutEdit);
-    const size_t index = FieldIndex(name);
+    SetFieldOf(FieldIndex(name), value);
+  }
+
+  void SetFieldAt(size_t position, const Value& value) override {
+    if (mode_ == Mode::kNone) throw EngineError(errors::kUpdateWithoutEdit);
+    if (position >= shape_->names.size()) throw EngineError(errors::kItemNotFound);
+    SetFieldOf(position, value);
+  }
+
+  void SetFieldOf(size_t index, const Value& value) {
     const size_t column = shape_->columns[index];
     Value stored = ConformValue(shape_->table.columns[column].type, value);
     if (mode_ == Mode::kEdit && !edit_changes_row_ && row_ && !SameValue(stored, (*row_)[index])) {
@@ -326,9 +341,10 @@ class Dynaset : public RecordsetImpl {
 
   bool EditChangesRow() const override { return mode_ == Mode::kEdit && edit_changes_row_; }
 
-  void Requery(const std::vector<Value>& parameters) override {
+  bool Requery(const std::vector<Value>& parameters) override {
     // As a new opening: the shape found again, so a schema changed since is seen.
     std::shared_ptr<DynasetShape> shape = ShapeOf(*connection_, sql_);
+    const bool same_fields = shape == shape_ || shape->names == shape_->names;
     if (shape != shape_) {
       keyset_.Release();
       row_read_.Release();
@@ -348,6 +364,7 @@ class Dynaset : public RecordsetImpl {
     added_before_load_.clear();
     current_.reset();
     row_.reset();
+    return same_fields;
   }
 
  private:

@@ -14,6 +14,18 @@ size_t RecordsetImpl::FieldIndex(const std::string& name) const {
   throw EngineError(errors::kItemNotFound);
 }
 
+Value RecordsetImpl::FieldAt(size_t position) {
+  const std::vector<std::string>& names = FieldNames();
+  if (position >= names.size()) throw EngineError(errors::kItemNotFound);
+  return Field(names[position]);
+}
+
+void RecordsetImpl::SetFieldAt(size_t position, const Value& value) {
+  const std::vector<std::string>& names = FieldNames();
+  if (position >= names.size()) throw EngineError(errors::kItemNotFound);
+  SetField(names[position], value);
+}
+
 std::optional<EngineError> RecordsetImpl::TryUpdate() {
   try {
     Update();
@@ -28,6 +40,6 @@ std::optional<size_t> RecordsetImpl::TryAddRows(const std::vector<std::string>&,
   return std::nullopt;
 }
 
-void RecordsetImpl::Requery(const std::vector<Value>&) { throw EngineError(errors::kNotSupported); }
+bool RecordsetImpl::Requery(const std::vector<Value>&) { throw EngineError(errors::kNotSupported); }
 
 }  // namespace kalimo::detail

@@ -31,6 +31,10 @@ class RecordsetImpl {
   virtual void FindFirst(const std::string& criterion) = 0;
   virtual Value Field(const std::string& name) = 0;
   virtual const std::vector<std::string>& FieldNames() const = 0;
+  size_t FieldPosition(const std::string& name) const { return FieldIndex(name); }
+  // By default as Field and SetField of the name at `position`.
+  virtual Value FieldAt(size_t position);
+  virtual void SetFieldAt(size_t position, const Value& value);
 
   virtual void AddNew() = 0;
   virtual void Edit() = 0;
@@ -43,7 +47,7 @@ class RecordsetImpl {
   virtual void CancelUpdate() = 0;
   virtual bool EditChangesRow() const { return false; }
   // See Recordset::Requery; by default not supported (3251).
-  virtual void Requery(const std::vector<Value>& parameters);
+  virtual bool Requery(const std::vector<Value>& parameters);
 
  protected:
   // The position of field `name` (any letter case); 3265 when absent.
@@ -58,6 +62,7 @@ class ReadOnlyRecordsetImpl : public RecordsetImpl {
   void AddNew() final { throw EngineError(errors::kReadOnly); }
   void Edit() final { throw EngineError(errors::kReadOnly); }
   void SetField(const std::string&, const Value&) final { throw EngineError(errors::kReadOnly); }
+  void SetFieldAt(size_t, const Value&) final { throw EngineError(errors::kReadOnly); }
   void Update() final { throw EngineError(errors::kUpdateWithoutEdit); }
   void CancelUpdate() final { throw EngineError(errors::kUpdateWithoutEdit); }
 };

@@ -43,10 +43,11 @@ class Snapshot : public ReadOnlyRecordsetImpl {
     return *names_;
   }
 
-  Value Field(const std::string& name) override {
-    size_t index = FieldIndex(name);
-    if (!on_row_) throw EngineError(errors::kNoCurrentRecord);
-    return statement_.Column(static_cast<int>(index));
+  Value Field(const std::string& name) override { return ColumnAt(FieldIndex(name)); }
+
+  Value FieldAt(size_t position) override {
+    if (position >= FieldNames().size()) throw EngineError(errors::kItemNotFound);
+    return ColumnAt(position);
   }
 
  protected:
@@ -60,6 +61,11 @@ class Snapshot : public ReadOnlyRecordsetImpl {
   }
 
  private:
+  Value ColumnAt(size_t index) const {
+    if (!on_row_) throw EngineError(errors::kNoCurrentRecord);
+    return statement_.Column(static_cast<int>(index));
+  }
+
   std::shared_ptr<Connection> connection_;  // declared first: outlives the statement
   Statement statement_;
   bool on_row_ = false;
