@@ -30,6 +30,7 @@ std::size_t Recordset::FieldPosition(const std::string& name) const {
 }
 Value Recordset::FieldAt(std::size_t position) const { return Open(impl_).FieldAtPosition(position); }
 std::vector<std::string> Recordset::FieldNames() const { return Open(impl_).FieldNames(); }
+void Recordset::SetFieldAt(std::size_t position, const Value& value) { Open(impl_).SetFieldAt(position, value); }
 void Recordset::AddNew() { Open(impl_).AddNew(); }
 void Recordset::Edit() { Open(impl_).Edit(); }
 void Recordset::SetField(const std::string& name, const Value& value) { Open(impl_).SetField(name, value); }
@@ -41,6 +42,7 @@ std::optional<std::size_t> Recordset::TryAddRows(const std::vector<std::string>&
 }
 bool Recordset::EditChangesRow() const { return Open(impl_).EditChangesRow(); }
 void Recordset::CancelUpdate() { Open(impl_).CancelUpdate(); }
+bool Recordset::Requery(const std::vector<Value>& parameters) { return Open(impl_).Requery(parameters); }
 void Recordset::Close() { impl_.reset(); }
 
 }  // namespace kalimo

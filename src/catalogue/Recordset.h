@@ -55,13 +55,16 @@ class Recordset {
   // AddNew or Edit is under way): 3265 for an unknown field, 3021 without a
   // current row, 3167 when the row was deleted since the keyset was read.
   Value Field(const std::string& name) const;
-  // The same by position, for loops that read the same fields row after row:
-  // the position of field `name` among FieldNames (3265 when unknown), and the
-  // value at a position (3265 beyond the fields).
-  std::size_t FieldPosition(const std::string& name) const;
-  Value FieldAt(std::size_t position) const;
   // The recordset's field names, in query order.
   std::vector<std::string> FieldNames() const;
+  // The position of field `name` among FieldNames (any letter case, the first
+  // that matches): 3265 when absent. For loops that name the same fields at
+  // every row, with FieldAt and SetFieldAt.
+  std::size_t FieldPosition(const std::string& name) const;
+  // Field and SetField of the field at `position`: 3265 past the last field,
+  // otherwise as by its name.
+  Value FieldAt(std::size_t position) const;
+  void SetFieldAt(std::size_t position, const Value& value);
 
   void AddNew();
   void Edit();
@@ -95,6 +98,13 @@ class Recordset {
   // than the row's own (numbers compared by value, texts and bytes exactly).
   // False without a pending Edit, and always on a snapshot.
   bool EditChangesRow() const;
+
+  // A dynaset: runs its query again with `parameters` bound to its marks, as
+  // closing it and opening it again on the same text would (a pending row
+  // dropped, the keyset read afresh when next needed), keeping the statements
+  // it prepared. 3251 on other recordsets. True when its fields are those it
+  // had (field positions still hold); false when a changed schema changed them.
+  bool Requery(const std::vector<Value>& parameters);
 
   // After Close every operation raises 3420.
   void Close();

@@ -24,12 +24,20 @@ namespace {
 struct StepRecordsets {
   std::optional<Recordset> source;  // the release's rows, as a snapshot
   std::optional<Recordset> target;  // the catalogue's dynaset; none in lookup mode
+  // Lookup: the row's keyed dynaset; with the fast paths it stays open after
+  // its row, to be run again for the next row of the same text (keyed_sql).
+  std::optional<Recordset> keyed;
+  std::string keyed_sql;
+  // Counts the openings (and requeries) of the target or keyed dynaset: the
+  // copied fields' places in it are found again after each.
+  std::uint64_t openings = 0;
+  detail::FieldPlaces places;
 };
 
 // The catalogue row a source row was located at.
 struct LocatedRow {
-  Recordset* target = nullptr;     // search and insert-always: the step's dynaset
-  std::optional<Recordset> keyed;  // lookup: the row's own keyed dynaset
+  Recordset* target = nullptr;  // search and insert-always: the step's dynaset
+  Recordset* keyed = nullptr;   // lookup: the row's own keyed dynaset
   bool present = false;
 
   Recordset& Row() { return keyed ? *keyed : *target; }
@@ -43,6 +51,7 @@ void OpenSource(DataUpdateRun& run, const MergeStep& step, StepRecordsets& recor
 
 void OpenTarget(DataUpdateRun& run, const MergeStep& step, StepRecordsets& recordsets) {
   if (!OpensTarget(step)) return;
+  ++recordsets.openings;
   recordsets.target.emplace(run.catalogue.OpenRecordset(step.target_sql, RecordsetType::kDynaset));
 }
 
@@ -154,12 +163,47 @@ Prerequisite Decide(DataUpdateRun& run, const MergeStep& step, const Recordset& 
   return Prerequisite::kWriteRow;
 }
 
+Recordset* TargetOf(StepRecordsets& recordsets) {
+  return recordsets.target ? &*recordsets.target : nullptr;
+}
+
+// The keyed dynaset of the source row: opened on the row's query; with the
+// fast paths the last row's run again when its text is the same, as a new
+// opening would find it without preparing its statements again.
+Recordset& OpenKeyed(DataUpdateRun& run, const MergeStep& step, StepRecordsets& recordsets,
+                     const Recordset& source) {
+  const Query query = step.keyed_query(source);
+  std::optional<Recordset>& keyed = recordsets.keyed;
+  if (keyed && run.fast_paths && recordsets.keyed_sql == query.sql) {
+    try {
+      if (!keyed->Requery(query.parameters)) ++recordsets.openings;
+    } catch (const EngineError&) {
+      keyed.reset();  // the next row opens its own, as the plain way does
+      throw;
+    }
+    return *keyed;
+  }
+  keyed.reset();
+  ++recordsets.openings;
+  keyed.emplace(run.catalogue.OpenRecordset(query.sql, RecordsetType::kDynaset, query.parameters));
+  recordsets.keyed_sql = query.sql;
+  return *keyed;
+}
+
+// After the row: the plain way closes the row's keyed dynaset.
+void CloseKeyed(DataUpdateRun& run, StepRecordsets& recordsets) {
+  if (!recordsets.keyed || run.fast_paths) return;
+  run.modes.Step([&] { recordsets.keyed->Close(); });
+  recordsets.keyed.reset();
+}
+
 // Finds the catalogue row of `source`, in the mode in force; nothing when a
 // failed step leaves no row to write through.
 std::optional<LocatedRow> Locate(DataUpdateRun& run, const MergeStep& step,
-                                 const detail::RowPolicy& policy, Recordset* target,
+                                 const detail::RowPolicy& policy, StepRecordsets& recordsets,
                                  const Recordset& source) {
   ErrorModes& modes = run.modes;
+  Recordset* target = TargetOf(recordsets);
   if (OpensTarget(step) && target == nullptr) {
     // The opening failed step-tolerant: using the missing dynaset is error 91.
     modes.Step([] { throw EngineError(errors::kObjectNotSet); });
@@ -176,12 +220,8 @@ std::optional<LocatedRow> Locate(DataUpdateRun& run, const MergeStep& step,
       located.present = !target->NoMatch();
       return located;
     case LocateMode::kLookup:
-      modes.Step([&] {
-        const Query query = step.keyed_query(source);
-        located.keyed.emplace(run.catalogue.OpenRecordset(query.sql, RecordsetType::kDynaset,
-                                                          query.parameters));
-      });
-      if (!located.keyed) {
+      modes.Step([&] { located.keyed = &OpenKeyed(run, step, recordsets, source); });
+      if (located.keyed == nullptr) {
         policy.NotLocated(modes);
         return std::nullopt;
       }
@@ -207,10 +247,41 @@ bool WritesRow(const MergeStep& step, bool present) {
   return false;  // not reached: the switch names every value
 }
 
+// The places of the copied fields in `recordset`; none for a field it lacks.
+std::vector<std::optional<std::size_t>> PlacesIn(const MergeStep& step, const Recordset& recordset) {
+  std::vector<std::optional<std::size_t>> places;
+  places.reserve(step.copied_fields.size());
+  for (const CopiedField& field : step.copied_fields) {
+    try {
+      places.emplace_back(recordset.FieldPosition(field.name));
+    } catch (const EngineError&) {
+      places.emplace_back();  // copied by its name, which raises as it always did
+    }
+  }
+  return places;
+}
+
+// The copied fields' places in the source of the rows under way and in the
+// target, found once for each source and each opening of the target.
+const detail::FieldPlaces& PlacesFor(const MergeStep& step, StepRecordsets& recordsets,
+                                     const Recordset& source, const Recordset& target) {
+  detail::FieldPlaces& places = recordsets.places;
+  if (!places.source_found) {
+    places.source = PlacesIn(step, source);
+    places.source_found = true;
+  }
+  if (places.target_opening != recordsets.openings) {
+    places.target = PlacesIn(step, target);
+    places.target_opening = recordsets.openings;
+  }
+  return places;
+}
+
 // What became of a row once it is located and its fields copied.
 RowOutcome WriteLocatedRow(DataUpdateRun& run, const MergeStep& step,
                            const detail::RowPolicy& policy, LocatedRow& located,
-                           const Recordset& source, detail::RowTrace& trace) {
+                           StepRecordsets& recordsets, const Recordset& source,
+                           detail::RowTrace& trace) {
   ErrorModes& modes = run.modes;
   Recordset& row = located.Row();
   if (!WritesRow(step, located.present)) {
@@ -224,7 +295,7 @@ RowOutcome WriteLocatedRow(DataUpdateRun& run, const MergeStep& step,
     }
   });
   if (!started) trace.NoteFailure(modes);
-  if (!policy.CopyFields(modes, step, row, source, trace)) {
+  if (!policy.CopyFields(modes, step, row, source, PlacesFor(step, recordsets, source, row), trace)) {
     policy.Abandon(modes, row);
     return RowOutcome::kRefused;
   }
@@ -242,18 +313,18 @@ RowOutcome WriteLocatedRow(DataUpdateRun& run, const MergeStep& step,
 }
 
 // One source row: locate, decide, copy, finish, in the modes of its policy.
-RowOutcome WriteRow(DataUpdateRun& run, const MergeStep& step, Recordset* target,
+RowOutcome WriteRow(DataUpdateRun& run, const MergeStep& step, StepRecordsets& recordsets,
                     const Recordset& source, detail::RowTrace& trace) {
   ErrorModes& modes = run.modes;
   const detail::RowPolicy& policy = detail::PolicyFor(step.rows);
   policy.Begin(modes);
-  std::optional<LocatedRow> located = Locate(run, step, policy, target, source);
+  std::optional<LocatedRow> located = Locate(run, step, policy, recordsets, source);
   if (!located) {
     trace.NoteFailure(modes);
     return RowOutcome::kRefused;
   }
-  const RowOutcome outcome = WriteLocatedRow(run, step, policy, *located, source, trace);
-  if (located->keyed) modes.Step([&] { located->keyed->Close(); });
+  const RowOutcome outcome = WriteLocatedRow(run, step, policy, *located, recordsets, source, trace);
+  if (located->keyed != nullptr) CloseKeyed(run, recordsets);
   return outcome;
 }
 
@@ -303,13 +374,13 @@ void AccountFailure(DataUpdateRun& run, const TableCounts& counts, const MergeSt
 
 // One source row, counted. An error that ends the run leaves with its place kept.
 std::optional<StepEnd> MergeRow(DataUpdateRun& run, const MergeStep& step, TableCounts& counts,
-                                const Recordset& source, Recordset* target) {
+                                const Recordset& source, StepRecordsets& recordsets) {
   detail::RowTrace trace;
   try {
     BeginRow(run, step, counts);
     switch (Decide(run, step, source)) {
       case Prerequisite::kWriteRow:
-        AccountRow(run, counts, step, source, WriteRow(run, step, target, source, trace), trace);
+        AccountRow(run, counts, step, source, WriteRow(run, step, recordsets, source, trace), trace);
         return std::nullopt;
       case Prerequisite::kPassOver:
         counts.Count(RowOutcome::kPassedOver);
@@ -343,10 +414,6 @@ void RenewTarget(DataUpdateRun& run, const MergeStep& step, StepRecordsets& reco
   }
 }
 
-Recordset* TargetOf(StepRecordsets& recordsets) {
-  return recordsets.target ? &*recordsets.target : nullptr;
-}
-
 // Between two rows: the outer mode again, and a commit now and then.
 void EndRow(DataUpdateRun& run, const MergeStep& step, StepRecordsets& recordsets) {
   run.modes.Switch(step.outer_mode);
@@ -356,8 +423,9 @@ void EndRow(DataUpdateRun& run, const MergeStep& step, StepRecordsets& recordset
 // Every row of `rows`, one by one, to its end.
 std::optional<StepEnd> MergeRows(DataUpdateRun& run, const MergeStep& step, TableCounts& counts,
                                  Recordset& rows, StepRecordsets& recordsets) {
+  recordsets.places.source_found = false;  // `rows` may be another source than last time
   while (!rows.Eof()) {
-    if (const std::optional<StepEnd> end = MergeRow(run, step, counts, rows, TargetOf(recordsets))) {
+    if (const std::optional<StepEnd> end = MergeRow(run, step, counts, rows, recordsets)) {
       return end;
     }
     EndRow(run, step, recordsets);
@@ -728,12 +796,6 @@ std::optional<Value> CopiedValue(const CopiedField& field, Value source_value) {
   return std::nullopt;  // not reached: the switch names every value
 }
 
-void CopyField(Recordset& target, const Recordset& source, const CopiedField& field) {
-  if (std::optional<Value> value = CopiedValue(field, source.Field(field.name))) {
-    target.SetField(field.name, *value);
-  }
-}
-
 void SetFieldOf(DataUpdateRun& run, Recordset& row, std::string_view table, const Value& key,
                 const std::string& field, const Value& value) {
   try {
@@ -805,6 +867,7 @@ StepEnd RunMergeStep(DataUpdateRun& run, const MergeStep& step) {
     TableCounts& counts = run.Counts(step.table);
     StartProgress(run, step);
     const StepEnd end = RunRows(run, step, counts, recordsets);
+    if (recordsets.keyed) recordsets.keyed->Close();
     if (recordsets.target) recordsets.target->Close();
     recordsets.source->Close();
     return end;

@@ -163,9 +163,6 @@ std::optional<std::string> DescriptionFault(const MergeStep& step);
 // when the field is left as it is.
 std::optional<Value> CopiedValue(const CopiedField& field, Value source_value);
 
-// Sets `field` of the pending row from the source row, as `when_empty` says.
-void CopyField(Recordset& target, const Recordset& source, const CopiedField& field);
-
 // A section's own unguarded write of a field outside the merge loop (a
 // remedy's group, a symptom's sub-group): sets `field` of the pending row to
 // `value`; when the catalogue refuses it, the account keeps the place (the

@@ -115,9 +115,10 @@ MergeStep Describe(DataUpdateRun& run, const RefilingStep& refiling) {
   step.outer_mode = ErrorMode::kStepTolerant;
   step.count = refiling.count;
   if (refiling.key_field != nullptr) step.key_field = refiling.key_field;
-  step.keyed_query = [&refiling](const Recordset& row) {
+  // The key's name made once: the query is asked for at every row.
+  step.keyed_query = [&refiling, key_field = step.key_field](const Recordset& row) {
     if (refiling.key_field == nullptr) return Query{refiling.keyed_sql};
-    return Query{refiling.keyed_sql, {KeyValue(row, refiling.key_field)}};
+    return Query{refiling.keyed_sql, {KeyValue(row, key_field)}};
   };
   if (refiling.copies_missing_root) {
     run.Counts(refiling.catalogue_table);  // the groups before their roots in the account

@@ -29,6 +29,26 @@ struct LevelCounts {
   TableCounts& groups;
 };
 
+// The levels the catalogue holds: where nothing but the section writes the
+// four tables, nothing removes them during the section, so the levels of the
+// next symptoms that name them need no lookup (a hundred thousand symptoms
+// share five thousand sub-groups, and these a few roots).
+struct LevelsInPlace {
+  bool kept = false;  // the shortcut is taken
+  std::unordered_set<std::int64_t> sub_groups;  // with their roots
+  std::unordered_set<std::int64_t> roots;
+};
+
+// True when `key` is a whole number the set holds.
+bool Holds(const std::unordered_set<std::int64_t>& levels, const Value& key) {
+  return key.IsInteger() && levels.contains(key.AsInteger());
+}
+
+// Notes `key` among the levels in place, when the shortcut is taken.
+void Keep(const LevelsInPlace& in_place, std::unordered_set<std::int64_t>& levels, const Value& key) {
+  if (in_place.kept && key.IsInteger()) levels.insert(key.AsInteger());
+}
+
 // Counts a step-tolerant write that the catalogue refused, with its error.
 void CountRefusal(DataUpdateRun& run, TableCounts& counts, std::string key) {
   counts.Count(RowOutcome::kRefused);
@@ -36,7 +56,8 @@ void CountRefusal(DataUpdateRun& run, TableCounts& counts, std::string key) {
   run.account.Refuse(counts, std::move(key), {}, error.number, error.description);
 }
 
-void AddRootOfSymptom(DataUpdateRun& run, const Value& sub_group, TableCounts& roots) {
+void AddRootOfSymptom(DataUpdateRun& run, const Value& sub_group, TableCounts& roots,
+                      LevelsInPlace& in_place) {
   Recordset join = run.release.OpenRecordset(
       "SELECT [Groupe de symptomes].IndexRoot FROM [Groupe de symptomes] "
       "INNER JOIN [Sous-groupe de symptomes] ON [Groupe de symptomes].[Index GroupeSymp] = "
@@ -45,6 +66,10 @@ void AddRootOfSymptom(DataUpdateRun& run, const Value& sub_group, TableCounts& r
       RecordsetType::kSnapshot, {sub_group});
   if (!join.Eof()) {
     const std::vector<Value> root = {KeyValue(join, "IndexRoot")};
+    if (in_place.kept && Holds(in_place.roots, root.front())) {
+      join.Close();
+      return;
+    }
     Recordset release_root = run.release.OpenRecordset(kRootByIndex, RecordsetType::kSnapshot, root);
     Recordset catalogue_root = run.catalogue.OpenRecordset(kRootByIndex, RecordsetType::kDynaset, root);
     if (catalogue_root.Eof()) {
@@ -59,6 +84,7 @@ void AddRootOfSymptom(DataUpdateRun& run, const Value& sub_group, TableCounts& r
       catalogue_root.Update();
       roots.Count(RowOutcome::kAdded);
     }
+    Keep(in_place, in_place.roots, root.front());
     catalogue_root.Close();
     release_root.Close();
   }
@@ -157,15 +183,6 @@ bool AddSubGroupOfSymptom(DataUpdateRun& run, const Value& sub_group, const Leve
   return added;
 }
 
-// The sub-groups whose root and sub-group the catalogue holds: where nothing
-// but the section writes the four tables, nothing removes them during the
-// section, so the levels of their next symptoms are in place and need no
-// lookup (a hundred thousand symptoms share five thousand sub-groups).
-struct SubGroupsInPlace {
-  bool kept = false;  // the shortcut is taken
-  std::unordered_set<std::int64_t> sub_groups;
-};
-
 // True when no trigger writes beside the section on the tables it writes: a
 // trigger could remove a root or a sub-group that a symptom put in place.
 bool LevelsStayInPlace(DataUpdateRun& run) {
@@ -183,15 +200,11 @@ bool LevelsStayInPlace(DataUpdateRun& run) {
 }
 
 Prerequisite WriteLevelsAbove(DataUpdateRun& run, const Recordset& symptom,
-                              const LevelCounts& counts, SubGroupsInPlace& in_place) {
+                              const LevelCounts& counts, LevelsInPlace& in_place) {
   const Value sub_group = KeyValue(symptom, "Index SousGroupeSymp");
-  if (in_place.kept && sub_group.IsInteger() && in_place.sub_groups.contains(sub_group.AsInteger())) {
-    return Prerequisite::kWriteRow;
-  }
-  AddRootOfSymptom(run, sub_group, counts.roots);
-  if (AddSubGroupOfSymptom(run, sub_group, counts) && in_place.kept && sub_group.IsInteger()) {
-    in_place.sub_groups.insert(sub_group.AsInteger());
-  }
+  if (in_place.kept && Holds(in_place.sub_groups, sub_group)) return Prerequisite::kWriteRow;
+  AddRootOfSymptom(run, sub_group, counts.roots, in_place);
+  if (AddSubGroupOfSymptom(run, sub_group, counts)) Keep(in_place, in_place.sub_groups, sub_group);
   return Prerequisite::kWriteRow;
 }
 
@@ -218,7 +231,7 @@ SectionEnd RunSymptomsSection(DataUpdateRun& run) {
   run.Counts(tables::kSymptomes);  // the symptoms before their levels in the account
   const LevelCounts counts{run.Counts(tables::kRoot), run.Counts(tables::kSousGroupeDeSymptomes),
                            run.Counts(tables::kGroupeDeSymptomes)};
-  SubGroupsInPlace in_place{.kept = LevelsStayInPlace(run), .sub_groups = {}};
+  LevelsInPlace in_place{.kept = LevelsStayInPlace(run), .sub_groups = {}, .roots = {}};
   step.prerequisite = [&counts, &in_place](DataUpdateRun& symptoms, const Recordset& symptom) {
     return WriteLevelsAbove(symptoms, symptom, counts, in_place);
   };

@@ -1,5 +1,8 @@
 #include "catalogue/detail/Criterion.h"
 
+#include <optional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "ErrorNumber.h"
@@ -33,6 +36,40 @@ TEST(CriterionTest, FormsTheUpdateBuilds) {
       {"[a]='é''à'", "[a]'é'à';"},
   };
   for (const Case& c : cases) EXPECT_EQ(Render(ParseCriterion(c.criterion)), c.expected) << c.criterion;
+}
+
+// The text of a one-term criterion before its value, and the value read
+// after it, give what the whole criterion's reading gives.
+TEST(CriterionTest, OneTermSplitsAtItsValue) {
+  struct Case {
+    const char* criterion;
+    const char* prefix;  // null: not one term, or refused
+  } cases[] = {
+      {"[Index Remede]=12", "[Index Remede]="},
+      {"  [Index Loc] = -12 ", "  [Index Loc] ="},
+      {"Coef=4", "Coef="},
+      {"[Nom Labo]='L''Herbier'", "[Nom Labo]="},
+      {"[Index Remede]= 5 AND [IndexImageAcu]= 3", nullptr},
+      {"[a]=5x", nullptr},
+      {"[a]=", nullptr},
+      {"[a] 5", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::optional<size_t> start = OneTermValueStart(c.criterion);
+    if (c.prefix == nullptr) {
+      EXPECT_FALSE(start) << c.criterion;
+      continue;
+    }
+    ASSERT_TRUE(start) << c.criterion;
+    const std::string criterion = c.criterion;
+    EXPECT_EQ(criterion.substr(0, *start), c.prefix);
+    const std::optional<Value> value = ParseOneTermValue(std::string_view(criterion).substr(*start));
+    ASSERT_TRUE(value) << c.criterion;
+    EXPECT_EQ(*value, ParseCriterion(criterion).front().value) << c.criterion;
+  }
+  for (const char* rest : {"5 AND [b]=1", "5x", "", "'open", "1.5.5"}) {
+    EXPECT_FALSE(ParseOneTermValue(rest)) << rest;
+  }
 }
 
 TEST(CriterionTest, NumbersKeepTheirKind) {

@@ -97,49 +97,6 @@ TEST_F(RecordsetTest, QueryOverSeveralTablesOrNoneCannotBeADynaset) {
   }
 }
 
-// Each kind of recordset reads by position what it reads by name: the rows,
-// a dynaset's pending row, and the same refusals.
-TEST_F(RecordsetTest, AFieldReadByPositionIsTheFieldOfThatName) {
-  const auto same_by_position = [](Recordset& rs) {
-    const std::size_t coded = rs.FieldPosition("nom labo");
-    EXPECT_EQ(rs.FieldNames()[coded], "Nom Labo");
-    std::vector<Value> by_name;
-    std::vector<Value> by_position;
-    for (; !rs.Eof(); rs.MoveNext()) {
-      for (const std::string& name : rs.FieldNames()) {
-        by_name.push_back(rs.Field(name));
-        by_position.push_back(rs.FieldAt(rs.FieldPosition(name)));
-      }
-    }
-    EXPECT_EQ(by_position, by_name);
-    EXPECT_EQ(by_name.size(), 9u);
-    EXPECT_ENGINE_ERROR(rs.FieldAt(coded), errors::kNoCurrentRecord);
-    EXPECT_ENGINE_ERROR(rs.FieldAt(3), errors::kItemNotFound);
-    EXPECT_ENGINE_ERROR(rs.FieldPosition("Nom"), errors::kItemNotFound);
-  };
-  const std::string query = "SELECT * FROM Labos ORDER BY [Nom Labo]";
-  Recordset snapshot = db().OpenRecordset(query, RecordsetType::kSnapshot);
-  same_by_position(snapshot);
-  Recordset windowed = db().OpenWindowedSnapshot(query, WindowOrder{{"Nom Labo"}, 2});
-  same_by_position(windowed);
-  Recordset dynaset = db().OpenRecordset(query, RecordsetType::kDynaset);
-  same_by_position(dynaset);
-  Recordset held = HoldRows({"Nom Labo", "Adresse Labo", "ImageLabo"},
-                            {"L'Herbier", "Paris", Value(), "Sorinel", "Lyon", Value(), "Velmont",
-                             "Millau", Value(Bytes{1, 2})});
-  same_by_position(held);
-
-  dynaset.MoveFirst();
-  dynaset.Edit();
-  dynaset.SetField("Adresse Labo", "Nantes");
-  EXPECT_EQ(dynaset.FieldAt(dynaset.FieldPosition("Adresse Labo")), Value("Nantes"));
-  dynaset.CancelUpdate();
-  dynaset.AddNew();
-  dynaset.SetField("Nom Labo", "Ortie");
-  EXPECT_EQ(dynaset.FieldAt(dynaset.FieldPosition("Nom Labo")), Value("Ortie"));
-  EXPECT_EQ(dynaset.FieldAt(dynaset.FieldPosition("Adresse Labo")), dynaset.Field("Adresse Labo"));
-}
-
 TEST_F(RecordsetTest, FindFirstCriteria) {
   db().Execute("INSERT INTO Labos VALUES ('Causse', 'Espalion', NULL)");
   Recordset rs = db().OpenRecordset("SELECT * From Labos ;", RecordsetType::kDynaset);
@@ -432,6 +389,197 @@ TEST_F(RecordsetTest, RowKeepsItsPlaceWhenItsIntegerPrimaryKeyChanges) {
   rs.Update();
   EXPECT_EQ(DumpTable(db(), "SELECT * FROM Root ORDER BY IndexRoot"),
             "2 | 'Deux'\n3 | 'Trois'\n10 | 'Un'\n11 | 'Auto'\n");
+}
+
+// What a recordset shows: its field names, then each of its rows.
+std::string Shown(Recordset& rs) {
+  std::string shown;
+  for (const std::string& name : rs.FieldNames()) shown += name + ";";
+  for (; !rs.Eof(); rs.MoveNext()) {
+    shown += "\n";
+    for (const std::string& name : rs.FieldNames()) shown += rs.Field(name).ToString() + "|";
+  }
+  return shown;
+}
+
+TEST_F(RecordsetTest, RequeryShowsWhatANewOpeningShows) {
+  const std::string sql = "SELECT * FROM Remedes WHERE [Index Remede] = ? ;";
+  struct Case {
+    const char* change;  // run on the catalogue before the query runs again
+    Value key;
+  } cases[] = {
+      {"", 5},
+      {"", 9},
+      {"", 42},  // absent
+      {"UPDATE Remedes SET [Nom Remede] = 'Arnica montana' WHERE [Index Remede] = 5", 5},
+      {"INSERT INTO Remedes VALUES (42, 3, 'Ajouté', 'Velmont')", 42},
+      {"DELETE FROM Remedes WHERE [Index Remede] = 9", 9},
+      {"ALTER TABLE Remedes ADD COLUMN Note VARCHAR(20)", 5},  // a new shape
+      {"", Value()},
+  };
+  Recordset requeried = db().OpenRecordset(sql, RecordsetType::kDynaset, {Value(2)});
+  EXPECT_EQ(requeried.Field("Nom Remede"), Value("Belladona"));
+  for (const Case& c : cases) {
+    if (*c.change != '\0') db().Execute(c.change);
+    const std::vector<std::string> names = requeried.FieldNames();
+    const bool same_fields = requeried.Requery({c.key});
+    Recordset opened = db().OpenRecordset(sql, RecordsetType::kDynaset, {c.key});
+    EXPECT_EQ(same_fields, opened.FieldNames() == names) << c.change;
+    EXPECT_EQ(Shown(requeried), Shown(opened)) << c.change << " " << c.key.ToString();
+  }
+}
+
+TEST_F(RecordsetTest, RequeryDropsThePendingRowAndFindsRowsAddedBefore) {
+  Recordset rs = db().OpenRecordset("SELECT * FROM Remedes WHERE [Index Remede] = ? ;",
+                                    RecordsetType::kDynaset, {Value(11)});
+  ASSERT_TRUE(rs.Eof());
+  rs.AddNew();
+  rs.SetField("Index Remede", 11);
+  rs.SetField("Nom Remede", "Nouveau");
+  rs.Update();
+  rs.AddNew();
+  rs.SetField("Index Remede", 12);
+  rs.Requery({Value(11)});
+  EXPECT_ENGINE_ERROR(rs.Update(), errors::kUpdateWithoutEdit);
+  ASSERT_FALSE(rs.Eof());
+  EXPECT_EQ(rs.Field("Nom Remede"), Value("Nouveau"));
+  rs.MoveNext();
+  EXPECT_TRUE(rs.Eof());  // the row added before comes once
+  EXPECT_EQ(DumpTable(db(), "SELECT [Index Remede] FROM Remedes WHERE [Index Remede] > 10"), "11\n");
+  rs.Requery({Value(11), Value(12)});  // one mark: refused when the rows are read, as by an opening
+  EXPECT_ENGINE_ERROR(rs.Eof(), errors::kInvalidArgument);
+  Recordset snapshot = db().OpenRecordset("SELECT * FROM Remedes", RecordsetType::kSnapshot);
+  EXPECT_ENGINE_ERROR(snapshot.Requery({}), errors::kNotSupported);
+  rs.Close();
+  EXPECT_ENGINE_ERROR(rs.Requery({Value(11)}), errors::kObjectInvalid);
+}
+
+// A row read with a search or a keyset stands for a read of it only while
+// nothing runs on the connection: an Edit after a change reads the row again,
+// in a transaction or not, with the fast paths or without.
+TEST_F(RecordsetTest, EditReadsTheRowAgainAfterAnyChange) {
+  const std::string keyed = "SELECT * FROM Remedes WHERE [Index Remede] = ? ;";
+  struct Case {
+    bool fast;
+    bool in_transaction;
+    bool requeried;  // located by a keyed query run again, else by FindFirst
+  };
+  for (const Case& c : {Case{true, true, false}, Case{true, true, true}, Case{true, false, false},
+                        Case{true, false, true}, Case{false, true, false}, Case{false, true, true}}) {
+    SCOPED_TRACE(std::string(c.fast ? "fast" : "plain") + (c.in_transaction ? " in a transaction" : "") +
+                 (c.requeried ? " requeried" : " searched"));
+    db().Execute("UPDATE Remedes SET [Nom Remede] = 'Arnica' WHERE [Index Remede] = 5");
+    db().AllowFastPaths(c.fast);
+    if (c.in_transaction) db().BeginTrans();
+    Recordset searched = db().OpenRecordset("SELECT * FROM Remedes", RecordsetType::kDynaset);
+    Recordset requeried = db().OpenRecordset(keyed, RecordsetType::kDynaset, {Value(2)});
+    Recordset& rs = c.requeried ? requeried : searched;
+    if (c.requeried) {
+      requeried.Requery({Value(5)});
+      ASSERT_FALSE(requeried.Eof());
+    } else {
+      searched.FindFirst("[Index Remede]=5");
+      ASSERT_FALSE(searched.NoMatch());
+    }
+    db().Execute("UPDATE Remedes SET [Nom Remede] = 'Changé' WHERE [Index Remede] = 5");
+    rs.Edit();
+    EXPECT_EQ(rs.Field("Nom Remede"), Value("Changé"));
+    rs.SetField("Nom Remede", "Changé");
+    EXPECT_FALSE(rs.EditChangesRow());
+    rs.CancelUpdate();
+    // Unchanged since, the row read by the Edit is the one the next Edit finds.
+    rs.Edit();
+    rs.SetField("Nom Remede", "Arnica");
+    EXPECT_TRUE(rs.EditChangesRow());
+    rs.Update();
+    if (c.in_transaction) db().CommitTrans();
+    EXPECT_EQ(DumpTable(db(), "SELECT [Nom Remede] FROM Remedes WHERE [Index Remede] = 5"), "'Arnica'\n");
+  }
+}
+
+// A field read keeps its row until the recordset moves, as it always did,
+// even when the row is read with the search that found it.
+TEST_F(RecordsetTest, AFieldReadKeepsItsRowUntilAMove) {
+  for (bool fast : {true, false}) {
+    db().AllowFastPaths(fast);
+    db().BeginTrans();
+    Recordset rs = db().OpenRecordset("SELECT * FROM Remedes", RecordsetType::kDynaset);
+    rs.FindFirst("[Index Remede]=9");
+    EXPECT_EQ(rs.Field("Nom Remede"), Value("Calendula")) << fast;
+    db().Execute("UPDATE Remedes SET [Nom Remede] = 'Souci' WHERE [Index Remede] = 9");
+    EXPECT_EQ(rs.Field("Nom Remede"), Value("Calendula")) << fast;
+    rs.FindFirst("[Index Remede]=9");
+    EXPECT_EQ(rs.Field("Nom Remede"), Value("Souci")) << fast;
+    db().Rollback();
+  }
+}
+
+// A dynaset that searches again and again, as a merge loop's does, finds
+// what a dynaset searching once finds, whatever the criteria in between.
+TEST_F(RecordsetTest, SearchesInARowFindWhatAFirstSearchFinds) {
+  const char* criteria[] = {
+      "[Index Remede]=5",    "[Index Remede]= 9",   "[Index Remede]=2.5",  "[Index Remede]=2",
+      "[Index Remede]='9'",  "[Index Remede]=9",    "[index remede]=5",    "[Index Remede]=5x",
+      "[Index Remede]=2",    "[Index Remede]=9 AND [Index GroupeRem]=2", "[Index Remede]=5",
+      "[Nom Remede]='arnica'", "[Index Remede]=9",  "[Inconnu]=1",         "[Index Remede]=-5",
+      "[Index Remede]=5 AND", "[Index Remede]=2",
+  };
+  // Where a search leaves the recordset: its error, or NoMatch and the current row's key.
+  auto after = [](Recordset& rs, const char* criterion) {
+    const int error = testing::ErrorNumberOf([&] { rs.FindFirst(criterion); });
+    if (error != 0) return "error " + std::to_string(error);
+    return std::string(rs.NoMatch() ? "no match, at " : "at ") + rs.Field("Index Remede").ToString();
+  };
+  Recordset searching = db().OpenRecordset("SELECT * FROM Remedes", RecordsetType::kDynaset);
+  for (const char* criterion : criteria) {
+    Recordset fresh = db().OpenRecordset("SELECT * FROM Remedes", RecordsetType::kDynaset);
+    fresh.MoveFirst();
+    searching.MoveFirst();
+    EXPECT_EQ(after(searching, criterion), after(fresh, criterion)) << criterion;
+  }
+}
+
+// Fields by position give what fields by name give, with the same errors.
+// Every kind of recordset, at every row and on a pending row, reads and
+// writes by position what it does by name, with the same refusals.
+TEST_F(RecordsetTest, FieldsByPositionAreFieldsByName) {
+  Recordset snapshot = db().OpenRecordset("SELECT [Nom Remede], [Index Remede] FROM Remedes ORDER BY 2",
+                                          RecordsetType::kSnapshot);
+  Recordset dynaset = db().OpenRecordset("SELECT * FROM Remedes ORDER BY [Index Remede]", RecordsetType::kDynaset);
+  Recordset windowed = db().OpenWindowedSnapshot("SELECT * FROM Labos", WindowOrder{{"Nom Labo"}, 2});
+  Recordset held = HoldRows({"Coef", "Nom"}, {Value(3), Value("x"), Value(), Value("y")});
+  for (Recordset* rs : {&snapshot, &dynaset, &windowed, &held}) {
+    const std::vector<std::string> names = rs->FieldNames();
+    int rows = 0;
+    for (; !rs->Eof(); rs->MoveNext(), ++rows) {
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(rs->FieldPosition(names[i]), i);
+        EXPECT_EQ(rs->FieldAt(i), rs->Field(names[i])) << names[i];
+      }
+      EXPECT_ENGINE_ERROR(rs->FieldAt(names.size()), errors::kItemNotFound);
+    }
+    EXPECT_GE(rows, 2);
+    EXPECT_ENGINE_ERROR(rs->FieldAt(0), errors::kNoCurrentRecord);
+    EXPECT_ENGINE_ERROR(rs->FieldPosition("Inconnu"), errors::kItemNotFound);
+    rs->MoveFirst();
+  }
+  dynaset.AddNew();
+  dynaset.SetField("Index Remede", 7);
+  EXPECT_EQ(dynaset.FieldAt(dynaset.FieldPosition("Index Remede")), Value(7));
+  EXPECT_EQ(dynaset.FieldAt(dynaset.FieldPosition("Nom Labo")), dynaset.Field("Nom Labo"));
+  dynaset.CancelUpdate();
+  EXPECT_EQ(snapshot.FieldPosition("index remede"), 1u);
+  EXPECT_ENGINE_ERROR(snapshot.SetFieldAt(0, "x"), errors::kReadOnly);
+  EXPECT_ENGINE_ERROR(dynaset.SetFieldAt(2, "x"), errors::kUpdateWithoutEdit);
+  dynaset.Edit();
+  EXPECT_ENGINE_ERROR(dynaset.SetFieldAt(9, "x"), errors::kItemNotFound);
+  EXPECT_ENGINE_ERROR(dynaset.SetFieldAt(2, std::string(101, 'x')), errors::kFieldTooSmall);
+  dynaset.SetFieldAt(dynaset.FieldPosition("Nom Remede"), "Belladone");
+  EXPECT_EQ(dynaset.FieldAt(2), Value("Belladone"));
+  dynaset.Update();
+  while (!snapshot.Eof()) snapshot.MoveNext();
+  EXPECT_ENGINE_ERROR(snapshot.FieldAt(0), errors::kNoCurrentRecord);
+  EXPECT_EQ(DumpTable(db(), "SELECT [Nom Remede] FROM Remedes WHERE [Index Remede] = 2"), "'Belladone'\n");
 }
 
 TEST_F(RecordsetTest, PendingRowRules) {

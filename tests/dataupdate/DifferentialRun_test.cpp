@@ -10,7 +10,8 @@
 // triggers), CHECK constraints, ON CONFLICT clauses, tables without their
 // key, a text key, a unique index on one key field, a release read through a
 // covering index, windows and chunks of every size, the whole table sorted
-// first or a window at a time.
+// first or a window at a time; re-filed remedies and groups whose keys come in
+// those forms, present or not, their roots missing, refused or ignored.
 //
 // KALIMO_DIFFERENTIAL_SEED and KALIMO_DIFFERENTIAL_CASES choose another seed
 // and number of cases (scripts/differential.sh runs many).
@@ -255,6 +256,54 @@ void FillSymptoms(Generator& g, DataUpdateTest& test, std::string& kinds) {
   }
 }
 
+// The re-filing lines, each row located by its own keyed query: keys present,
+// absent, repeated in other forms; roots missing, ignored, refused or removed
+// again at once; a re-filing the catalogue refuses.
+void FillOrdering(Generator& g, DataUpdateTest& test, std::string& kinds) {
+  for (int row = g.Pick(4); row > 0; --row) {
+    Insert(test.Catalogue(), t::kRemedes, {f::kIndexRemede, f::kIndexGroupeRem}, {1 + g.Pick(4), g.Pick(3)});
+  }
+  for (int row = g.Pick(3); row > 0; --row) {
+    Insert(test.Catalogue(), t::kGroupeDeSymptomes, {f::kIndexGroupeSymp, f::kNomGroupeSymp, f::kIndexRoot},
+           {1 + g.Pick(3), "Ancien", 25});
+  }
+  for (int row = g.Pick(8); row > 0; --row) {
+    Insert(test.Release(), t::kTriageRem, {f::kIndexRemede, f::kIndexGroupeRem}, {g.Key(5), g.Key(4)});
+  }
+  for (int row = g.Pick(6); row > 0; --row) {
+    Insert(test.Release(), t::kTriageGrSymp, {f::kIndexGroupeSymp, f::kIndexRoot, f::kNomGroupeSymp},
+           {g.Key(4), 30 + g.Pick(4), g.Name({"Émotions", "émotions", "Sommeil"})});
+  }
+  for (int root = 30; root < 33; ++root) {
+    if (g.Chance(60)) Insert(test.Release(), t::kRoot, {f::kIndexRoot, f::kNomRoot}, {root, "Carte"});
+  }
+  switch (g.Pick(5)) {
+    case 3:
+      // The symptoms' root gone again as soon as it is added: each new sub-group adds it anew.
+      test.Catalogue().Execute("CREATE TRIGGER RacineFugace AFTER INSERT ON Root WHEN NEW.IndexRoot = 25 "
+                               "BEGIN DELETE FROM Root WHERE IndexRoot = 25; END");
+      kinds += " root:fugace";
+      break;
+    case 0:
+      test.Catalogue().Execute("CREATE TRIGGER RacineIgnoree BEFORE INSERT ON Root WHEN NEW.IndexRoot = 31 "
+                               "BEGIN SELECT RAISE(IGNORE); END");
+      kinds += " root:ignore";
+      break;
+    case 1:
+      test.Catalogue().Execute("CREATE TRIGGER RacineRefusee BEFORE INSERT ON Root WHEN NEW.IndexRoot = 32 "
+                               "BEGIN SELECT RAISE(ABORT, 'refusée'); END");
+      kinds += " root:abort";
+      break;
+    case 2:
+      test.Catalogue().Execute("CREATE TRIGGER Range BEFORE UPDATE ON Remedes WHEN NEW.[Index GroupeRem] = 2 "
+                               "BEGIN SELECT RAISE(ABORT, 'rangé'); END");
+      kinds += " remedes:update";
+      break;
+    default:
+      break;
+  }
+}
+
 // Every table of the catalogue, its rows sorted, one after the other.
 std::string SortedDump(DataUpdateTest& test) {
   const std::string tables = test.Dump(
@@ -304,6 +353,8 @@ RunEnd RunCase(std::uint64_t seed, bool fast, std::string& kinds) {
   FillLaboratories(g, test, kinds);
   FillSymptoms(g, test, kinds);
   FillLinks(g, test, kinds);
+  Generator ordering(seed * 31 + 7);  // drawn apart, so that the other cases stay as they were
+  FillOrdering(ordering, test, kinds);
   test.Catalogue().CommitTrans();
   test.Release().CommitTrans();
   RunEnd end;

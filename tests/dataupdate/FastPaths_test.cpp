@@ -189,6 +189,20 @@ const FaultCase kCases[] = {
        KeylessReleaseLinks(test, {{2, 1, 1}, {1, 1, 1}});
      },
      0, kLinks, "1 | 1 | 1\n"},
+    {"links of a release whose columns come in another order, one refused in its window",
+     [](DataUpdateTest& test) {
+       test.Catalogue().Execute("DROP TABLE [Liens Symp-Loc]");
+       test.Catalogue().Execute("CREATE TABLE [Liens Symp-Loc] ([Index Loc] INTEGER NOT NULL, [Index Symptome] "
+                                "INTEGER NOT NULL, Coef SMALLINT CHECK (Coef < 15), "
+                                "PRIMARY KEY ([Index Loc], [Index Symptome]))");
+       test.Release().Execute("DROP TABLE [Liens Symp-Loc]");
+       test.Release().Execute("CREATE TABLE [Liens Symp-Loc] (Coef SMALLINT, [Index Symptome] INTEGER, "
+                              "[Index Loc] INTEGER)");
+       InsertRows(test.Release(), t::kLiensSympLoc, {f::kIndexLoc, f::kIndexSymptome, f::kCoef},
+                  {{1, 1, 20}, {2, 1, 1}, {1, 2, 2}, {3, 4, 5}});
+     },
+     0, "SELECT [Index Loc], [Index Symptome], Coef FROM [Liens Symp-Loc] ORDER BY 1, 2",
+     "1 | 2 | 2\n2 | 1 | 1\n3 | 4 | 5\n"},
 };
 
 void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.name; }

@@ -31,6 +31,7 @@ Connection::~Connection() {
   // transaction guard would.
   if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
   for (auto& entry : cache_) sqlite3_finalize(entry.second.stmt);
+  sqlite3_finalize(schema_version_);
   sqlite3_close_v2(db_);
 }
 
@@ -136,6 +137,19 @@ sqlite3_stmt* Connection::PrepareNew(const std::string& sql) {
     }
   }
   return stmt;
+}
+
+std::int64_t Connection::SchemaVersion() {
+  if (schema_version_ == nullptr) schema_version_ = PrepareNew("PRAGMA schema_version");
+  ResetFuse();
+  const int rc = sqlite3_step(schema_version_);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    sqlite3_reset(schema_version_);
+    Fail(rc);
+  }
+  const std::int64_t version = rc == SQLITE_ROW ? sqlite3_column_int64(schema_version_, 0) : 0;
+  sqlite3_reset(schema_version_);
+  return version;
 }
 
 void Connection::Run(const std::string& sql) {

@@ -47,6 +47,9 @@ class Connection {
   Statement Prepare(const std::string& sql);
   // Runs one statement without parameters or rows (pragmas, BEGIN, DDL).
   void Run(const std::string& sql);
+  // PRAGMA schema_version, through a statement kept for it: every opening of
+  // a dynaset asks, once a row in a lookup step.
+  std::int64_t SchemaVersion();
 
   // The engine error for the connection's last SQLite failure `rc`.
   EngineError Error(int rc);
@@ -93,6 +96,7 @@ class Connection {
   std::optional<EngineError> rollback_cause_;
   // Elements keep their address while the map grows, so a Statement holds its entry.
   std::unordered_map<std::string, CachedStatement> cache_;
+  sqlite3_stmt* schema_version_ = nullptr;  // see SchemaVersion
   std::uint64_t uses_ = 0;
   // Progress callbacks since the step started, and how many it may take.
   std::uint64_t fuse_ticks_ = 0;

@@ -81,6 +81,8 @@ class Reader {
     return n->is_integer ? Value(n->integer) : Value(n->real);
   }
 
+  size_t Position() const { return pos_; }
+
   // True after " AND "; false at the end of the text.
   bool And() {
     SkipBlanks();
@@ -109,6 +111,31 @@ std::vector<CriterionTerm> ParseCriterion(std::string_view criterion) {
     terms.push_back(std::move(term));
   } while (reader.And());
   return terms;
+}
+
+std::optional<size_t> OneTermValueStart(std::string_view criterion) {
+  try {
+    Reader reader(criterion);
+    reader.Field();
+    reader.Equals();
+    const size_t start = reader.Position();
+    reader.Literal();
+    if (reader.And()) return std::nullopt;
+    return start;
+  } catch (const EngineError&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<Value> ParseOneTermValue(std::string_view value_text) {
+  try {
+    Reader reader(value_text);
+    Value value = reader.Literal();
+    if (reader.And()) return std::nullopt;
+    return value;
+  } catch (const EngineError&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace kalimo::detail

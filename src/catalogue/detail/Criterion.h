@@ -6,6 +6,7 @@
 // binds the values.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,5 +23,14 @@ struct CriterionTerm {
 };
 
 std::vector<CriterionTerm> ParseCriterion(std::string_view criterion);
+
+// For a criterion of one term: the length of its text before the value (the
+// field and "="), which another criterion starting with the same text shares.
+// Nothing for several terms or a criterion ParseCriterion refuses.
+std::optional<size_t> OneTermValueStart(std::string_view criterion);
+// The value of a one-term criterion from its start (see OneTermValueStart) on,
+// as ParseCriterion reads it; nothing when that text holds more than one value
+// or is refused (ParseCriterion then tells how).
+std::optional<Value> ParseOneTermValue(std::string_view value_text);
 
 }  // namespace kalimo::detail

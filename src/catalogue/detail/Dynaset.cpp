@@ -21,6 +21,7 @@ namespace {
 
 struct Column {
   std::string name;  // the base table's column
+  std::string quoted;  // name as an SQL identifier, made once: searches name it at every row
   ColumnType type;
   std::optional<Value> default_value;
 };
@@ -100,7 +101,7 @@ std::shared_ptr<DynasetShape> BuildShape(Connection& connection, const std::stri
   if (!info) throw EngineError(errors::kNotUpdatable);
   shape->table.name = info->name;
   for (const kalimo::Field& f : info->fields) {
-    shape->table.columns.push_back({f.Name(), {f.Type(), f.Size()}, f.DefaultValue()});
+    shape->table.columns.push_back({f.Name(), QuoteIdentifier(f.Name()), {f.Type(), f.Size()}, f.DefaultValue()});
   }
   if (!info->rowid_alias.empty()) {
     const Column* alias = shape->table.Find(info->rowid_alias);
@@ -183,7 +184,7 @@ bool SameValue(const Value& set, const Value& held) {
 class Dynaset : public RecordsetImpl {
  public:
   Dynaset(std::shared_ptr<Connection> connection, const std::string& sql, const std::vector<Value>& parameters)
-      : connection_(std::move(connection)), parameters_(parameters), shape_(ShapeOf(*connection_, sql)) {}
+      : connection_(std::move(connection)), sql_(sql), parameters_(parameters), shape_(ShapeOf(*connection_, sql)) {}
 
   const std::vector<std::string>& FieldNames() const override { return shape_->names; }
 
@@ -207,6 +208,14 @@ class Dynaset : public RecordsetImpl {
   }
 
   void FindFirst(const std::string& criterion) override {
+    if (std::optional<Value> value = NumberAfterTermPrefix(criterion)) {
+      DropPending();
+      Load();
+      find_.Reset();
+      find_.BindAll({*value});
+      Search(find_);
+      return;
+    }
     std::vector<CriterionTerm> terms = ParseCriterion(criterion);
     DropPending();
     // One statement per criterion shape: SQLite finds the rows through an index where there is one.
@@ -219,29 +228,22 @@ class Dynaset : public RecordsetImpl {
       bool text_column = column->type.type == FieldType::kText || column->type.type == FieldType::kMemo ||
                          column->type.type == FieldType::kUnknown;
       if (term.value.IsText() && text_column) {
-        TextCondition equal = TextEqualsCondition(QuoteIdentifier(column->name), term.value.AsText());
+        TextCondition equal = TextEqualsCondition(column->quoted, term.value.AsText());
         conditions.push_back(std::move(equal.sql));
         for (Value& value : equal.parameters) values.push_back(std::move(value));
       } else {
-        conditions.push_back(QuoteIdentifier(column->name) + " = ?");
+        conditions.push_back(column->quoted + " = ?");
         values.push_back(term.value);
       }
     }
-    const std::string& sql = TextFor(shape_->find_sql, conditions, [](const auto& term) { return term; }, [&] {
-      std::string text = "SELECT rowid FROM " + QuoteIdentifier(shape_->table.name) + " WHERE ";
-      for (size_t i = 0; i < conditions.size(); ++i) text += (i > 0 ? " AND " : "") + conditions[i];
-      return text;
-    });
     Load();
-    Statement find = connection_->Prepare(sql);
+    term_prefix_.clear();  // until find_ holds this search's statement, bound
+    Statement& find = FindStatement(conditions);
     find.BindAll(values);
-    std::optional<size_t> best;
-    while (find.Step()) {
-      std::optional<size_t> position = PositionOf(find.ColumnInteger(0));
-      if (position && (!best || *position < *best)) best = position;
+    if (terms.size() == 1 && !terms.front().value.IsText()) {
+      if (std::optional<size_t> start = OneTermValueStart(criterion)) term_prefix_ = criterion.substr(0, *start);
     }
-    no_match_ = !best;
-    if (best) MoveTo(best);
+    Search(find);
   }
 
   Value FieldAt(size_t index) override {
@@ -268,7 +270,16 @@ class Dynaset : public RecordsetImpl {
 
   void SetField(const std::string& name, const Value& value) override {
     if (mode_ == Mode::kNone) throw EngineError(errors::kUpdateWithoutEdit);
-    const size_t index = FieldIndex(name);
+    SetFieldOf(FieldIndex(name), value);
+  }
+
+  void SetFieldAt(size_t position, const Value& value) override {
+    if (mode_ == Mode::kNone) throw EngineError(errors::kUpdateWithoutEdit);
+    if (position >= shape_->names.size()) throw EngineError(errors::kItemNotFound);
+    SetFieldOf(position, value);
+  }
+
+  void SetFieldOf(size_t index, const Value& value) {
     const size_t column = shape_->columns[index];
     Value stored = ConformValue(shape_->table.columns[column].type, value);
     if (mode_ == Mode::kEdit && !edit_changes_row_ && row_ && !SameValue(stored, (*row_)[index])) {
@@ -323,6 +334,32 @@ class Dynaset : public RecordsetImpl {
 
   bool EditChangesRow() const override { return mode_ == Mode::kEdit && edit_changes_row_; }
 
+  bool Requery(const std::vector<Value>& parameters) override {
+    // As a new opening: the shape found again, so a schema changed since is seen.
+    std::shared_ptr<DynasetShape> shape = ShapeOf(*connection_, sql_);
+    const bool same_fields = shape == shape_ || shape->names == shape_->names;
+    if (shape != shape_) {
+      keyset_.Release();
+      row_read_.Release();
+      insert_.Release();
+      find_.Release();
+      find_conditions_.clear();
+      term_prefix_.clear();
+      shape_ = std::move(shape);
+    }
+    parameters_ = parameters;
+    DropPending();
+    no_match_ = false;
+    loaded_ = false;
+    keys_.clear();
+    sorted_ = true;
+    positions_.clear();
+    added_before_load_.clear();
+    current_.reset();
+    row_.reset();
+    return same_fields;
+  }
+
  private:
   enum class Mode { kNone, kAdd, kEdit };
 
@@ -358,7 +395,9 @@ class Dynaset : public RecordsetImpl {
   // Reads the keyset the first time it is needed.
   void Load() {
     if (loaded_) return;
-    Statement keyset = connection_->Prepare(shape_->keyset_sql);
+    if (!keyset_.Valid()) keyset_ = connection_->Prepare(shape_->keyset_sql);
+    Statement& keyset = keyset_;
+    keyset.Reset();
     keyset.BindAll(parameters_);
     std::unordered_set<std::int64_t> added(added_before_load_.begin(), added_before_load_.end());
     std::vector<std::int64_t> keys;
@@ -366,7 +405,7 @@ class Dynaset : public RecordsetImpl {
       std::int64_t key = keyset.ColumnInteger(0);
       if (added.count(key) == 0) keys.push_back(key);
     }
-    keyset.Release();
+    keyset.Reset();  // no read left open on the table
     loaded_ = true;
     for (std::int64_t key : keys) Append(key);
     for (std::int64_t key : added_before_load_) Append(key);
@@ -412,6 +451,51 @@ class Dynaset : public RecordsetImpl {
       row_ = std::move(row);
     }
     return *row_;
+  }
+
+  // The row of the first match of the bound search `find`, in recordset order.
+  void Search(Statement& find) {
+    std::optional<size_t> best;
+    while (find.Step()) {
+      std::optional<size_t> position = PositionOf(find.ColumnInteger(0));
+      if (position && (!best || *position < *best)) best = position;
+    }
+    find.Reset();  // no read left open on the table between searches
+    no_match_ = !best;
+    if (best) MoveTo(best);
+  }
+
+  // A merge loop searches each row by one term of the same field, its number
+  // pasted in: when `criterion` is the last one-term search's text up to its
+  // value followed by a number, that number, bound to the statement kept for
+  // that search (the field and its condition are the same); otherwise nothing.
+  std::optional<Value> NumberAfterTermPrefix(const std::string& criterion) const {
+    if (term_prefix_.empty() || !find_.Valid() || criterion.size() <= term_prefix_.size() ||
+        criterion.compare(0, term_prefix_.size(), term_prefix_) != 0) {
+      return std::nullopt;
+    }
+    std::optional<Value> value = ParseOneTermValue(std::string_view(criterion).substr(term_prefix_.size()));
+    if (!value || value->IsText()) return std::nullopt;
+    return value;
+  }
+
+  // The search statement of `conditions`: kept while the searches keep that
+  // form, since taking it from the connection's cache at every row hashes its text.
+  Statement& FindStatement(const std::vector<std::string>& conditions) {
+    if (find_.Valid() && find_conditions_ == conditions) {
+      find_.Reset();
+      return find_;
+    }
+    const std::string& sql = TextFor(shape_->find_sql, conditions, [](const auto& term) { return term; }, [&] {
+      std::string text = "SELECT rowid FROM " + QuoteIdentifier(shape_->table.name) + " WHERE ";
+      for (size_t i = 0; i < conditions.size(); ++i) text += (i > 0 ? " AND " : "") + conditions[i];
+      return text;
+    });
+    find_.Release();
+    find_conditions_.clear();
+    find_ = connection_->Prepare(sql);
+    find_conditions_ = conditions;
+    return find_;
   }
 
   // SQLite fills a Null INTEGER PRIMARY KEY with a fresh number; a key
@@ -572,6 +656,7 @@ class Dynaset : public RecordsetImpl {
   }
 
   std::shared_ptr<Connection> connection_;  // declared first: outlives the statements
+  std::string sql_;
   std::vector<Value> parameters_;
   // Shared with every dynaset of the same text; the write texts it keeps grow.
   std::shared_ptr<DynasetShape> shape_;
@@ -590,6 +675,12 @@ class Dynaset : public RecordsetImpl {
   bool edit_changes_row_ = false;  // a field was set to a value other than the row's own
 
   // Statements run at every row, kept for the dynaset's life.
+  Statement keyset_;
+  Statement find_;  // see FindStatement
+  std::vector<std::string> find_conditions_;  // the conditions find_ holds, in order
+  // The last search's text before its value, when it was one term of a number
+  // (see NumberAfterTermPrefix); find_ then holds its condition.
+  std::string term_prefix_;
   Statement row_read_;
   Statement insert_;  // see InsertStatement
   std::vector<size_t> insert_columns_;  // the columns insert_ names, in order

@@ -14,6 +14,12 @@ size_t RecordsetImpl::FieldIndex(const std::string& name) const {
   throw EngineError(errors::kItemNotFound);
 }
 
+void RecordsetImpl::SetFieldAt(size_t position, const Value& value) {
+  const std::vector<std::string>& names = FieldNames();
+  if (position >= names.size()) throw EngineError(errors::kItemNotFound);
+  SetField(names[position], value);
+}
+
 std::optional<EngineError> RecordsetImpl::TryUpdate() {
   try {
     Update();
@@ -27,5 +33,7 @@ std::optional<size_t> RecordsetImpl::TryAddRows(const std::vector<std::string>&,
                                                 const std::vector<Value>&) {
   return std::nullopt;
 }
+
+bool RecordsetImpl::Requery(const std::vector<Value>&) { throw EngineError(errors::kNotSupported); }
 
 }  // namespace kalimo::detail

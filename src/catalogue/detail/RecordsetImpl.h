@@ -38,6 +38,9 @@ class RecordsetImpl {
   virtual const std::vector<std::string>& FieldNames() const = 0;
   // The position of field `name` (any letter case); 3265 when absent.
   virtual size_t FieldIndex(const std::string& name) const;
+  // SetField of the field at a position of FieldNames: by default of its
+  // name; 3265 beyond them.
+  virtual void SetFieldAt(size_t position, const Value& value);
 
   virtual void AddNew() = 0;
   virtual void Edit() = 0;
@@ -49,6 +52,8 @@ class RecordsetImpl {
                                            const std::vector<Value>& values);
   virtual void CancelUpdate() = 0;
   virtual bool EditChangesRow() const { return false; }
+  // See Recordset::Requery; by default not supported (3251).
+  virtual bool Requery(const std::vector<Value>& parameters);
 
  protected:
   // The value at `index`, a position of FieldNames.
@@ -63,6 +68,7 @@ class ReadOnlyRecordsetImpl : public RecordsetImpl {
   void AddNew() final { throw EngineError(errors::kReadOnly); }
   void Edit() final { throw EngineError(errors::kReadOnly); }
   void SetField(const std::string&, const Value&) final { throw EngineError(errors::kReadOnly); }
+  void SetFieldAt(size_t, const Value&) final { throw EngineError(errors::kReadOnly); }
   void Update() final { throw EngineError(errors::kUpdateWithoutEdit); }
   void CancelUpdate() final { throw EngineError(errors::kUpdateWithoutEdit); }
 };

@@ -201,12 +201,7 @@ std::optional<std::string> FindTable(Connection& connection, std::string_view na
 }
 
 void SyncSchemaVersion(Connection& connection) {
-  std::int64_t version;
-  {
-    Statement pragma = connection.Prepare("PRAGMA schema_version");
-    pragma.Step();
-    version = pragma.ColumnInteger(0);
-  }
+  const std::int64_t version = connection.SchemaVersion();
   if (version != connection.described_schema_version) {
     connection.described_tables.clear();
     connection.dynaset_shapes.clear();

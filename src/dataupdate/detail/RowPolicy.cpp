@@ -68,17 +68,18 @@ class StepTolerantFields final : public RowPolicy {
   // A key that could not be set (step-tolerant, so on the first row only)
   // would leave a row without a key: the row is not written.
   bool CopyFields(ErrorModes& modes, const MergeStep& step, Recordset& row,
-                  const Recordset& source, RowTrace& trace) const override {
+                  const Recordset& source, const FieldPlaces& places, RowTrace& trace) const override {
     // Switched once only: switching again would clear an error a field recorded.
     bool tolerant = false;
     bool key_set = true;
-    for (const CopiedField& field : step.copied_fields) {
+    for (std::size_t i = 0; i < step.copied_fields.size(); ++i) {
+      const CopiedField& field = step.copied_fields[i];
       if (!tolerant && field.name != step.key_field) {
         modes.Switch(ErrorMode::kStepTolerant);
         tolerant = true;
       }
       trace.field = &field.name;
-      const bool set = modes.Step([&] { CopyField(row, source, field); });
+      const bool set = modes.Step([&] { CopyFieldByPlace(row, source, field, places, i); });
       if (!set) trace.NoteFailure(modes, &field.name);
       if (field.name == step.key_field) key_set = set;
     }
@@ -101,15 +102,31 @@ class StepTolerantFields final : public RowPolicy {
 
 }  // namespace
 
+void CopyFieldByPlace(Recordset& target, const Recordset& source, const CopiedField& field,
+                      const FieldPlaces& places, std::size_t index) {
+  const std::optional<std::size_t> source_at = places.source[index];
+  std::optional<Value> value =
+      CopiedValue(field, source_at ? source.FieldAt(*source_at) : source.Field(field.name));
+  if (!value) return;
+  if (const std::optional<std::size_t> target_at = places.target[index]) {
+    target.SetFieldAt(*target_at, *value);
+  } else {
+    target.SetField(field.name, *value);
+  }
+}
+
 void RowPolicy::Begin(ErrorModes&) const {}
 
 void RowPolicy::NotLocated(const ErrorModes&) const {}
 
 bool RowPolicy::CopyFields(ErrorModes& modes, const MergeStep& step, Recordset& row,
-                           const Recordset& source, RowTrace& trace) const {
-  for (const CopiedField& field : step.copied_fields) {
+                           const Recordset& source, const FieldPlaces& places, RowTrace& trace) const {
+  for (std::size_t i = 0; i < step.copied_fields.size(); ++i) {
+    const CopiedField& field = step.copied_fields[i];
     trace.field = &field.name;
-    if (!modes.Step([&] { CopyField(row, source, field); })) trace.NoteFailure(modes, &field.name);
+    if (!modes.Step([&] { CopyFieldByPlace(row, source, field, places, i); })) {
+      trace.NoteFailure(modes, &field.name);
+    }
   }
   trace.field = nullptr;
   return true;

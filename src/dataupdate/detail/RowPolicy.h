@@ -3,8 +3,11 @@
 // leads to. One policy per RowHandling value, chosen by PolicyFor.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "catalogue/ErrorModes.h"
 #include "catalogue/Recordset.h"
@@ -29,6 +32,22 @@ struct RowTrace {
   }
 };
 
+// Where each copied field of the step stands in the row's source and target,
+// looked up once for a source and a target rather than by name at every row.
+// A field a recordset lacks has no place: it is copied by its name, which
+// raises what it always raised.
+struct FieldPlaces {
+  bool source_found = false;  // `source` holds the places in the current source
+  std::vector<std::optional<std::size_t>> source;
+  // The opening of the target `target` was found in (see StepRecordsets::openings).
+  std::optional<std::uint64_t> target_opening;
+  std::vector<std::optional<std::size_t>> target;
+};
+
+// Sets `field` (the `index`-th copied field) of the pending row `target` from `source`, by places.
+void CopyFieldByPlace(Recordset& target, const Recordset& source, const CopiedField& field,
+                      const FieldPlaces& places, std::size_t index);
+
 class RowPolicy {
  public:
   virtual ~RowPolicy() = default;
@@ -40,7 +59,7 @@ class RowPolicy {
   // Sets the copied fields of the pending row `row` from `source`; false when
   // the row must not be written (its key could not be set).
   virtual bool CopyFields(ErrorModes& modes, const MergeStep& step, Recordset& row,
-                          const Recordset& source, RowTrace& trace) const;
+                          const Recordset& source, const FieldPlaces& places, RowTrace& trace) const;
   // Drops the pending row that CopyFields refused.
   virtual void Abandon(ErrorModes& modes, Recordset& row) const;
   // The Update of the pending row, and what a refusal calls for. Nothing when
