@@ -109,6 +109,7 @@ Database Engine::OpenDatabase(const std::string& path, OpenOptions options,
   const bool read_only = options.read_only || options.untrusted;
   int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
   std::shared_ptr<detail::Connection> connection = OpenConnection(path, flags, options.untrusted);
+  if (options.one_pass) connection->Run("PRAGMA cache_size = -2048");
   try {
     if (options.exclusive) connection->Run("PRAGMA locking_mode = EXCLUSIVE");
     // Reading the schema proves the file is a database we can read.

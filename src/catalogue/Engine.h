@@ -23,6 +23,9 @@ struct OpenOptions {
   // A file from outside (the release, a copy to put back): opened read-only
   // and hardened as SQLite asks for such files (detail/UntrustedFile.h).
   bool untrusted = false;
+  // Each page is read about once (a check, a copy): a page cache of 2 MiB
+  // instead of 32, so that two such connections at once stay small.
+  bool one_pass = false;
 };
 
 class Engine {

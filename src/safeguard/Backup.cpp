@@ -244,7 +244,7 @@ BackupOutcome BackupCatalogue(Ui& ui, const std::string& catalogue_path,
   std::optional<Database> catalogue;
   std::optional<std::int32_t> current;
   try {
-    catalogue.emplace(Engine::OpenDatabase(catalogue_path, {.read_only = true},
+    catalogue.emplace(Engine::OpenDatabase(catalogue_path, {.read_only = true, .one_pass = true},
                                            Engine::ConnectString(database_password)));
     current = LastUpdateOf(*catalogue);
   } catch (const EngineError& failure) {

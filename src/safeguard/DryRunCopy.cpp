@@ -80,7 +80,7 @@ DryRunCopy::DryRunCopy(const std::string& catalogue_path, const std::string& dat
       path_(folder_ + "/Kalimo.mdb") {
   InstallHandler(folder_, path_);
   try {
-    Database catalogue = Engine::OpenDatabase(catalogue_path, {.read_only = true},
+    Database catalogue = Engine::OpenDatabase(catalogue_path, {.read_only = true, .one_pass = true},
                                               Engine::ConnectString(database_password));
     catalogue.BackupTo(path_);
     catalogue.Close();

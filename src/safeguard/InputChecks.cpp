@@ -112,7 +112,8 @@ InputCheck CheckCatalogue(Ui& ui, const InputFiles& files, const std::string& co
   std::optional<Database> catalogue;
   try {
     // A trial only reads the catalogue, which the user may only be allowed to read.
-    catalogue.emplace(Engine::OpenDatabase(path, {.read_only = use == InputUse::kTrial}, connect));
+    catalogue.emplace(
+        Engine::OpenDatabase(path, {.read_only = use == InputUse::kTrial, .one_pass = true}, connect));
   } catch (const EngineError& error) {
     ui.Beep();
     ui.ShowMessage(OpenFailureText("Kalimo", error.Number(), error.Description()) +
@@ -174,7 +175,7 @@ ReleaseFinding ExamineRelease(const std::string& path, const std::string& connec
   }
   std::optional<Database> release;
   try {
-    release.emplace(Engine::OpenDatabase(path, {.untrusted = true}, connect));
+    release.emplace(Engine::OpenDatabase(path, {.untrusted = true, .one_pass = true}, connect));
   } catch (const EngineError& error) {
     if (error.Number() == errors::kWrongPassword) {
       return DataUpdateWouldFail("Mot de passe KalimoUD incorrect", false);
