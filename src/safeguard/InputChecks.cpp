@@ -256,9 +256,9 @@ std::string QuickCheckSummary(const std::vector<std::string>& findings) {
 InputCheck CheckInputs(Ui& ui, const InputFiles& files, const std::string& database_password,
                        InputUse use) {
   const std::string connect = Engine::ConnectString(database_password);
-  // The release is read on the second core while the catalogue is checked
-  // (here, when no thread can be started, at get); its findings are told after
-  // the catalogue's, as when read one after the other.
+  // The release is read on the second core while the catalogue is checked (or
+  // at get, when no thread can be started); its finding is told after the
+  // catalogue's, as when the two are read one after the other.
   std::future<ReleaseFinding> release = std::async(std::launch::async | std::launch::deferred,
                                                    ExamineRelease, files.release_path, connect);
   InputCheck catalogue = CheckCatalogue(ui, files, connect, use);
