@@ -23,6 +23,7 @@
 #include "host/Processes.h"
 #include "host/SpecialFolders.h"
 #include "safeguard/Backup.h"
+#include "safeguard/CatalogueClaim.h"
 #include "safeguard/CatalogueStanding.h"
 #include "safeguard/DiskRoom.h"
 #include "safeguard/DryRunCopy.h"
@@ -175,6 +176,17 @@ void MainForm::RunStages() {
   const RunLock lock(files.catalogue_path);
   if (RefuseWhenBusy(lock, files.catalogue_path)) return;
   const std::string& password = options_.settings.database_password;
+  // Held until the run returns: no other program writes the catalogue between its commits.
+  std::optional<CatalogueHold> hold;
+  if (!options_.dry_run) {
+    if (std::optional<std::string> refusal = ClaimCatalogue(hold, files.catalogue_path, password)) {
+      ui_.Beep();
+      ui_.ShowMessage(*refusal);
+      report_.refusal = *refusal;
+      Close(Outcome::kFailed);
+      return;
+    }
+  }
   const InputCheck check = CheckInputs(ui_, files, password,
                                        options_.dry_run ? InputUse::kTrial : InputUse::kUpdate);
   report_.refusal = check.refusal;

@@ -48,6 +48,12 @@ void Database::CheckWritable() {
   connection.Run("ROLLBACK");
 }
 
+void Database::HoldWriteLock() {
+  if (!connection_) throw EngineError(errors::kObjectInvalid);
+  connection_->Run("BEGIN EXCLUSIVE");
+  connection_->Run("COMMIT");
+}
+
 std::vector<std::string> Database::QuickCheck() {
   if (!connection_) throw EngineError(errors::kObjectInvalid);
   detail::Statement check = connection_->Prepare("PRAGMA quick_check");

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
+#include "catalogue/CatalogueHold.h"
 #include "catalogue/EngineError.h"
 #include "catalogue/detail/Connection.h"
 #include "catalogue/detail/TextFold.h"
@@ -105,6 +107,12 @@ std::shared_ptr<detail::Connection> OpenConnection(const std::string& path, int 
 Database Engine::OpenDatabase(const std::string& path, OpenOptions options,
                               const std::string& connect) {
   CheckDatabaseFile(path);
+  if (!options.untrusted) {
+    if (std::optional<Database> held = CatalogueHold::Share(path)) {
+      detail::CheckPassword(*held->connection_, detail::PasswordFromConnect(connect));
+      return std::move(*held);
+    }
+  }
   // Never SQLITE_OPEN_CREATE: a missing file must stay missing.
   const bool read_only = options.read_only || options.untrusted;
   int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;

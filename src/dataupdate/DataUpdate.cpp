@@ -137,24 +137,26 @@ std::optional<OpenedDatabases> OpenDatabases(const DataUpdateContext& context, E
   }
 
   const std::string connect = Engine::ConnectString(context.database_password);
+  // Step-tolerant openings: any failure to open is told as such, a file that
+  // cannot be opened included.
   modes.Switch(ErrorMode::kStepTolerant);
-  std::optional<Database> catalogue =
-      modes.Try([&] { return Engine::OpenDatabase(catalogue_path, {}, connect); });
-  if (modes.ErrorRecorded()) {
-    const RecordedError& error = *modes.Recorded();
+  std::optional<Database> catalogue;
+  try {
+    catalogue.emplace(Engine::OpenDatabase(catalogue_path, {}, connect));
+  } catch (const EngineError& error) {
     ui.Beep();
-    ui.ShowMessage(OpenFailureText("Kalimo", error.number, error.description));
+    ui.ShowMessage(OpenFailureText("Kalimo", error.Number(), error.Description()));
     return std::nullopt;
   }
-  std::optional<Database> release =
-      modes.Try([&] { return Engine::OpenDatabase(release_path, {.untrusted = true}, connect); });
-  if (modes.ErrorRecorded()) {
-    const RecordedError& error = *modes.Recorded();
-    if (error.number == errors::kWrongPassword) {
+  std::optional<Database> release;
+  try {
+    release.emplace(Engine::OpenDatabase(release_path, {.untrusted = true}, connect));
+  } catch (const EngineError& error) {
+    if (error.Number() == errors::kWrongPassword) {
       ui.ShowMessage("Mot de passe KalimoUD incorrect");
     } else {
       ui.Beep();
-      ui.ShowMessage(OpenFailureText("KalimoUD", error.number, error.description));
+      ui.ShowMessage(OpenFailureText("KalimoUD", error.Number(), error.Description()));
     }
     return std::nullopt;
   }

@@ -5,6 +5,7 @@
 // uninterrupted run does.
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +17,9 @@
 #include "SampleInstallationFixture.h"
 #include "SampleRun.h"
 #include "TableDump.h"
+#include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
+#include "catalogue/ErrorKind.h"
 
 namespace kalimo::testing {
 namespace {
@@ -25,6 +28,13 @@ namespace {
 // error as the engine's disk error.
 std::string DiskErrorText(int code) {
   return DescribeError(code == SQLITE_FULL ? errors::kDiskFull : errors::kDiskError);
+}
+
+// The release the catalogue says it holds (Systeme.LastUpdate).
+std::int64_t LastUpdate(const std::string& catalogue) {
+  Database database = Engine::OpenDatabase(catalogue, {.read_only = true}, Engine::ConnectString(""));
+  Recordset systeme = database.OpenRecordset("SELECT LastUpdate FROM Systeme", RecordsetType::kSnapshot);
+  return systeme.Field("LastUpdate").AsInteger();
 }
 
 struct Counts {
@@ -102,6 +112,41 @@ TEST_F(FailingDisk, AnIoErrorOnAWriteIsShownAndARunAfterwardsCompletes) {
 TEST_F(FailingDisk, AFullDiskIsShownAndARunAfterwardsCompletes) {
   for (int nth : Spread(counts_.writes, 30)) {
     FailThenRecover({.call = FaultCall::kWrite, .nth = nth, .code = SQLITE_FULL, .sticky = true});
+  }
+}
+
+// Every failure of the file, the disk or the machine that a write can meet
+// ends the run at once with its message, release 34 not stamped: never a row
+// counted refused while the run goes on.
+TEST_F(FailingDisk, EveryEngineFailureOfAWriteEndsTheRunUnstamped) {
+  struct Kind {
+    int code;
+    int number;
+  };
+  const Kind kinds[] = {{SQLITE_BUSY, errors::kDatabaseLocked}, {SQLITE_LOCKED, errors::kDatabaseLocked},
+                        {SQLITE_IOERR, errors::kDiskError},     {SQLITE_FULL, errors::kDiskFull},
+                        {SQLITE_CORRUPT, errors::kDatabaseCorrupt}, {SQLITE_NOMEM, errors::kOutOfMemory},
+                        {SQLITE_READONLY, errors::kReadOnly}};
+  for (const Kind& kind : kinds) {
+    for (int nth : Spread(counts_.writes, 8)) {
+      SCOPED_TRACE("code " + std::to_string(kind.code) + " at write " + std::to_string(nth));
+      SampleInstallation sample;
+      vfs_->Arm(Fault{.call = FaultCall::kWrite, .nth = nth, .code = kind.code, .sticky = false});
+      const SampleRun run = RunOnSample(sample);
+      vfs_->Disarm();
+      ASSERT_GT(vfs_->Failures(), 0) << "the run never reached the fault";
+      EXPECT_EQ(run.outcome, Outcome::kFailed) << run.Shown();
+      EXPECT_NE(run.report.end, RunEnd::kSucceeded);
+      ASSERT_FALSE(run.messages.empty());
+      EXPECT_NE(run.messages.front().find(DescribeError(kind.number)), std::string::npos)
+          << run.messages.front();
+      for (const RefusedRow& refused : run.report.account.Refusals()) {
+        EXPECT_NE(KindOfError(refused.number), ErrorKind::kRunFailure)
+            << refused.table << " " << refused.key << " " << refused.number;
+      }
+      EXPECT_NE(LastUpdate(sample.CataloguePath()), 34);
+      EXPECT_EQ(IntegrityCheck(sample.CataloguePath()), "ok");
+    }
   }
 }
 
