@@ -47,7 +47,16 @@ CatalogueHold::CatalogueHold(const std::string& path, const std::string& connect
 CatalogueHold::~CatalogueHold() {
   HeldFiles& held = Held();
   const std::scoped_lock lock(held.guard);
-  held.by_file.erase(key_);
+  const auto found = held.by_file.find(key_);
+  if (found == held.by_file.end()) return;
+  try {
+    // Back in the ordinary mode, the next read lets the lock go and deletes
+    // the journal the exclusive mode kept, which the closing would sync again.
+    found->second.LetWriteLockGo();
+  } catch (const EngineError&) {
+    // The run's commits are whole already; the closing lets the file go.
+  }
+  held.by_file.erase(found);
 }
 
 std::optional<Database> CatalogueHold::Share(const std::string& path) {

@@ -82,6 +82,9 @@ class Database {
   // Takes the write lock and, in exclusive locking mode, keeps it after the
   // commit: 3260 when another connection holds a lock past the busy timeout.
   void HoldWriteLock();
+  // Back in the ordinary locking mode; the read that follows lets the lock go
+  // and deletes the journal the exclusive mode kept.
+  void LetWriteLockGo();
   // Copies the whole database into the new file `copy_path` with SQLite's
   // online backup, calling `progress(pages copied, pages in all)` as it goes.
   // The copy is synced to disk when this returns.

@@ -54,6 +54,13 @@ void Database::HoldWriteLock() {
   connection_->Run("COMMIT");
 }
 
+void Database::LetWriteLockGo() {
+  if (!connection_) throw EngineError(errors::kObjectInvalid);
+  connection_->Run("PRAGMA locking_mode = NORMAL");
+  detail::Statement read = connection_->Prepare("SELECT count(*) FROM sqlite_master");
+  read.Step();
+}
+
 std::vector<std::string> Database::QuickCheck() {
   if (!connection_) throw EngineError(errors::kObjectInvalid);
   detail::Statement check = connection_->Prepare("PRAGMA quick_check");

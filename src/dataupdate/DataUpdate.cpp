@@ -113,7 +113,18 @@ void StampRelease(Database& catalogue, std::int16_t int_version) {
     systeme.Update();
   }
   systeme.Close();
-  transaction.Commit();
+  try {
+    transaction.Commit();
+  } catch (const EngineError&) {
+    // A stamp whose commit failed is undone, not committed by the closing:
+    // release 34 stamped means the run completed.
+    try {
+      if (catalogue.InTransaction()) catalogue.Rollback();
+    } catch (const EngineError&) {
+      // The error that left is the one to tell.
+    }
+    throw;
+  }
 }
 
 // Finds and opens the catalogue and the release database; on a failure shows
