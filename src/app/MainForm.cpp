@@ -30,6 +30,7 @@
 #include "safeguard/InputChecks.h"
 #include "safeguard/Restore.h"
 #include "safeguard/RunLock.h"
+#include "safeguard/UpdateRoom.h"
 #include "safeguard/SchemaChanges.h"
 #include "schema/SchemaUpgrade.h"
 #include "ui/DisplayText.h"
@@ -217,6 +218,14 @@ void MainForm::RunStages() {
       Close(Outcome::kFailed);
       return;
     }
+  }
+  if (std::optional<std::string> refusal =
+          UpdateRoomRefusal(files.catalogue_path, files.release_path)) {
+    ui_.Beep();
+    ui_.ShowMessage(*refusal);
+    report_.refusal = *refusal;
+    Close(Outcome::kFailed);
+    return;
   }
   RunUpdateStages(files.catalogue_path);
 }
