@@ -219,8 +219,10 @@ void MainForm::RunStages() {
       return;
     }
   }
-  if (std::optional<std::string> refusal =
-          UpdateRoomRefusal(files.catalogue_path, files.release_path)) {
+  // The copy read the file's header beside the engine: the hold's lock is taken again.
+  std::optional<std::string> refusal = RenewClaim(hold, files.catalogue_path);
+  if (!refusal) refusal = UpdateRoomRefusal(files.catalogue_path, files.release_path);
+  if (refusal) {
     ui_.Beep();
     ui_.ShowMessage(*refusal);
     report_.refusal = *refusal;

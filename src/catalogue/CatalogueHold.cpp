@@ -32,7 +32,7 @@ HeldFiles& Held() {
 }  // namespace
 
 CatalogueHold::CatalogueHold(const std::string& path, const std::string& connect) {
-  Database database = Engine::OpenDatabase(path, {.exclusive = true}, connect);
+  Database database = Engine::OpenDatabase(path, {}, connect);
   database.HoldWriteLock();
   const std::optional<std::string> key = FileKey(path);
   if (!key) throw EngineError(errors::kFileNotFound);
@@ -42,6 +42,14 @@ CatalogueHold::CatalogueHold(const std::string& path, const std::string& connect
     throw EngineError(errors::kDatabaseLocked);
   }
   key_ = *key;
+}
+
+void CatalogueHold::Renew() {
+  HeldFiles& held = Held();
+  const std::scoped_lock lock(held.guard);
+  Database& database = held.by_file.at(key_);
+  database.LetWriteLockGo();
+  database.HoldWriteLock();
 }
 
 CatalogueHold::~CatalogueHold() {

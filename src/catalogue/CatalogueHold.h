@@ -5,7 +5,8 @@
 // no other program writes (or reads) the file between the run's commits.
 // While the hold lives, every Engine::OpenDatabase of the same file in this
 // process is handed that connection (the stages open the catalogue by its
-// path), so the run's own openings do not meet its lock.
+// path), so the run's own openings do not meet its lock and never open a
+// descriptor of the file that would drop it.
 #pragma once
 
 #include <optional>
@@ -26,6 +27,12 @@ class CatalogueHold {
   ~CatalogueHold();
   CatalogueHold(const CatalogueHold&) = delete;
   CatalogueHold& operator=(const CatalogueHold&) = delete;
+
+  // Takes the lock again. The system keeps a process's locks on a file per
+  // process, and closing any descriptor of the file drops them all (the copy
+  // reads the catalogue's header so): SQLite would still think it held them.
+  // 3260 when another program took the file meanwhile.
+  void Renew();
 
   // A Database on the held connection when `path` is the held file.
   static std::optional<Database> Share(const std::string& path);

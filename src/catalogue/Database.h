@@ -79,7 +79,7 @@ class Database {
   // SQLite's quick check of the file's structure: empty when sound, else its
   // findings.
   std::vector<std::string> QuickCheck();
-  // Takes the write lock and, in exclusive locking mode, keeps it after the
+  // Takes the write lock in exclusive locking mode, which keeps it after the
   // commit: 3260 when another connection holds a lock past the busy timeout.
   void HoldWriteLock();
   // Back in the ordinary locking mode; the read that follows lets the lock go

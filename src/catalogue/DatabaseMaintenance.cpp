@@ -50,6 +50,7 @@ void Database::CheckWritable() {
 
 void Database::HoldWriteLock() {
   if (!connection_) throw EngineError(errors::kObjectInvalid);
+  connection_->Run("PRAGMA locking_mode = EXCLUSIVE");
   connection_->Run("BEGIN EXCLUSIVE");
   connection_->Run("COMMIT");
 }

@@ -21,6 +21,7 @@
 #include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
 #include "dataupdate/DataUpdate.h"
+#include "safeguard/Backup.h"
 #include "schema/SchemaUpgrade.h"
 
 namespace kalimo::testing {
@@ -53,6 +54,21 @@ TEST(HeldCatalogue, NoOtherProgramWritesWhileTheRunHoldsIt) {
     EXPECT_THROW(Engine::OpenDatabase(path, {}, Engine::ConnectString("other")), EngineError);
   }
   EXPECT_EQ(WriteOnce(path, 300).status, 0);
+}
+
+// The copy reads the catalogue's header through a descriptor of its own,
+// whose closing drops every lock this process holds on the file: the run
+// takes the lock again after it.
+TEST(HeldCatalogue, TheLockIsTakenAgainAfterTheCopyReadTheFile) {
+  if (!ShellPresent()) GTEST_SKIP() << kShell << " is not installed";
+  SampleInstallation sample;
+  const std::string path = sample.CataloguePath();
+  CatalogueHold hold(path, Engine::ConnectString(""));
+  RecordingUi ui;
+  ASSERT_TRUE(BackupCatalogue(ui, path, "", 34, 3).made);
+  EXPECT_EQ(WriteOnce(path, 0).status, 0) << "the copy's descriptor let the lock go";
+  hold.Renew();
+  EXPECT_NE(WriteOnce(path, 0).status, 0);
 }
 
 TEST(HeldCatalogue, ARunMeetingAWriterAtItsStartIsRefusedBeforeAnyWrite) {
@@ -104,6 +120,7 @@ struct HeldRun {
   std::string dump;
   int labels = 0;
   std::optional<int> writer_status;
+  std::string shown;  // the messages and labels, for a failure's report
 };
 
 // Both stages under the run's hold, another program writing from the
@@ -124,6 +141,7 @@ HeldRun RunHeld(int writer_at, bool sorted_links) {
   }
   result.writer_status = ui.WriterStatus();
   result.labels = ui.Labels();
+  for (const std::string& line : ui.Lines({"message", "beep"})) result.shown += line + "\n";
   result.dump = DumpCatalogue(path);
   return result;
 }
@@ -145,7 +163,7 @@ TEST(HeldCatalogue, AWriterDuringTheRunWaitsForItsEndAndTheRunCompletesSound) {
         EXPECT_NE(refused.number, errors::kDatabaseLocked) << refused.table << " " << refused.key;
       }
       EXPECT_EQ(run.account.Refusals(), reference.account.Refusals());
-      EXPECT_EQ(run.dump, reference.dump);
+      EXPECT_EQ(run.dump, reference.dump) << run.shown;
     }
   }
 }
