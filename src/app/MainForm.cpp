@@ -23,12 +23,14 @@
 #include "host/Processes.h"
 #include "host/SpecialFolders.h"
 #include "safeguard/Backup.h"
+#include "safeguard/CatalogueClaim.h"
 #include "safeguard/CatalogueStanding.h"
 #include "safeguard/DiskRoom.h"
 #include "safeguard/DryRunCopy.h"
 #include "safeguard/InputChecks.h"
 #include "safeguard/Restore.h"
 #include "safeguard/RunLock.h"
+#include "safeguard/UpdateRoom.h"
 #include "safeguard/SchemaChanges.h"
 #include "schema/SchemaUpgrade.h"
 #include "ui/DisplayText.h"
@@ -175,6 +177,17 @@ void MainForm::RunStages() {
   const RunLock lock(files.catalogue_path);
   if (RefuseWhenBusy(lock, files.catalogue_path)) return;
   const std::string& password = options_.settings.database_password;
+  // Held until the run returns: no other program writes the catalogue between its commits.
+  std::optional<CatalogueHold> hold;
+  if (!options_.dry_run) {
+    if (std::optional<std::string> refusal = ClaimCatalogue(hold, files.catalogue_path, password)) {
+      ui_.Beep();
+      ui_.ShowMessage(*refusal);
+      report_.refusal = *refusal;
+      Close(Outcome::kFailed);
+      return;
+    }
+  }
   const InputCheck check = CheckInputs(ui_, files, password,
                                        options_.dry_run ? InputUse::kTrial : InputUse::kUpdate);
   report_.refusal = check.refusal;
@@ -205,6 +218,16 @@ void MainForm::RunStages() {
       Close(Outcome::kFailed);
       return;
     }
+  }
+  // The copy read the file's header beside the engine: the hold's lock is taken again.
+  std::optional<std::string> refusal = RenewClaim(hold, files.catalogue_path);
+  if (!refusal) refusal = UpdateRoomRefusal(files.catalogue_path, files.release_path);
+  if (refusal) {
+    ui_.Beep();
+    ui_.ShowMessage(*refusal);
+    report_.refusal = *refusal;
+    Close(Outcome::kFailed);
+    return;
   }
   RunUpdateStages(files.catalogue_path);
 }

@@ -108,6 +108,8 @@ void Database::Close() {
   connection->CommitAll();
 }
 
+Database Database::Share() const { return Database(connection_); }
+
 bool Database::IsOpen() const { return connection_ != nullptr; }
 
 const std::string& Database::Path() const {

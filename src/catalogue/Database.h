@@ -79,6 +79,12 @@ class Database {
   // SQLite's quick check of the file's structure: empty when sound, else its
   // findings.
   std::vector<std::string> QuickCheck();
+  // Takes the write lock in exclusive locking mode, which keeps it after the
+  // commit: 3260 when another connection holds a lock past the busy timeout.
+  void HoldWriteLock();
+  // Back in the ordinary locking mode; the read that follows lets the lock go
+  // and deletes the journal the exclusive mode kept.
+  void LetWriteLockGo();
   // Copies the whole database into the new file `copy_path` with SQLite's
   // online backup, calling `progress(pages copied, pages in all)` as it goes.
   // The copy is synced to disk when this returns.
@@ -98,7 +104,12 @@ class Database {
   bool IsOpen() const;
   const std::string& Path() const;
 
+  // Another handle on this database's connection (CatalogueHold.h).
+  Database Share() const;
+
  private:
+  friend class Engine;  // checks the password on a shared connection
+
   std::shared_ptr<detail::Connection> connection_;
 };
 

@@ -48,6 +48,20 @@ void Database::CheckWritable() {
   connection.Run("ROLLBACK");
 }
 
+void Database::HoldWriteLock() {
+  if (!connection_) throw EngineError(errors::kObjectInvalid);
+  connection_->Run("PRAGMA locking_mode = EXCLUSIVE");
+  connection_->Run("BEGIN EXCLUSIVE");
+  connection_->Run("COMMIT");
+}
+
+void Database::LetWriteLockGo() {
+  if (!connection_) throw EngineError(errors::kObjectInvalid);
+  connection_->Run("PRAGMA locking_mode = NORMAL");
+  detail::Statement read = connection_->Prepare("SELECT count(*) FROM sqlite_master");
+  read.Step();
+}
+
 std::vector<std::string> Database::QuickCheck() {
   if (!connection_) throw EngineError(errors::kObjectInvalid);
   detail::Statement check = connection_->Prepare("PRAGMA quick_check");

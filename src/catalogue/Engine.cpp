@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
+#include "catalogue/CatalogueHold.h"
 #include "catalogue/EngineError.h"
 #include "catalogue/detail/Connection.h"
 #include "catalogue/detail/TextFold.h"
@@ -104,6 +106,14 @@ std::shared_ptr<detail::Connection> OpenConnection(const std::string& path, int 
 
 Database Engine::OpenDatabase(const std::string& path, OpenOptions options,
                               const std::string& connect) {
+  // Before any look at the file: closing a descriptor of it would drop the
+  // hold's lock, which POSIX keeps per process and file.
+  if (!options.untrusted) {
+    if (std::optional<Database> held = CatalogueHold::Share(path)) {
+      detail::CheckPassword(*held->connection_, detail::PasswordFromConnect(connect));
+      return std::move(*held);
+    }
+  }
   CheckDatabaseFile(path);
   // Never SQLITE_OPEN_CREATE: a missing file must stay missing.
   const bool read_only = options.read_only || options.untrusted;

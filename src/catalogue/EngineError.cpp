@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "catalogue/ErrorKind.h"
+
 namespace kalimo {
 
 namespace {
@@ -30,6 +32,8 @@ EngineError::EngineError(int number, std::string description)
       description_(std::make_shared<const std::string>(std::move(description))) {}
 
 EngineError::EngineError(int number) : EngineError(OurOwnError(number)) {}
+
+bool EngineError::EndsRun() const { return KindOfError(number_) == ErrorKind::kRunFailure; }
 
 std::string DescribeError(int number) {
   switch (number) {

@@ -68,10 +68,9 @@ class EngineError : public std::runtime_error {
 
   int Number() const { return number_; }
   const std::string& Description() const { return *description_; }
-  // A disk that failed under a write or a sync (3026, 3043): never a bad row.
-  bool IsDiskFailure() const {
-    return number_ == errors::kDiskFull || number_ == errors::kDiskError;
-  }
+  // The file, the disk or the machine failed (ErrorKind.h): never a row's
+  // refusal nor a step's error, it ends the run.
+  bool EndsRun() const;
 
  private:
   int number_;

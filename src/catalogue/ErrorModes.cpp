@@ -17,7 +17,7 @@ bool ErrorModes::UpdateStep(Recordset& row) {
   std::optional<EngineError> refusal;
   if (!Step([&] { refusal = row.TryUpdate(); })) return false;  // a closed recordset still raises
   if (!refusal) return true;
-  if (refusal->IsDiskFailure()) throw *refusal;
+  if (refusal->EndsRun()) throw *refusal;
   Record(*refusal);
   return false;
 }

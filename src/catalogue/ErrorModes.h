@@ -9,8 +9,9 @@
 // object for the whole run and enters, at each section, the mode the section
 // declares it starts in.
 //
-// A failing disk (EngineError::IsDiskFailure) is never a step's error: it
-// leaves the caller in either mode, and ends the run with its own message.
+// A failing file, disk or machine (EngineError::EndsRun, ErrorKind.h) is never
+// a step's error: it leaves the caller in either mode, and ends the run with
+// its own message.
 #pragma once
 
 #include <optional>
@@ -55,7 +56,7 @@ class ErrorModes {
         return std::optional<Held>(std::forward<StepFunction>(step)());
       }
     } catch (const EngineError& error) {
-      if (mode_ == ErrorMode::kUnguarded || error.IsDiskFailure()) throw;
+      if (mode_ == ErrorMode::kUnguarded || error.EndsRun()) throw;
       Record(error);
       return std::optional<Held>();
     }

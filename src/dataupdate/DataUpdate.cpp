@@ -113,7 +113,18 @@ void StampRelease(Database& catalogue, std::int16_t int_version) {
     systeme.Update();
   }
   systeme.Close();
-  transaction.Commit();
+  try {
+    transaction.Commit();
+  } catch (const EngineError&) {
+    // A stamp whose commit failed is undone, not committed by the closing:
+    // release 34 stamped means the run completed.
+    try {
+      if (catalogue.InTransaction()) catalogue.Rollback();
+    } catch (const EngineError&) {
+      // The error that left is the one to tell.
+    }
+    throw;
+  }
 }
 
 // Finds and opens the catalogue and the release database; on a failure shows
@@ -137,24 +148,26 @@ std::optional<OpenedDatabases> OpenDatabases(const DataUpdateContext& context, E
   }
 
   const std::string connect = Engine::ConnectString(context.database_password);
+  // Step-tolerant openings: any failure to open is told as such, a file that
+  // cannot be opened included.
   modes.Switch(ErrorMode::kStepTolerant);
-  std::optional<Database> catalogue =
-      modes.Try([&] { return Engine::OpenDatabase(catalogue_path, {}, connect); });
-  if (modes.ErrorRecorded()) {
-    const RecordedError& error = *modes.Recorded();
+  std::optional<Database> catalogue;
+  try {
+    catalogue.emplace(Engine::OpenDatabase(catalogue_path, {}, connect));
+  } catch (const EngineError& error) {
     ui.Beep();
-    ui.ShowMessage(OpenFailureText("Kalimo", error.number, error.description));
+    ui.ShowMessage(OpenFailureText("Kalimo", error.Number(), error.Description()));
     return std::nullopt;
   }
-  std::optional<Database> release =
-      modes.Try([&] { return Engine::OpenDatabase(release_path, {.untrusted = true}, connect); });
-  if (modes.ErrorRecorded()) {
-    const RecordedError& error = *modes.Recorded();
-    if (error.number == errors::kWrongPassword) {
+  std::optional<Database> release;
+  try {
+    release.emplace(Engine::OpenDatabase(release_path, {.untrusted = true}, connect));
+  } catch (const EngineError& error) {
+    if (error.Number() == errors::kWrongPassword) {
       ui.ShowMessage("Mot de passe KalimoUD incorrect");
     } else {
       ui.Beep();
-      ui.ShowMessage(OpenFailureText("KalimoUD", error.number, error.description));
+      ui.ShowMessage(OpenFailureText("KalimoUD", error.Number(), error.Description()));
     }
     return std::nullopt;
   }

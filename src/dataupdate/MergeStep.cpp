@@ -95,7 +95,7 @@ std::optional<StepEnd> OpenRecordsets(DataUpdateRun& run, const MergeStep& step,
       try {
         OpenBoth(run, step, recordsets);
       } catch (const EngineError& error) {
-        if (error.IsDiskFailure()) throw;
+        if (error.EndsRun()) throw;
         return StepEnd::kSkipToClosing;
       }
       return std::nullopt;
@@ -630,7 +630,7 @@ bool TableTakesBulk(DataUpdateRun& run, const MergeStep& step) {
       }
     }
   } catch (const EngineError& error) {
-    if (error.IsDiskFailure()) throw;
+    if (error.EndsRun()) throw;
     return false;  // the plain way meets the fault itself
   }
   return true;
@@ -643,7 +643,7 @@ bool SourceHolds(const Recordset& source, const WindowLayout& layout) {
   try {
     for (const std::string& name : layout.held) source.Field(name);
   } catch (const EngineError& error) {
-    if (error.IsDiskFailure()) throw;
+    if (error.EndsRun()) throw;
     return false;
   }
   return true;

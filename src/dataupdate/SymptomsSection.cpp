@@ -193,7 +193,7 @@ bool LevelsStayInPlace(DataUpdateRun& run) {
       if (run.catalogue.TableDefs(table).HasTriggers()) return false;
     }
   } catch (const EngineError& error) {
-    if (error.IsDiskFailure()) throw;
+    if (error.EndsRun()) throw;
     return false;  // the lookups meet the fault themselves
   }
   return true;

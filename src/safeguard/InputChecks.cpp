@@ -19,6 +19,7 @@
 #include "host/ErrnoText.h"
 #include "host/InstallationPaths.h"
 #include "host/SpecialFolders.h"
+#include "safeguard/ReleaseChecksum.h"
 #include "safeguard/ReleaseShape.h"
 #include "ui/DisplayText.h"
 #include "ui/Ui.h"
@@ -168,11 +169,27 @@ ReleaseFinding Refusal(std::string text) {
   return {{InputVerdict::kRefused, text}, text, true};
 }
 
+// The engine's quick check of the release: a damaged page met half-way
+// through the update would stop it after its first writes.
+ReleaseFinding ReleaseDamage(const std::string& path, Database& release) {
+  std::vector<std::string> findings;
+  try {
+    findings = release.QuickCheck();
+  } catch (const EngineError& error) {
+    findings.push_back(error.Description());
+  }
+  if (findings.empty()) return {};
+  return Refusal("La base de données de la mise à jour " + path +
+                 " est endommagée ; la base de données n'a pas été modifiée.\n" +
+                 QuickCheckSummary(findings) + "\nReprenez la mise à jour de sa source.");
+}
+
 // Shows nothing and writes nothing, so it may run beside the catalogue's check.
 ReleaseFinding ExamineRelease(const std::string& path, const std::string& connect) {
   if (path.empty() || !VisibleFileExists(path)) {
     return DataUpdateWouldFail("Impossible de trouver le fichier " + path);
   }
+  if (std::optional<std::string> refusal = ChecksumRefusal(path)) return Refusal(*refusal);
   std::optional<Database> release;
   try {
     release.emplace(Engine::OpenDatabase(path, {.untrusted = true, .one_pass = true}, connect));
@@ -203,7 +220,7 @@ ReleaseFinding ExamineRelease(const std::string& path, const std::string& connec
                      error.Description());
     }
   }
-  return {};
+  return ReleaseDamage(path, *release);
 }
 
 InputCheck Tell(Ui& ui, const ReleaseFinding& finding) {

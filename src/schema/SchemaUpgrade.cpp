@@ -289,13 +289,13 @@ class SchemaUpgrade {
 // the stage reports stays, as without one.
 bool UpgradeCatalogue(Ui& ui, const std::string& path, const std::string& database_password,
                       ErrorModes& error) {
-  std::optional<Database> database = error.Try([&] {
-    return Engine::OpenDatabase(path, {}, Engine::ConnectString(database_password));
-  });
-  if (!database) {
+  // Any failure to open is told as such, a file that cannot be opened included.
+  std::optional<Database> database;
+  try {
+    database.emplace(Engine::OpenDatabase(path, {}, Engine::ConnectString(database_password)));
+  } catch (const EngineError& failure) {
     ui.Beep();
-    ui.ShowMessage(
-        OpenFailureText("Kalimo", error.Recorded()->number, error.Recorded()->description));
+    ui.ShowMessage(OpenFailureText("Kalimo", failure.Number(), failure.Description()));
     return false;
   }
 

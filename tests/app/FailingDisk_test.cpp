@@ -5,7 +5,9 @@
 // uninterrupted run does.
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,9 @@
 #include "SampleInstallationFixture.h"
 #include "SampleRun.h"
 #include "TableDump.h"
+#include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
+#include "catalogue/ErrorKind.h"
 
 namespace kalimo::testing {
 namespace {
@@ -27,9 +31,24 @@ std::string DiskErrorText(int code) {
   return DescribeError(code == SQLITE_FULL ? errors::kDiskFull : errors::kDiskError);
 }
 
+// The release the catalogue says it holds (Systeme.LastUpdate); nothing
+// before the schema upgrade made the field.
+std::optional<std::int64_t> LastUpdate(const std::string& catalogue) {
+  Database database = Engine::OpenDatabase(catalogue, {.read_only = true}, Engine::ConnectString(""));
+  try {
+    Recordset systeme =
+        database.OpenRecordset("SELECT LastUpdate FROM Systeme", RecordsetType::kSnapshot);
+    return systeme.Field("LastUpdate").AsInteger();
+  } catch (const EngineError& error) {
+    if (error.Number() != errors::kFieldNotRecognized) throw;
+    return std::nullopt;
+  }
+}
+
 struct Counts {
   int writes;
   int syncs;
+  int locks;
 };
 
 class FailingDisk : public ::testing::Test {
@@ -41,7 +60,8 @@ class FailingDisk : public ::testing::Test {
     vfs_->Arm(std::nullopt);
     const SampleRun run = RunOnSample(reference);
     ASSERT_EQ(run.outcome, Outcome::kCompleted);
-    counts_ = {vfs_->Calls(FaultCall::kWrite), vfs_->Calls(FaultCall::kSync)};
+    counts_ = {vfs_->Calls(FaultCall::kWrite), vfs_->Calls(FaultCall::kSync),
+               vfs_->Calls(FaultCall::kLock)};
     expected_ = DumpCatalogue(reference.CataloguePath());
   }
   static void TearDownTestSuite() { vfs_.reset(); }
@@ -102,6 +122,56 @@ TEST_F(FailingDisk, AnIoErrorOnAWriteIsShownAndARunAfterwardsCompletes) {
 TEST_F(FailingDisk, AFullDiskIsShownAndARunAfterwardsCompletes) {
   for (int nth : Spread(counts_.writes, 30)) {
     FailThenRecover({.call = FaultCall::kWrite, .nth = nth, .code = SQLITE_FULL, .sticky = true});
+  }
+}
+
+// Every failure of the file, the disk or the machine that a write can meet
+// ends the run at once with its message, release 34 not stamped: never a row
+// counted refused while the run goes on.
+TEST_F(FailingDisk, EveryEngineFailureOfAWriteEndsTheRunUnstamped) {
+  struct Kind {
+    FaultCall call;
+    int code;
+    int number;
+  };
+  // Another program holding the file shows at a lock; a write meets the rest.
+  const Kind kinds[] = {{FaultCall::kLock, SQLITE_BUSY, errors::kDatabaseLocked},
+                        {FaultCall::kLock, SQLITE_LOCKED, errors::kDatabaseLocked},
+                        {FaultCall::kWrite, SQLITE_IOERR, errors::kDiskError},
+                        {FaultCall::kWrite, SQLITE_FULL, errors::kDiskFull},
+                        {FaultCall::kWrite, SQLITE_CORRUPT, errors::kDatabaseCorrupt},
+                        {FaultCall::kWrite, SQLITE_NOMEM, errors::kOutOfMemory}};
+  for (const Kind& kind : kinds) {
+    const int calls = kind.call == FaultCall::kLock ? counts_.locks : counts_.writes;
+    for (int nth : Spread(calls, 8)) {
+      SCOPED_TRACE("code " + std::to_string(kind.code) + " at call " + std::to_string(nth));
+      SampleInstallation sample;
+      vfs_->Arm(Fault{.call = kind.call, .nth = nth, .code = kind.code, .sticky = false});
+      const SampleRun run = RunOnSample(sample);
+      vfs_->Disarm();
+      ASSERT_GT(vfs_->Failures(), 0) << "the run never reached the fault";
+      for (const RefusedRow& refused : run.report.account.Refusals()) {
+        EXPECT_NE(KindOfError(refused.number), ErrorKind::kRunFailure)
+            << refused.table << " " << refused.key << " " << refused.number;
+      }
+      EXPECT_EQ(IntegrityCheck(sample.CataloguePath()), "ok");
+      if (run.outcome == Outcome::kCompleted) {
+        // The copy waits out a busy step and goes on: the run completes sound.
+        EXPECT_EQ(DumpCatalogue(sample.CataloguePath()), expected_);
+        continue;
+      }
+      EXPECT_EQ(run.outcome, Outcome::kFailed) << run.Shown();
+      EXPECT_NE(run.report.end, RunEnd::kSucceeded);
+      ASSERT_FALSE(run.messages.empty());
+      EXPECT_NE(run.messages.front().find(DescribeError(kind.number)), std::string::npos)
+          << run.messages.front();
+      // Release 34 stamped only when the stamp's commit reached the disk
+      // whole, and a later write of the journal failed: the catalogue is whole.
+      if (LastUpdate(sample.CataloguePath()) == std::optional<std::int64_t>(34)) {
+        EXPECT_EQ(nth, counts_.writes) << "stamped before the run's last write";
+        EXPECT_EQ(DumpCatalogue(sample.CataloguePath()), expected_);
+      }
+    }
   }
 }
 

@@ -250,6 +250,7 @@ TEST_F(ProgramTest, ReportOfARefusedOrCancelledRun) {
 
 TEST_F(ProgramTest, AReleaseOfTheWrongShapeIsRefusedWithTheSameTextOnScreenAndInTheReport) {
   const std::string release = sample_.ToolDirectory() + "/KalimoUD.mdb";
+  std::filesystem::remove(release + ".sha256");  // altered, it comes without its checksum file
   {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(release.c_str(), &db), SQLITE_OK);
@@ -606,6 +607,8 @@ TEST_F(ProgramTest, AsAUserWhoMayOnlyReadTheInstallation) {
   EXPECT_TRUE(ReadBytes(catalogue) == before);
 
   const std::string release = sample_.ReleasePath();
+  // A release changed in place comes without its checksum file: SQLite alone checks it.
+  fs::remove(release + ".sha256");
   {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(release.c_str(), &db), SQLITE_OK);

@@ -20,7 +20,7 @@ SampleRun RunOnSample(const SampleInstallation& sample) {
   form.Load();
   form.Activate();
   if (form.outcome() == Outcome::kWaiting) form.BoutonOK_Click();
-  return {form.outcome(), ui.Lines({"message"})};
+  return {form.outcome(), ui.Lines({"message"}), form.Report()};
 }
 
 }  // namespace kalimo::testing

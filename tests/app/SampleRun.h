@@ -13,6 +13,7 @@ namespace kalimo::testing {
 struct SampleRun {
   Outcome outcome = Outcome::kWaiting;
   std::vector<std::string> messages;  // the message boxes, as RecordingUi writes them
+  RunReport report;                   // what the run's report says
 
   // The messages, one a line, for failure reports.
   std::string Shown() const;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -53,7 +54,10 @@ std::vector<std::string> ColumnsOf(const std::string& path, const std::string& t
   return columns;
 }
 
+// The attacker sends the altered release without its checksum file (one made
+// again would match as well: it finds damage, not a forgery).
 void Tamper(const std::string& path, const std::string& sql) {
+  std::filesystem::remove(path + ".sha256");
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
   char* error = nullptr;

@@ -2,6 +2,7 @@
 // message the later step would show (or one of its own) and leaves both
 // databases byte for byte and to the nanosecond as they were.
 #include "safeguard/InputChecks.h"
+#include "safeguard/ReleaseChecksum.h"
 
 #include <gtest/gtest.h>
 
@@ -96,15 +97,29 @@ TEST(InputChecksTest, EachFaultIsToldAndLeavesBothFilesUntouched) {
       {"no release",
        [](const SampleInstallation& s, InputFiles&) { std::filesystem::remove(s.ReleasePath()); },
        InputVerdict::kDataUpdateWouldFail, "Impossible de trouver le fichier "},
+      // A release without its checksum file is checked by SQLite alone.
       {"truncated release",
-       [](const SampleInstallation& s, InputFiles&) { Truncate(s.ReleasePath()); },
+       [](const SampleInstallation& s, InputFiles&) {
+         std::filesystem::remove(ChecksumFilePath(s.ReleasePath()));
+         Truncate(s.ReleasePath());
+       },
        InputVerdict::kDataUpdateWouldFail,
        "Impossible d'ouvrir la base de données KalimoUD\\nErreur No  3343   "},
       {"release with another password",
        [](const SampleInstallation& s, InputFiles&) {
+         std::filesystem::remove(ChecksumFilePath(s.ReleasePath()));
          Replace(s.ReleasePath(), [](const std::string& p) { return testing::MakeRelease(p, "autre"); });
        },
        InputVerdict::kDataUpdateWouldFail, "Mot de passe KalimoUD incorrect", false},
+      {"release that does not match its checksum file",
+       [](const SampleInstallation& s, InputFiles&) { Truncate(s.ReleasePath()); },
+       InputVerdict::kRefused, "La base de données de la mise à jour "},
+      {"damaged release without a checksum file",
+       [](const SampleInstallation& s, InputFiles&) {
+         std::filesystem::remove(ChecksumFilePath(s.ReleasePath()));
+         DamageLastPage(s.ReleasePath());
+       },
+       InputVerdict::kRefused, "La base de données de la mise à jour "},
       {"release without its remedies",
        [](const SampleInstallation& s, InputFiles&) {
          Database release = Engine::OpenDatabase(s.ReleasePath(), {},

@@ -12,11 +12,12 @@ struct FailingVfs::State {
   std::optional<Fault> fault;
   int writes = 0;
   int syncs = 0;
+  int locks = 0;
   int failures = 0;
 
   // The result for one more call of kind `call`: SQLITE_OK or the fault's code.
   int Count(FaultCall call) {
-    const int n = call == FaultCall::kWrite ? ++writes : ++syncs;
+    const int n = call == FaultCall::kWrite ? ++writes : call == FaultCall::kSync ? ++syncs : ++locks;
     if (!fault || fault->call != call) return SQLITE_OK;
     if (n == fault->nth || (fault->sticky && n > fault->nth)) {
       ++failures;
@@ -57,7 +58,10 @@ int Sync(sqlite3_file*, int) { return active->Count(FaultCall::kSync); }
 int FileSize(sqlite3_file* f, sqlite3_int64* size) {
   return Real(f)->pMethods->xFileSize(Real(f), size);
 }
-int Lock(sqlite3_file* f, int level) { return Real(f)->pMethods->xLock(Real(f), level); }
+int Lock(sqlite3_file* f, int level) {
+  if (int rc = active->Count(FaultCall::kLock); rc != SQLITE_OK) return rc;
+  return Real(f)->pMethods->xLock(Real(f), level);
+}
 int Unlock(sqlite3_file* f, int level) { return Real(f)->pMethods->xUnlock(Real(f), level); }
 int CheckReservedLock(sqlite3_file* f, int* out) {
   return Real(f)->pMethods->xCheckReservedLock(Real(f), out);
@@ -190,7 +194,7 @@ FailingVfs::FailingVfs(const Fault& fault) : FailingVfs() { Arm(fault); }
 
 void FailingVfs::Arm(std::optional<Fault> fault) {
   state_->fault = fault;
-  state_->writes = state_->syncs = state_->failures = 0;
+  state_->writes = state_->syncs = state_->locks = state_->failures = 0;
 }
 
 void FailingVfs::Disarm() { state_->fault.reset(); }
@@ -202,7 +206,15 @@ FailingVfs::~FailingVfs() {
 }
 
 int FailingVfs::Calls(FaultCall call) const {
-  return call == FaultCall::kWrite ? state_->writes : state_->syncs;
+  switch (call) {
+    case FaultCall::kWrite:
+      return state_->writes;
+    case FaultCall::kSync:
+      return state_->syncs;
+    case FaultCall::kLock:
+      return state_->locks;
+  }
+  return 0;  // not reached: the switch names every value
 }
 
 int FailingVfs::Failures() const { return state_->failures; }

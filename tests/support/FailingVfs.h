@@ -1,6 +1,8 @@
 // A failing disk for tests: an SQLite VFS that wraps the default one, counts
-// the xWrite and xSync calls of every file SQLite opens (databases and their
-// journals), and fails the chosen one with an I/O error or a full disk.
+// the xWrite, xSync and xLock calls of every file SQLite opens (databases and
+// their journals), and fails the chosen one with the chosen code: an I/O
+// error, a full disk, a damaged file or no memory at a write, busy or locked
+// at a lock, as another program holding the file would.
 //
 //   FailingVfs counting;                       // counts only
 //   ... run ...; int writes = counting.Calls(FaultCall::kWrite);
@@ -23,12 +25,12 @@
 
 namespace kalimo::testing {
 
-enum class FaultCall { kWrite, kSync };
+enum class FaultCall { kWrite, kSync, kLock };
 
 struct Fault {
   FaultCall call = FaultCall::kWrite;
   int nth = 1;    // the first failing call, counted from 1
-  int code = SQLITE_IOERR;  // or SQLITE_FULL
+  int code = SQLITE_IOERR;  // or SQLITE_FULL, SQLITE_CORRUPT, SQLITE_NOMEM, SQLITE_BUSY...
   // A full disk stays full: every later call of that kind fails too.
   bool sticky = false;
 };

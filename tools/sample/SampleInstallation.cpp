@@ -7,6 +7,7 @@
 #include "catalogue/Engine.h"
 #include "sample/ReferenceLayout.h"
 #include "pe/PeImage.h"
+#include "safeguard/ReleaseChecksum.h"
 #include "sample/SampleContent.h"
 #include "sample/TableWriter.h"
 
@@ -71,6 +72,7 @@ SampleReport WriteSampleInstallation(const fs::path& directory, const SampleOpti
     report.release_rows = CountTables(release, layout::Layout::kRelease34);
     release.Close();
   }
+  WriteChecksumFile(report.release_path.string());
 
   pe::PeImageOptions exe;
   exe.file_version = std::array<std::uint16_t, 4>{kSampleExeVersion[0], kSampleExeVersion[1],

@@ -607,7 +607,7 @@ class Dynaset : public RecordsetImpl {
     if (std::optional<EngineError> error = insert->TryRun()) {
       // A failure that lost the whole transaction (disk full, I/O) took the savepoint with it.
       if (connection_->InTransaction()) connection_->RollbackTransaction();
-      if (error->IsDiskFailure()) throw std::move(*error);
+      if (error->EndsRun()) throw std::move(*error);
       return std::nullopt;
     }
     const auto added = static_cast<size_t>(sqlite3_changes(connection_->Handle()));
