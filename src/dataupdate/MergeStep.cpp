@@ -28,9 +28,6 @@ struct StepRecordsets {
   // its row, to be run again for the next row of the same text (keyed_sql).
   std::optional<Recordset> keyed;
   std::string keyed_sql;
-  // Counts the openings (and requeries) of the target or keyed dynaset: the
-  // copied fields' places in it are found again after each.
-  std::uint64_t openings = 0;
   detail::FieldPlaces places;
 };
 
@@ -51,7 +48,6 @@ void OpenSource(DataUpdateRun& run, const MergeStep& step, StepRecordsets& recor
 
 void OpenTarget(DataUpdateRun& run, const MergeStep& step, StepRecordsets& recordsets) {
   if (!OpensTarget(step)) return;
-  ++recordsets.openings;
   recordsets.target.emplace(run.catalogue.OpenRecordset(step.target_sql, RecordsetType::kDynaset));
 }
 
@@ -177,7 +173,7 @@ Recordset& OpenKeyed(DataUpdateRun& run, const MergeStep& step, StepRecordsets& 
   if (keyed && run.catalogue.FastPathsInForce().ReusesKeyedDynaset() &&
       recordsets.keyed_sql == query.sql) {
     try {
-      if (!keyed->Requery(query.parameters)) ++recordsets.openings;
+      keyed->Requery(query.parameters);
     } catch (const EngineError&) {
       keyed.reset();  // the next row opens its own, as the plain way does
       throw;
@@ -185,7 +181,6 @@ Recordset& OpenKeyed(DataUpdateRun& run, const MergeStep& step, StepRecordsets& 
     return *keyed;
   }
   keyed.reset();
-  ++recordsets.openings;
   keyed.emplace(run.catalogue.OpenRecordset(query.sql, RecordsetType::kDynaset, query.parameters));
   recordsets.keyed_sql = query.sql;
   return *keyed;
@@ -263,17 +258,17 @@ std::vector<std::optional<std::size_t>> PlacesIn(const MergeStep& step, const Re
 }
 
 // The copied fields' places in the source of the rows under way and in the
-// target, found once for each source and each opening of the target.
+// target, found again only for a recordset of other fields than the last.
 const detail::FieldPlaces& PlacesFor(const MergeStep& step, StepRecordsets& recordsets,
                                      const Recordset& source, const Recordset& target) {
   detail::FieldPlaces& places = recordsets.places;
-  if (!places.source_found) {
+  if (places.source_fields != source.FieldsIdentity()) {
     places.source = PlacesIn(step, source);
-    places.source_found = true;
+    places.source_fields = source.FieldsIdentity();
   }
-  if (places.target_opening != recordsets.openings) {
+  if (places.target_fields != target.FieldsIdentity()) {
     places.target = PlacesIn(step, target);
-    places.target_opening = recordsets.openings;
+    places.target_fields = target.FieldsIdentity();
   }
   return places;
 }
@@ -424,7 +419,6 @@ void EndRow(DataUpdateRun& run, const MergeStep& step, StepRecordsets& recordset
 // Every row of `rows`, one by one, to its end.
 std::optional<StepEnd> MergeRows(DataUpdateRun& run, const MergeStep& step, TableCounts& counts,
                                  Recordset& rows, StepRecordsets& recordsets) {
-  recordsets.places.source_found = false;  // `rows` may be another source than last time
   while (!rows.Eof()) {
     if (const std::optional<StepEnd> end = MergeRow(run, step, counts, rows, recordsets)) {
       return end;
