@@ -53,13 +53,6 @@ Recordset Database::OpenRecordset(const std::string& sql, RecordsetType type,
   throw EngineError(errors::kInvalidArgument);
 }
 
-Recordset Database::OpenWindowedSnapshot(const std::string& sql, const WindowOrder& order,
-                                         const std::vector<Value>& parameters) {
-  std::shared_ptr<detail::Connection> connection = connection_;
-  Open(connection);
-  return Recordset(detail::MakeWindowedSnapshot(std::move(connection), sql, order, parameters));
-}
-
 int Database::Execute(const std::string& sql, const std::vector<Value>& parameters) {
   detail::Connection& connection = Open(connection_);
   detail::Statement statement = connection.Prepare(detail::RewriteDeleteFields(sql));
@@ -94,7 +87,9 @@ void Database::AppendTableDef(TableDef& table) {
   table.new_indexes_.clear();
 }
 
-void Database::AllowFastPaths(bool allowed) { Open(connection_).fast_paths = allowed; }
+void Database::SetFastPaths(FastPaths paths) { Open(connection_).fast_paths = paths; }
+
+const FastPaths& Database::FastPathsInForce() const { return Open(connection_).fast_paths; }
 
 void Database::BeginTrans() { Open(connection_).BeginTransaction(); }
 void Database::CommitTrans() { Open(connection_).CommitTransaction(); }

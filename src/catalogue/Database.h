@@ -13,7 +13,6 @@
 #include "catalogue/Recordset.h"
 #include "catalogue/TableDef.h"
 #include "catalogue/Value.h"
-#include "catalogue/WindowOrder.h"
 
 namespace kalimo {
 
@@ -35,12 +34,6 @@ class Database {
   // (3326 otherwise); 3078 unknown table, 3070 unknown field.
   Recordset OpenRecordset(const std::string& sql, RecordsetType type,
                           const std::vector<Value>& parameters = {});
-  // Opens a snapshot that hands its rows over in windows, each in the order
-  // `order` gives (see WindowOrder.h); 3265 when a field of the order is not
-  // one of the query's. A failed read raises when the rows read before it
-  // have been handed over.
-  Recordset OpenWindowedSnapshot(const std::string& sql, const WindowOrder& order,
-                                 const std::vector<Value>& parameters = {});
 
   // Runs an action statement (INSERT, UPDATE, DELETE, also the form
   // "DELETE [field] FROM table WHERE ..."). Returns the rows affected. A
@@ -55,12 +48,12 @@ class Database {
   // indexes (3010 when a table of that name exists).
   void AppendTableDef(TableDef& table);
 
-  // Lets the dynasets write in their faster forms where a table's schema
-  // shows they give the same rows and the same refusals (no trigger on it, no
-  // conflict clause of its own): a present key told by the rows an insert
-  // wrote, rows added a chunk at a time, an Edit that changes nothing left
-  // unwritten. Allowed by default; off, every write is its plain statement.
-  void AllowFastPaths(bool allowed);
+  // The shortcuts the writes and searches on this database may take, each
+  // where a table's facts show it gives the plain statement's rows and
+  // refusals (see FastPaths.h). On by default; off, every write and search is
+  // its plain statement.
+  void SetFastPaths(FastPaths paths);
+  const FastPaths& FastPathsInForce() const;
 
   // Transactions: writes are grouped by the caller (see CommitGuard.h). A
   // nested BeginTrans is a savepoint; CommitTrans or Rollback without a

@@ -74,6 +74,11 @@ void ConfigureSqliteOnce() {
   static_cast<void>(configured);
 }
 
+// A negative cache_size is a size in KiB.
+void SetPageCache(detail::Connection& connection, std::uint64_t bytes) {
+  connection.Run("PRAGMA cache_size = -" + std::to_string(bytes / 1024));
+}
+
 std::shared_ptr<detail::Connection> OpenConnection(const std::string& path, int flags,
                                                    bool untrusted = false) {
   ConfigureSqliteOnce();
@@ -92,8 +97,7 @@ std::shared_ptr<detail::Connection> OpenConnection(const std::string& path, int 
   detail::RegisterFoldFunction(db);
   auto connection = std::make_shared<detail::Connection>(db, path);
   connection->Run("PRAGMA foreign_keys = ON");
-  // Lookups jump over tables of a million link rows: keep more of them in memory (32 MiB).
-  connection->Run("PRAGMA cache_size = -32768");
+  SetPageCache(*connection, kPageCacheBytes);
   if (untrusted) {
     connection->Run("PRAGMA cell_size_check = ON");
     std::error_code ec;
@@ -119,7 +123,7 @@ Database Engine::OpenDatabase(const std::string& path, OpenOptions options,
   const bool read_only = options.read_only || options.untrusted;
   int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
   std::shared_ptr<detail::Connection> connection = OpenConnection(path, flags, options.untrusted);
-  if (options.one_pass) connection->Run("PRAGMA cache_size = -2048");
+  if (options.one_pass) SetPageCache(*connection, kOnePassPageCacheBytes);
   try {
     if (options.exclusive) connection->Run("PRAGMA locking_mode = EXCLUSIVE");
     // Reading the schema proves the file is a database we can read.

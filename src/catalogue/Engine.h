@@ -3,8 +3,13 @@
 // Database files are SQLite files whatever their name. A missing file is an
 // error (3024), never created; a file that is not a database gives 3343; a
 // database protected by a password refuses any other password with 3031.
+//
+// Threads: OpenDatabase may be called from any thread (the input checks open
+// the release on a second one); a Database and its recordsets are used by one
+// thread at a time. Error texts are made under a lock (EngineError.cpp).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "catalogue/Database.h"
@@ -16,6 +21,13 @@ namespace kalimo {
 // cannot be read (3163).
 inline constexpr int kLargestValueBytes = 16 << 20;
 
+// The page cache of a connection: lookups jump over tables of a million link
+// rows, so more of them stay in memory.
+inline constexpr std::uint64_t kPageCacheBytes = std::uint64_t{32} << 20;
+// The page cache of a connection that reads each page about once (a check, a
+// copy), so that two such connections at once stay small.
+inline constexpr std::uint64_t kOnePassPageCacheBytes = std::uint64_t{2} << 20;
+
 // How a database is opened.
 struct OpenOptions {
   bool exclusive = false;  // no other connection may read or write it while it is open
@@ -23,8 +35,8 @@ struct OpenOptions {
   // A file from outside (the release, a copy to put back): opened read-only
   // and hardened as SQLite asks for such files (detail/UntrustedFile.h).
   bool untrusted = false;
-  // Each page is read about once (a check, a copy): a page cache of 2 MiB
-  // instead of 32, so that two such connections at once stay small.
+  // Each page is read about once (a check, a copy): a page cache of
+  // kOnePassPageCacheBytes instead of kPageCacheBytes.
   bool one_pass = false;
 };
 

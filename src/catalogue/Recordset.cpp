@@ -1,5 +1,7 @@
 #include "catalogue/Recordset.h"
 
+#include <atomic>
+
 #include "catalogue/EngineError.h"
 #include "catalogue/detail/RecordsetImpl.h"
 
@@ -12,9 +14,15 @@ detail::RecordsetImpl& Open(const std::unique_ptr<detail::RecordsetImpl>& impl) 
   return *impl;
 }
 
+std::uint64_t NewFieldsIdentity() {
+  static std::atomic<std::uint64_t> next{1};
+  return next++;
+}
+
 }  // namespace
 
-Recordset::Recordset(std::unique_ptr<detail::RecordsetImpl> impl) : impl_(std::move(impl)) {}
+Recordset::Recordset(std::unique_ptr<detail::RecordsetImpl> impl)
+    : impl_(std::move(impl)), fields_identity_(NewFieldsIdentity()) {}
 Recordset::Recordset(Recordset&&) noexcept = default;
 Recordset& Recordset::operator=(Recordset&&) noexcept = default;
 Recordset::~Recordset() = default;
@@ -42,7 +50,11 @@ std::optional<std::size_t> Recordset::TryAddRows(const std::vector<std::string>&
 }
 bool Recordset::EditChangesRow() const { return Open(impl_).EditChangesRow(); }
 void Recordset::CancelUpdate() { Open(impl_).CancelUpdate(); }
-bool Recordset::Requery(const std::vector<Value>& parameters) { return Open(impl_).Requery(parameters); }
+bool Recordset::Requery(const std::vector<Value>& parameters) {
+  const bool same_fields = Open(impl_).Requery(parameters);
+  if (!same_fields) fields_identity_ = NewFieldsIdentity();
+  return same_fields;
+}
 void Recordset::Close() { impl_.reset(); }
 
 }  // namespace kalimo

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -106,11 +107,17 @@ class Recordset {
   // had (field positions still hold); false when a changed schema changed them.
   bool Requery(const std::vector<Value>& parameters);
 
+  // A number no other recordset's fields share: the places FieldPosition
+  // gives hold while it stays the same. A Requery that changed the fields
+  // gives a new one.
+  std::uint64_t FieldsIdentity() const { return fields_identity_; }
+
   // After Close every operation raises 3420.
   void Close();
 
  private:
   std::unique_ptr<detail::RecordsetImpl> impl_;
+  std::uint64_t fields_identity_;
 };
 
 }  // namespace kalimo

@@ -3,6 +3,9 @@
 // catalogue's field takes. The input checks hold the release's shape against
 // it before the first write; tests/app/TamperedRelease_test proves it is
 // exactly what the run reads, field by field.
+//
+// Threads: the list is made once (a function-local static) and only read;
+// any thread may ask for it.
 #pragma once
 
 #include <vector>

@@ -53,25 +53,11 @@ std::vector<Index> TableDef::Indexes() const {
   return detail::ReadIndexes(*connection_, name_);
 }
 
-bool TableDef::HasTriggers() const {
+TableFacts TableDef::Facts() const {
   if (!connection_) throw EngineError(errors::kObjectInvalid);
   std::shared_ptr<const detail::TableInfo> info = detail::DescribeTable(*connection_, name_);
   if (!info) throw EngineError(errors::kObjectInvalid);
-  return info->triggers;
-}
-
-bool TableDef::HasConflictClause() const {
-  if (!connection_) throw EngineError(errors::kObjectInvalid);
-  std::shared_ptr<const detail::TableInfo> info = detail::DescribeTable(*connection_, name_);
-  if (!info) throw EngineError(errors::kObjectInvalid);
-  return info->conflict_clause;
-}
-
-bool TableDef::ReferencesItself() const {
-  if (!connection_) throw EngineError(errors::kObjectInvalid);
-  std::shared_ptr<const detail::TableInfo> info = detail::DescribeTable(*connection_, name_);
-  if (!info) throw EngineError(errors::kObjectInvalid);
-  return info->references_itself;
+  return info->facts;
 }
 
 Field TableDef::CreateField(const std::string& name, FieldType type, int size) const {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/FastPaths.h"
 #include "catalogue/Value.h"
 
 namespace kalimo {
@@ -99,12 +100,9 @@ class TableDef {
   Field Fields(const std::string& name) const;
   std::vector<Field> AllFields() const;
   std::vector<Index> Indexes() const;
-  // Facts on how a write to the table behaves, for the callers that choose a
-  // faster way to write it: a trigger fires on it; a constraint names its own
-  // conflict resolution (ON CONFLICT ...); a foreign key names the table itself.
-  bool HasTriggers() const;
-  bool HasConflictClause() const;
-  bool ReferencesItself() const;
+  // How a write to the table behaves, for the callers that choose a faster
+  // way to write it (see FastPaths.h); 3420 for a new table.
+  TableFacts Facts() const;
 
   Field CreateField(const std::string& name, FieldType type, int size = 0) const;
   Index CreateIndex(const std::string& name) const { return Index(name); }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "catalogue/Database.h"
@@ -11,6 +12,7 @@
 #include "catalogue/CommitGuard.h"
 #include "dataupdate/DataUpdateRun.h"
 #include "dataupdate/Sections.h"
+#include "host/Env.h"
 #include "host/InstallationPaths.h"
 #include "host/SpecialFolders.h"
 #include "ui/DisplayText.h"
@@ -174,6 +176,12 @@ std::optional<OpenedDatabases> OpenDatabases(const DataUpdateContext& context, E
   return OpenedDatabases{std::move(*catalogue), std::move(*release)};
 }
 
+// True when support asked for the plain paths from outside (see kPlainPathsVariable).
+bool PlainPathsAsked() {
+  const std::optional<std::string> asked = Env::Default().GetVariable(kPlainPathsVariable);
+  return asked && !asked->empty() && *asked != "0";
+}
+
 }  // namespace
 
 bool RunDataUpdate(const DataUpdateContext& context) {
@@ -187,12 +195,8 @@ bool RunDataUpdate(const DataUpdateContext& context) {
   modes.Switch(ErrorMode::kUnguarded);
   DataUpdateRun run{ui, catalogue, release, modes};
   const AccountHandOver hand_over(run, context.account);
-  run.rows_per_commit = context.rows_per_commit;
-  run.fast_paths = context.fast_paths;
-  run.rows_per_chunk = context.rows_per_chunk;
-  run.rows_per_window = context.rows_per_window;
-  run.sort_whole_from_bytes = context.sort_whole_from_bytes;
-  catalogue.AllowFastPaths(context.fast_paths);
+  run.tuning = context.tuning;
+  catalogue.SetFastPaths(FastPaths(context.fast_paths && !PlainPathsAsked()));
   run.root2 = HoldsRoot2(catalogue);
 
   for (const Section& section : kOrderedSections) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "catalogue/Engine.h"
 #include "dataupdate/ReleaseNumber.h"
 #include "dataupdate/RunAccount.h"
 
@@ -27,9 +28,23 @@ inline constexpr std::size_t kRowsPerWindow = 65536;
 
 // From this size a link section sorts its whole table first (runs on a
 // temporary file): a window spread over an index larger than the page cache
-// (32 MiB) reads and writes most of it again, and already at 30 MB the one
-// sweep takes a tenth less time; below, the sort costs more than it saves.
-inline constexpr std::uint64_t kSortWholeFromBytes = std::uint64_t{16} << 20;
+// reads and writes most of it again, and already at 30 MB (with a cache of
+// 32 MiB) the one sweep takes a tenth less time; below, the sort costs more
+// than it saves.
+inline constexpr std::uint64_t kSortWholeFromBytes = kPageCacheBytes / 2;
+
+// The numbers a run is tuned by (tests make them small), handed to the run whole.
+struct RunTuning {
+  // Rows a long section writes between two commits.
+  int rows_per_commit = kRowsPerCommit;
+  // Rows a link section offers to the catalogue in one statement.
+  std::size_t rows_per_chunk = kRowsPerChunk;
+  // Rows a link section reads ahead and orders by the catalogue's key.
+  std::size_t rows_per_window = kRowsPerWindow;
+  // The catalogue's size from which a link section writes its whole table in
+  // the catalogue's key order.
+  std::uint64_t sort_whole_from_bytes = kSortWholeFromBytes;
+};
 
 struct DataUpdateContext {
   Ui& ui;
@@ -39,21 +54,14 @@ struct DataUpdateContext {
   std::string release_path;     // the release database (KalimoUD.mdb)
   std::string database_password;
   std::int16_t int_version = kReleaseNumber;
-  // Rows a long section writes between two commits (tests make it small).
-  int rows_per_commit = kRowsPerCommit;
   // The fast paths (rows written a chunk at a time in key order, present keys
   // told by the rows written, unchanged rows left unwritten, the symptoms'
-  // levels known in place), each taken only where the catalogue's schema shows
-  // it gives what the plain path gives. False: every row is read in the
-  // release's order and written by its own statement (tests compare both).
+  // levels known in place, searches and lookups run again), each taken only
+  // where the catalogue's schema shows it gives what the plain path gives
+  // (FastPaths.h). False, or kPlainPathsVariable set in the environment: every
+  // row is read in the release's order and written by its own statement.
   bool fast_paths = true;
-  // Rows a link section offers to the catalogue in one statement.
-  std::size_t rows_per_chunk = kRowsPerChunk;
-  // Rows a link section reads ahead and orders by the catalogue's key.
-  std::size_t rows_per_window = kRowsPerWindow;
-  // The catalogue's size from which a link section writes its whole table in
-  // the catalogue's key order (tests make it 0).
-  std::uint64_t sort_whole_from_bytes = kSortWholeFromBytes;
+  RunTuning tuning{};
   // The Kalimo.ini that named the catalogue, named in the message of a
   // catalogue not found; empty: the path alone is named.
   std::string ini_file_path{};

@@ -28,13 +28,9 @@ struct DataUpdateRun {
   std::int32_t row_total = 0;
   // The section's transaction on the catalogue; set by the frame.
   CommitGuard* transaction = nullptr;
-  int rows_per_commit = kRowsPerCommit;
   int rows_since_commit = 0;
-  // See DataUpdateContext.
-  bool fast_paths = true;
-  std::size_t rows_per_chunk = 1;
-  std::size_t rows_per_window = 1;
-  std::uint64_t sort_whole_from_bytes = UINT64_MAX;
+  // The context's; the fast paths are the catalogue's (Database::FastPathsInForce).
+  RunTuning tuning{};
   // The stage caption of the section under way; set by the frame.
   std::string_view section{};
   // What the run read, wrote, refused and passed over.
@@ -46,7 +42,7 @@ struct DataUpdateRun {
   // Called after each source row: commits now and then so that a long
   // section keeps its work if the run is killed. True when it committed.
   bool RowDone() {
-    if (transaction == nullptr || ++rows_since_commit < rows_per_commit) return false;
+    if (transaction == nullptr || ++rows_since_commit < tuning.rows_per_commit) return false;
     transaction->Checkpoint();
     rows_since_commit = 0;
     return true;

@@ -12,7 +12,7 @@
 #include "catalogue/EngineError.h"
 #include "catalogue/HeldRows.h"
 #include "catalogue/TableDef.h"
-#include "catalogue/WindowOrder.h"
+#include "dataupdate/detail/KeyOrder.h"
 #include "dataupdate/detail/RowPolicy.h"
 #include "dataupdate/detail/SortedRuns.h"
 #include "ui/DisplayText.h"
@@ -28,9 +28,6 @@ struct StepRecordsets {
   // its row, to be run again for the next row of the same text (keyed_sql).
   std::optional<Recordset> keyed;
   std::string keyed_sql;
-  // Counts the openings (and requeries) of the target or keyed dynaset: the
-  // copied fields' places in it are found again after each.
-  std::uint64_t openings = 0;
   detail::FieldPlaces places;
 };
 
@@ -51,7 +48,6 @@ void OpenSource(DataUpdateRun& run, const MergeStep& step, StepRecordsets& recor
 
 void OpenTarget(DataUpdateRun& run, const MergeStep& step, StepRecordsets& recordsets) {
   if (!OpensTarget(step)) return;
-  ++recordsets.openings;
   recordsets.target.emplace(run.catalogue.OpenRecordset(step.target_sql, RecordsetType::kDynaset));
 }
 
@@ -174,9 +170,10 @@ Recordset& OpenKeyed(DataUpdateRun& run, const MergeStep& step, StepRecordsets& 
                      const Recordset& source) {
   const Query query = step.keyed_query(source);
   std::optional<Recordset>& keyed = recordsets.keyed;
-  if (keyed && run.fast_paths && recordsets.keyed_sql == query.sql) {
+  if (keyed && run.catalogue.FastPathsInForce().ReusesKeyedDynaset() &&
+      recordsets.keyed_sql == query.sql) {
     try {
-      if (!keyed->Requery(query.parameters)) ++recordsets.openings;
+      keyed->Requery(query.parameters);
     } catch (const EngineError&) {
       keyed.reset();  // the next row opens its own, as the plain way does
       throw;
@@ -184,7 +181,6 @@ Recordset& OpenKeyed(DataUpdateRun& run, const MergeStep& step, StepRecordsets& 
     return *keyed;
   }
   keyed.reset();
-  ++recordsets.openings;
   keyed.emplace(run.catalogue.OpenRecordset(query.sql, RecordsetType::kDynaset, query.parameters));
   recordsets.keyed_sql = query.sql;
   return *keyed;
@@ -192,7 +188,7 @@ Recordset& OpenKeyed(DataUpdateRun& run, const MergeStep& step, StepRecordsets& 
 
 // After the row: the plain way closes the row's keyed dynaset.
 void CloseKeyed(DataUpdateRun& run, StepRecordsets& recordsets) {
-  if (!recordsets.keyed || run.fast_paths) return;
+  if (!recordsets.keyed || run.catalogue.FastPathsInForce().ReusesKeyedDynaset()) return;
   run.modes.Step([&] { recordsets.keyed->Close(); });
   recordsets.keyed.reset();
 }
@@ -262,17 +258,17 @@ std::vector<std::optional<std::size_t>> PlacesIn(const MergeStep& step, const Re
 }
 
 // The copied fields' places in the source of the rows under way and in the
-// target, found once for each source and each opening of the target.
+// target, found again only for a recordset of other fields than the last.
 const detail::FieldPlaces& PlacesFor(const MergeStep& step, StepRecordsets& recordsets,
                                      const Recordset& source, const Recordset& target) {
   detail::FieldPlaces& places = recordsets.places;
-  if (!places.source_found) {
+  if (places.source_fields != source.FieldsIdentity()) {
     places.source = PlacesIn(step, source);
-    places.source_found = true;
+    places.source_fields = source.FieldsIdentity();
   }
-  if (places.target_opening != recordsets.openings) {
+  if (places.target_fields != target.FieldsIdentity()) {
     places.target = PlacesIn(step, target);
-    places.target_opening = recordsets.openings;
+    places.target_fields = target.FieldsIdentity();
   }
   return places;
 }
@@ -423,7 +419,6 @@ void EndRow(DataUpdateRun& run, const MergeStep& step, StepRecordsets& recordset
 // Every row of `rows`, one by one, to its end.
 std::optional<StepEnd> MergeRows(DataUpdateRun& run, const MergeStep& step, TableCounts& counts,
                                  Recordset& rows, StepRecordsets& recordsets) {
-  recordsets.places.source_found = false;  // `rows` may be another source than last time
   while (!rows.Eof()) {
     if (const std::optional<StepEnd> end = MergeRow(run, step, counts, rows, recordsets)) {
       return end;
@@ -579,7 +574,7 @@ std::optional<std::size_t> AddWindow(DataUpdateRun& run, const MergeStep& step,
                                      const Window& window) {
   std::vector<std::size_t> order;
   if (std::optional<std::vector<std::size_t>> keyed =
-          KeyOrder(window.held, layout.held.size(), layout.key_at, window.rows)) {
+          detail::KeyOrder(window.held, layout.held.size(), layout.key_at, window.rows)) {
     order = std::move(*keyed);
   } else {
     order.resize(window.rows);
@@ -587,7 +582,7 @@ std::optional<std::size_t> AddWindow(DataUpdateRun& run, const MergeStep& step,
   }
   WindowSavepoint savepoint(run.catalogue);
   std::size_t added = 0;
-  const std::size_t chunk_rows = std::max<std::size_t>(run.rows_per_chunk, 1);
+  const std::size_t chunk_rows = std::max<std::size_t>(run.tuning.rows_per_chunk, 1);
   for (std::size_t first = 0; first < order.size(); first += chunk_rows) {
     const std::span<const std::size_t> rows(order.data() + first,
                                             std::min(chunk_rows, order.size() - first));
@@ -605,35 +600,17 @@ std::optional<std::size_t> AddWindow(DataUpdateRun& run, const MergeStep& step,
 }
 
 // True when the catalogue's table lets a bulk step write in key order and in
-// chunks with the rows, counts and refusals of the plain way: no trigger that
-// could see the order or write otherwise, the default conflict resolution (a
-// present key leaves the row unchanged, nothing else), key fields that hold
-// whole numbers only (a key compares there as the window orders it), and
-// every unique index holding both key fields (rows of other keys never meet).
+// chunks with the rows, counts and refusals of the plain way (see
+// FastPaths::WritesInKeyOrder).
 bool TableTakesBulk(DataUpdateRun& run, const MergeStep& step) {
-  if (!run.fast_paths || !step.bulk) return false;
+  if (!step.bulk) return false;
   try {
-    const TableDef table = run.catalogue.TableDefs(step.table);
-    // Foreign keys are checked at the end of a statement: a chunk could hold a row and its parent.
-    if (table.HasTriggers() || table.HasConflictClause() || table.ReferencesItself()) return false;
-    std::vector<std::string> keys;  // as the table spells them, as its indexes do
-    for (const std::string& key : step.bulk->key_fields) {
-      const Field field = table.Fields(key);
-      if (field.Type() != FieldType::kInteger && field.Type() != FieldType::kLong) return false;
-      keys.push_back(field.Name());
-    }
-    for (const Index& index : table.Indexes()) {
-      if (!index.Unique()) continue;
-      const std::vector<std::string>& fields = index.Fields();
-      for (const std::string& key : keys) {
-        if (std::find(fields.begin(), fields.end(), key) == fields.end()) return false;
-      }
-    }
+    const TableFacts facts = run.catalogue.TableDefs(step.table).Facts();
+    return run.catalogue.FastPathsInForce().WritesInKeyOrder(facts, step.bulk->key_fields);
   } catch (const EngineError& error) {
     if (error.EndsRun()) throw;
     return false;  // the plain way meets the fault itself
   }
-  return true;
 }
 
 // True when the source has every field the layout holds: a row that lacks one
@@ -658,7 +635,7 @@ std::optional<StepEnd> MergeWindows(DataUpdateRun& run, const MergeStep& step, T
   const WindowLayout layout(step);
   if (!SourceHolds(source, layout)) return MergeRows(run, step, counts, source, recordsets);
   while (!source.Eof()) {
-    Window window = ReadWindow(source, layout, run.rows_per_window, passed);
+    Window window = ReadWindow(source, layout, run.tuning.rows_per_window, passed);
     std::optional<std::size_t> added;
     if (Recordset* target = TargetOf(recordsets)) added = AddWindow(run, step, layout, *target, window);
     if (added) {
@@ -721,7 +698,7 @@ std::optional<StepEnd> MergeSorted(DataUpdateRun& run, const MergeStep& step, Ta
   detail::SortedRuns runs(layout.held.size(), layout.key_at);
   std::optional<EngineError> failed_move;
   while (!recordsets.source->Eof() && !failed_move) {
-    Window window = ReadWindow(*recordsets.source, layout, run.rows_per_window);
+    Window window = ReadWindow(*recordsets.source, layout, run.tuning.rows_per_window);
     failed_move = std::move(window.failed_move);
     if (!runs.AddRun(window.held, window.rows)) {
       ReopenSource(run, step, recordsets);
@@ -729,7 +706,7 @@ std::optional<StepEnd> MergeSorted(DataUpdateRun& run, const MergeStep& step, Ta
     }
   }
   WrittenRows passed{std::vector<bool>(runs.Rows())};
-  const std::size_t chunk_rows = std::max<std::size_t>(run.rows_per_chunk, 1);
+  const std::size_t chunk_rows = std::max<std::size_t>(run.tuning.rows_per_chunk, 1);
   for (;;) {
     SortedChunk chunk = NextChunk(runs, layout.held.size(), chunk_rows);
     if (chunk.places.empty()) break;
@@ -763,7 +740,7 @@ std::optional<StepEnd> MergeSorted(DataUpdateRun& run, const MergeStep& step, Ta
 bool SortsWholeTable(DataUpdateRun& run) {
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(run.catalogue.Path(), error);
-  return !error && size >= run.sort_whole_from_bytes;
+  return !error && size >= run.tuning.sort_whole_from_bytes;
 }
 
 StepEnd RunRows(DataUpdateRun& run, const MergeStep& step, TableCounts& counts,

@@ -146,10 +146,9 @@ struct MergeStep {
 // Runs the step and counts its rows in the account of `run`, under the
 // section under way and `step.table`. The plain way reads the rows in the
 // source's order and writes them one by one. A bulk step takes the fast way
-// when `run.fast_paths` is on and the catalogue's table has no trigger, no
-// conflict clause of its own, whole-number key fields, and every unique index
-// holding both key fields: rows then meet one another only within one key,
-// whose rows keep the source's order. A window the catalogue would refuse in
+// where the catalogue's fast paths allow its table to be written in the order
+// of its key fields (FastPaths::WritesInKeyOrder): rows then meet one another
+// only within one key, whose rows keep the source's order. A window the catalogue would refuse in
 // any part is undone and written the plain way, so every refusal is met in the
 // source's order. A description that means nothing (a variant or hook the
 // others make void, a query its locate never uses) raises

@@ -29,8 +29,8 @@ struct LevelCounts {
   TableCounts& groups;
 };
 
-// The levels the catalogue holds: where nothing but the section writes the
-// four tables, nothing removes them during the section, so the levels of the
+// The levels the catalogue holds: where nothing but the section's own writes
+// changes the four tables, nothing removes them during the section, so the levels of the
 // next symptoms that name them need no lookup (a hundred thousand symptoms
 // share five thousand sub-groups, and these a few roots).
 struct LevelsInPlace {
@@ -183,14 +183,15 @@ bool AddSubGroupOfSymptom(DataUpdateRun& run, const Value& sub_group, const Leve
   return added;
 }
 
-// True when no trigger writes beside the section on the tables it writes: a
-// trigger could remove a root or a sub-group that a symptom put in place.
+// True when nothing but the section's own writes changes the four tables it
+// writes: a trigger, a REPLACE conflict clause or a foreign key's action could
+// remove a root or a sub-group that a symptom put in place.
 bool LevelsStayInPlace(DataUpdateRun& run) {
-  if (!run.fast_paths) return false;
+  const FastPaths& fast_paths = run.catalogue.FastPathsInForce();
   try {
     for (const char* table : {tables::kSymptomes, tables::kSousGroupeDeSymptomes,
                               tables::kGroupeDeSymptomes, tables::kRoot}) {
-      if (run.catalogue.TableDefs(table).HasTriggers()) return false;
+      if (!fast_paths.KeepsRows(run.catalogue.TableDefs(table).Facts())) return false;
     }
   } catch (const EngineError& error) {
     if (error.EndsRun()) throw;

@@ -11,6 +11,10 @@
 // read as UTF-8 where its bytes are valid UTF-8 (a leading UTF-8 byte order
 // mark is skipped) and as Windows-1252, the host application's code page,
 // where they are not. Values come back as UTF-8.
+//
+// Threads: the last file read is kept in one process-wide cache without a
+// lock; call from the first thread only. The input checks' second thread
+// never reads a profile file (safeguard/InputChecks.h).
 #pragma once
 
 #include <cstddef>

@@ -40,6 +40,7 @@ bool VisibleFileOrFolderExists(const std::string& path);
 
 // True when an ordinary file (not a folder) of that name exists and is not
 // hidden: the test of the configuration file and the catalogue database.
+// Any thread may call it (the input checks' second thread does).
 bool VisibleFileExists(const std::string& path);
 
 }  // namespace kalimo

@@ -4,6 +4,14 @@
 // Where a later step would fail on the same fault, the check shows that
 // step's own messages, in the same order (beep included); the faults no later
 // step would catch get a message of their own naming the file.
+//
+// Threads: CheckInputs reads the release on a second thread while the
+// catalogue is checked (ExamineRelease in InputChecks.cpp). That thread calls
+// only what says so in its header: Engine::OpenDatabase and its own Database,
+// CheckReleaseShape and ShapeFaultText, ReleaseReads, VisibleFileExists,
+// OpenFailureText. It shows nothing (the front-end's toolkit takes calls from
+// the first thread only) and never reads Kalimo.ini (host/IniFile's cache is
+// unguarded).
 #pragma once
 
 #include <optional>

@@ -10,6 +10,9 @@
 // bytes), so the run never stops half-way on one. An optional table may
 // be missing, never unsound. A required table that is missing is not a fault
 // of shape: the input checks tell it on their own.
+//
+// Threads: runs on the input checks' second thread, on a Database of its own;
+// it keeps no state between calls.
 #pragma once
 
 #include <optional>

@@ -27,6 +27,7 @@ bool CounterStartsNewStep(const RowCounter& previous, const RowCounter& next);
 // The message of a database that could not be opened: its name after
 // "Impossible d'ouvrir la base de données ", then on a line of its own
 // "Erreur No " with the number, three blanks and the description.
+// Any thread may call it (the input checks' second thread does): it only makes a text.
 std::string OpenFailureText(const std::string& database_name, int number,
                             const std::string& description);
 

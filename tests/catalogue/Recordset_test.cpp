@@ -323,7 +323,7 @@ TEST_F(RecordsetTest, AnUnchangedEditIsWrittenWhereATriggerWouldSeeIt) {
       "CREATE TRIGGER Ecriture AFTER UPDATE ON Remedes BEGIN INSERT INTO Ecrits VALUES "
       "(new.[Index Remede]); END");
   for (const bool fast : {true, false}) {
-    db().AllowFastPaths(fast);
+    db().SetFastPaths(FastPaths(fast));
     db().Execute("DELETE FROM Ecrits");
     Recordset rs = db().OpenRecordset("SELECT * FROM Remedes WHERE [Index Remede] = 5",
                                       RecordsetType::kDynaset);
@@ -355,7 +355,7 @@ TEST_F(RecordsetTest, AnInsertKeepsWhatTheTableDecidesForIt) {
   };
   for (const bool fast : {true, false}) {
     SCOPED_TRACE(fast ? "fast paths" : "plain");
-    db().AllowFastPaths(fast);
+    db().SetFastPaths(FastPaths(fast));
     EXPECT_EQ(add("SELECT * FROM Labos", "Nom Labo", Value("Fantôme"), "Adresse Labo", Value("x")), 0);
     EXPECT_EQ(add("SELECT * FROM Labos", "Nom Labo", Value("Sorinel"), "Adresse Labo", Value("x")),
               errors::kDuplicateKey);
@@ -469,7 +469,7 @@ TEST_F(RecordsetTest, EditReadsTheRowAgainAfterAnyChange) {
     SCOPED_TRACE(std::string(c.fast ? "fast" : "plain") + (c.in_transaction ? " in a transaction" : "") +
                  (c.requeried ? " requeried" : " searched"));
     db().Execute("UPDATE Remedes SET [Nom Remede] = 'Arnica' WHERE [Index Remede] = 5");
-    db().AllowFastPaths(c.fast);
+    db().SetFastPaths(FastPaths(c.fast));
     if (c.in_transaction) db().BeginTrans();
     Recordset searched = db().OpenRecordset("SELECT * FROM Remedes", RecordsetType::kDynaset);
     Recordset requeried = db().OpenRecordset(keyed, RecordsetType::kDynaset, {Value(2)});
@@ -501,7 +501,7 @@ TEST_F(RecordsetTest, EditReadsTheRowAgainAfterAnyChange) {
 // even when the row is read with the search that found it.
 TEST_F(RecordsetTest, AFieldReadKeepsItsRowUntilAMove) {
   for (bool fast : {true, false}) {
-    db().AllowFastPaths(fast);
+    db().SetFastPaths(FastPaths(fast));
     db().BeginTrans();
     Recordset rs = db().OpenRecordset("SELECT * FROM Remedes", RecordsetType::kDynaset);
     rs.FindFirst("[Index Remede]=9");
@@ -546,9 +546,8 @@ TEST_F(RecordsetTest, FieldsByPositionAreFieldsByName) {
   Recordset snapshot = db().OpenRecordset("SELECT [Nom Remede], [Index Remede] FROM Remedes ORDER BY 2",
                                           RecordsetType::kSnapshot);
   Recordset dynaset = db().OpenRecordset("SELECT * FROM Remedes ORDER BY [Index Remede]", RecordsetType::kDynaset);
-  Recordset windowed = db().OpenWindowedSnapshot("SELECT * FROM Labos", WindowOrder{{"Nom Labo"}, 2});
   Recordset held = HoldRows({"Coef", "Nom"}, {Value(3), Value("x"), Value(), Value("y")});
-  for (Recordset* rs : {&snapshot, &dynaset, &windowed, &held}) {
+  for (Recordset* rs : {&snapshot, &dynaset, &held}) {
     const std::vector<std::string> names = rs->FieldNames();
     int rows = 0;
     for (; !rs->Eof(); rs->MoveNext(), ++rows) {
@@ -822,7 +821,7 @@ TEST_F(RecordsetTest, TryAddRowsWritesNothingWhereTheTableDecidesMore) {
     SCOPED_TRACE(c.what);
     db().Execute(c.table);
     if (c.trigger != nullptr) db().Execute(c.trigger);
-    db().AllowFastPaths(c.fast);
+    db().SetFastPaths(FastPaths(c.fast));
     {
       CommitGuard transaction(db());
       Recordset rs = db().OpenRecordset("SELECT * FROM Cas", RecordsetType::kDynaset);
@@ -831,7 +830,7 @@ TEST_F(RecordsetTest, TryAddRowsWritesNothingWhereTheTableDecidesMore) {
     EXPECT_EQ(DumpTable(db(), "SELECT * FROM Cas"), "");
     db().Execute("DROP TABLE Cas");
   }
-  db().AllowFastPaths(true);
+  db().SetFastPaths(FastPaths(true));
   CommitGuard transaction(db());
   db().Execute("CREATE TABLE Cas (k INT PRIMARY KEY, v INT)");
   Recordset rs = db().OpenRecordset("SELECT * FROM Cas", RecordsetType::kDynaset);

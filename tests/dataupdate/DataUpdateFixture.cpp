@@ -48,9 +48,9 @@ bool DataUpdateTest::Run(const std::string& password) {
   context.ini_file_path = ini_path_;
   context.account = &account_;
   context.fast_paths = fast_paths;
-  context.rows_per_chunk = rows_per_chunk;
-  context.rows_per_window = rows_per_window;
-  context.sort_whole_from_bytes = sort_whole_from_bytes;
+  context.tuning.rows_per_chunk = rows_per_chunk;
+  context.tuning.rows_per_window = rows_per_window;
+  context.tuning.sort_whole_from_bytes = sort_whole_from_bytes;
   return RunDataUpdate(context);
 }
 

@@ -7,7 +7,9 @@
 // reads as numbers, '+-2651', fractions, Nulls, numbers out of range), texts in
 // INTEGER columns, names of other letter cases, catalogue triggers (RAISE
 // IGNORE and FAIL, triggers that write links or remove sub-groups, update
-// triggers), CHECK constraints, ON CONFLICT clauses, tables without their
+// triggers), CHECK constraints, ON CONFLICT clauses on the links' keys and on
+// unique names of roots, groups, sub-groups, symptoms and laboratories (with
+// roots and sub-groups of one another's names), tables without their
 // key, a text key, a unique index on one key field, a release read through a
 // covering index, windows and chunks of every size, the whole table sorted
 // first or a window at a time; re-filed remedies and groups whose keys come in
@@ -210,7 +212,55 @@ void FillLaboratories(Generator& g, DataUpdateTest& test, std::string& kinds) {
   }
 }
 
-void FillSymptoms(Generator& g, DataUpdateTest& test, std::string& kinds) {
+// A unique index of the catalogue's own on a name field, and the conflict
+// clause it names: REPLACE deletes the row that held the name.
+struct NameConflict {
+  const char* table;
+  const char* field;
+};
+
+const NameConflict kNameConflicts[] = {{t::kRoot, f::kNomRoot},
+                                       {t::kSousGroupeDeSymptomes, f::kNomSousGroupeSymp},
+                                       {t::kGroupeDeSymptomes, f::kNomGroupeSymp},
+                                       {t::kSymptomes, f::kNomSymptome},
+                                       {t::kLabos, f::kAdresseLabo}};
+
+// The empty catalogue table made again with a unique name of the conflict
+// clause `clause`, its indexes as they were.
+void AddNameConflict(Database& catalogue, const NameConflict& conflict, const std::string& clause) {
+  std::string table_sql;
+  std::vector<std::string> index_sqls;
+  Recordset schema = catalogue.OpenRecordset(
+      "SELECT type, sql FROM sqlite_master WHERE tbl_name = ? AND sql IS NOT NULL ORDER BY type DESC",
+      RecordsetType::kSnapshot, {Value(conflict.table)});
+  for (; !schema.Eof(); schema.MoveNext()) {
+    if (schema.Field("type").AsText() == "table") {
+      table_sql = schema.Field("sql").AsText();
+    } else {
+      index_sqls.push_back(schema.Field("sql").AsText());
+    }
+  }
+  schema.Close();
+  ASSERT_FALSE(table_sql.empty()) << conflict.table;
+  table_sql.insert(table_sql.rfind(')'), ", UNIQUE (" + Quoted(conflict.field) + ") ON CONFLICT " + clause);
+  catalogue.Execute("DROP TABLE " + Quoted(conflict.table));
+  catalogue.Execute(table_sql);
+  for (const std::string& index_sql : index_sqls) catalogue.Execute(index_sql);
+}
+
+// Conflict clauses of the catalogue's own on unique names, drawn apart: the
+// fast paths must leave to the plain way what a REPLACE deletes behind them.
+void AddNameConflicts(Generator& apart, DataUpdateTest& test, std::string& kinds) {
+  const char* const clauses[] = {"REPLACE", "REPLACE", "IGNORE", "FAIL", "ROLLBACK", "ABORT"};
+  for (const NameConflict& conflict : kNameConflicts) {
+    if (!apart.Chance(30)) continue;
+    const char* clause = clauses[apart.Pick(6)];
+    AddNameConflict(test.Catalogue(), conflict, clause);
+    kinds += std::string(" ") + conflict.table + ":unique name " + clause;
+  }
+}
+
+void FillSymptoms(Generator& g, Generator& apart, DataUpdateTest& test, std::string& kinds) {
   InsertRow(test.Release(), t::kRoot, {{f::kIndexRoot, 25}, {f::kNomRoot, "Questionnaire"}, {f::kType, 4}});
   InsertRow(test.Release(), t::kGroupeDeSymptomes,
             {{f::kIndexGroupeSymp, 4}, {f::kNomGroupeSymp, "Sommeil"}, {f::kIndexRoot, 25}});
@@ -218,6 +268,16 @@ void FillSymptoms(Generator& g, DataUpdateTest& test, std::string& kinds) {
                                                      f::kNomSousGroupeSymp, f::kIndexParent};
   Insert(test.Release(), t::kSousGroupeDeSymptomes, sub_group_fields, {5, 4, "Endormissement", 0});
   Insert(test.Release(), t::kSousGroupeDeSymptomes, sub_group_fields, {6, 4, "Réveil", 0});
+  // A second root and sub-group of the names of the first ones: under a
+  // unique name that REPLACEs, each one added deletes the other.
+  const bool namesakes = apart.Chance(50);
+  if (namesakes) {
+    InsertRow(test.Release(), t::kRoot, {{f::kIndexRoot, 26}, {f::kNomRoot, "Questionnaire"}, {f::kType, 4}});
+    InsertRow(test.Release(), t::kGroupeDeSymptomes,
+              {{f::kIndexGroupeSymp, 7}, {f::kNomGroupeSymp, "Sommeil"}, {f::kIndexRoot, 26}});
+    Insert(test.Release(), t::kSousGroupeDeSymptomes, sub_group_fields, {9, 7, "Endormissement", 0});
+    kinds += " namesakes";
+  }
   if (g.Chance(50)) {
     Insert(test.Catalogue(), t::kGroupeDeSymptomes, {f::kIndexGroupeSymp, f::kIndexRoot}, {4, 25});
     Insert(test.Catalogue(), t::kSousGroupeDeSymptomes, sub_group_fields, {5, 4, "Endormissement", 0});
@@ -226,7 +286,11 @@ void FillSymptoms(Generator& g, DataUpdateTest& test, std::string& kinds) {
   const std::vector<std::string> fields = {f::kIndexSymptome, f::kNomSymptome, f::kIndexSousGroupeSymp,
                                            f::kDetailSymptome};
   for (int row = g.Pick(8); row > 0; --row) {
-    Insert(test.Release(), t::kSymptomes, fields, {10 + g.Pick(6), g.Name(names), 5 + g.Pick(2), "d"});
+    const int key = 10 + g.Pick(6);
+    const Value name = g.Name(names);
+    const int sub_group = 5 + g.Pick(2);
+    Insert(test.Release(), t::kSymptomes, fields,
+           {key, name, namesakes && apart.Chance(40) ? 9 : sub_group, "d"});
   }
   // A symptom whose sub-group the release lacks ends the run there.
   if (g.Chance(5)) Insert(test.Release(), t::kSymptomes, fields, {16, "Orphelin", 8, "d"});
@@ -350,8 +414,10 @@ RunEnd RunCase(std::uint64_t seed, bool fast, std::string& kinds) {
   // One transaction each: a commit a row would make the disk's syncs most of the test's time.
   test.Catalogue().BeginTrans();
   test.Release().BeginTrans();
+  Generator apart(seed * 53 + 11);  // drawn apart, so that the other cases stay as they were
+  AddNameConflicts(apart, test, kinds);
   FillLaboratories(g, test, kinds);
-  FillSymptoms(g, test, kinds);
+  FillSymptoms(g, apart, test, kinds);
   FillLinks(g, test, kinds);
   Generator ordering(seed * 31 + 7);  // drawn apart, so that the other cases stay as they were
   FillOrdering(ordering, test, kinds);

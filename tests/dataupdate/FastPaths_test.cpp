@@ -3,6 +3,7 @@
 // result. Each runs with the fast paths and without; both must end as the
 // plain path ends (the expected catalogue and outcome) with the same account.
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "DataUpdateFixture.h"
 #include "catalogue/CatalogueTables.h"
 #include "catalogue/EngineError.h"
+#include "catalogue/FastPaths.h"
 
 namespace kalimo::testing {
 namespace {
@@ -241,6 +243,32 @@ INSTANTIATE_TEST_SUITE_P(Faults, FastPaths, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FaultCase>& info) {
                            return "Case" + std::to_string(info.index);
                          });
+
+// The order in which the links were added, as their rowids tell it: the one
+// trace the fast way leaves (it adds a window in the catalogue's key order).
+std::string LinksInTheOrderAdded(bool fast_paths, const char* plain_paths_asked) {
+  if (plain_paths_asked != nullptr) {
+    setenv(kPlainPathsVariable, plain_paths_asked, 1);
+  } else {
+    unsetenv(kPlainPathsVariable);
+  }
+  FreshInstallation installation;
+  installation.fast_paths = fast_paths;
+  KeylessReleaseLinks(installation, {{2, 1, 3}, {1, 1, 4}});
+  installation.Run();
+  unsetenv(kPlainPathsVariable);
+  return installation.Dump("SELECT [Index Remede] FROM [Liens Remede-Symptome] ORDER BY rowid");
+}
+
+TEST(PlainPaths, AskedFromTheEnvironmentTheRunWritesAsThePlainPath) {
+  const std::string plain = LinksInTheOrderAdded(false, nullptr);
+  const std::string fast = LinksInTheOrderAdded(true, nullptr);
+  ASSERT_NE(fast, plain);  // otherwise nothing below could tell the ways apart
+  EXPECT_EQ(LinksInTheOrderAdded(true, "1"), plain);
+  EXPECT_EQ(LinksInTheOrderAdded(true, "oui"), plain);
+  EXPECT_EQ(LinksInTheOrderAdded(true, "0"), fast);
+  EXPECT_EQ(LinksInTheOrderAdded(true, ""), fast);
+}
 
 }  // namespace
 }  // namespace kalimo::testing

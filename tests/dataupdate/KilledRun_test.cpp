@@ -89,7 +89,7 @@ TEST(CommitsWithinSections, LeaveTheCatalogueAsOneCommitPerSection) {
   Upgrade(sample);
   RecordingUi often;
   DataUpdateContext context{often, sample.CataloguePath(), sample.ReleasePath(), ""};
-  context.rows_per_commit = 2;
+  context.tuning.rows_per_commit = 2;
   ASSERT_TRUE(RunDataUpdate(context));
   EXPECT_EQ(DumpCatalogue(sample.CataloguePath()), DumpCatalogue(reference.CataloguePath()));
   EXPECT_EQ(often.Transcript(), ui.Transcript());

@@ -10,16 +10,14 @@
 namespace kalimo {
 namespace {
 
-TEST(ErrnoTextTest, TellsTheCommonCausesInFrench) {
+// The texts of EACCES, ENOENT, ENOSPC, EPIPE and ENAMETOOLONG are held by the
+// program's tests (tests/app), through the messages that show them; here the
+// causes no message of theirs reaches.
+TEST(ErrnoTextTest, TellsTheCausesNoProgramTestReachesInFrench) {
   const struct {
     int number;
     const char* expected;
   } cases[] = {
-      {EACCES, "accès refusé (droits insuffisants)"},
-      {ENOENT, "fichier ou dossier introuvable"},
-      {ENOSPC, "le disque est plein"},
-      {EPIPE, "la sortie a été fermée par le programme qui la lisait"},
-      {ENAMETOOLONG, "le nom du fichier est trop long"},
       {EROFS, "le système de fichiers est en lecture seule"},
       {99999, "erreur système 99999"},
   };

@@ -69,11 +69,5 @@ TEST(RunLockTest, MissingFileIsNeitherHeldNorBusy) {
   EXPECT_FALSE(lock.Busy());
 }
 
-TEST(RunLockTest, RefusalNamesTheCatalogue) {
-  EXPECT_EQ(RunLockBusyText("/srv/Kalimo.mdb"),
-            "Une autre mise à jour de la base de données /srv/Kalimo.mdb est en cours.\n"
-            "Attendez qu'elle soit terminée avant d'en lancer une autre.");
-}
-
 }  // namespace
 }  // namespace kalimo

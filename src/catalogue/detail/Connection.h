@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "catalogue/EngineError.h"
+#include "catalogue/FastPaths.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -78,8 +79,8 @@ class Connection {
   std::unordered_map<std::string, std::shared_ptr<const TableInfo>> described_tables;
   std::unordered_map<std::string, std::shared_ptr<DynasetShape>> dynaset_shapes;
   std::int64_t described_schema_version = -1;
-  // Writes may take their faster forms where the table allows (see Database::AllowFastPaths).
-  bool fast_paths = true;
+  // The shortcuts every write and search of the connection may take (see FastPaths.h).
+  FastPaths fast_paths;
 
  private:
   friend class Statement;

@@ -67,8 +67,7 @@ struct DynasetShape {
   std::string row_sql;
   std::optional<size_t> rowid_alias;  // the INTEGER PRIMARY KEY column, if any
   bool rowid_alias_required = false;
-  bool triggers = false;         // see TableInfo
-  bool conflict_clause = false;  // see TableInfo
+  TableFacts facts;  // see TableInfo
   // Update and search statements by the columns they name, made on first use.
   std::vector<std::pair<std::vector<size_t>, std::string>> update_sql;
   std::vector<std::pair<std::vector<std::string>, std::string>> find_sql;  // by the terms' conditions
@@ -108,8 +107,7 @@ std::shared_ptr<DynasetShape> BuildShape(Connection& connection, const std::stri
     if (alias) shape->rowid_alias = static_cast<size_t>(alias - shape->table.columns.data());
   }
   shape->rowid_alias_required = info->rowid_alias_required;
-  shape->triggers = info->triggers;
-  shape->conflict_clause = info->conflict_clause;
+  shape->facts = info->facts;
   for (const std::string& origin : origins) {
     const Column* column = shape->table.Find(origin);
     if (!column) throw EngineError(errors::kNotUpdatable);
@@ -181,6 +179,36 @@ bool SameValue(const Value& set, const Value& held) {
   return set == held;
 }
 
+// The rows one run of a dynaset's query found: its keyset (read the first
+// time it is needed), the current row and the rows added before the keyset
+// was read.
+struct QueryRows {
+  bool loaded = false;
+  std::vector<std::int64_t> keys;
+  // Keys in rowid order (the usual case) are searched by bisection; otherwise
+  // `positions` holds the first position of each key.
+  bool sorted = true;
+  std::unordered_map<std::int64_t, size_t> positions;
+  std::vector<std::int64_t> added_before_load;
+  std::optional<size_t> current;
+  std::optional<std::vector<Value>> row;
+};
+
+// The statements a dynaset runs at every row, valid for one shape.
+struct ShapeStatements {
+  Statement keyset;
+  Statement find;  // see FindStatement
+  std::vector<std::string> find_conditions;  // the conditions find holds, in order
+  // The last search's text before its value, when it was one term of a number
+  // (see NumberAfterTermPrefix); find then holds its condition.
+  std::string term_prefix;
+  Statement row_read;
+  Statement insert;  // see InsertStatement
+  std::vector<size_t> insert_columns;  // the columns insert names, in order
+  size_t insert_rows = 0;
+  bool insert_by_count = false;
+};
+
 class Dynaset : public RecordsetImpl {
  public:
   Dynaset(std::shared_ptr<Connection> connection, const std::string& sql, const std::vector<Value>& parameters)
@@ -190,30 +218,30 @@ class Dynaset : public RecordsetImpl {
 
   bool Eof() override {
     Load();
-    return !current_;
+    return !rows_.current;
   }
 
   void MoveFirst() override {
     DropPending();
     Load();
-    MoveTo(keys_.empty() ? std::nullopt : std::optional<size_t>(0));
+    MoveTo(rows_.keys.empty() ? std::nullopt : std::optional<size_t>(0));
   }
 
   void MoveNext() override {
     DropPending();
     Load();
-    if (!current_) throw EngineError(errors::kNoCurrentRecord);
-    size_t next = *current_ + 1;
-    MoveTo(next < keys_.size() ? std::optional<size_t>(next) : std::nullopt);
+    if (!rows_.current) throw EngineError(errors::kNoCurrentRecord);
+    size_t next = *rows_.current + 1;
+    MoveTo(next < rows_.keys.size() ? std::optional<size_t>(next) : std::nullopt);
   }
 
   void FindFirst(const std::string& criterion) override {
     if (std::optional<Value> value = NumberAfterTermPrefix(criterion)) {
       DropPending();
       Load();
-      find_.Reset();
-      find_.BindAll({*value});
-      Search(find_);
+      statements_.find.Reset();
+      statements_.find.BindAll({*value});
+      Search(statements_.find);
       return;
     }
     std::vector<CriterionTerm> terms = ParseCriterion(criterion);
@@ -237,11 +265,13 @@ class Dynaset : public RecordsetImpl {
       }
     }
     Load();
-    term_prefix_.clear();  // until find_ holds this search's statement, bound
+    statements_.term_prefix.clear();  // until statements_.find holds this search's statement, bound
     Statement& find = FindStatement(conditions);
     find.BindAll(values);
     if (terms.size() == 1 && !terms.front().value.IsText()) {
-      if (std::optional<size_t> start = OneTermValueStart(criterion)) term_prefix_ = criterion.substr(0, *start);
+      if (std::optional<size_t> start = OneTermValueStart(criterion)) {
+        statements_.term_prefix = criterion.substr(0, *start);
+      }
     }
     Search(find);
   }
@@ -262,10 +292,10 @@ class Dynaset : public RecordsetImpl {
 
   void Edit() override {
     DropPending();
-    row_.reset();
+    rows_.row.reset();
     CurrentRow();  // 3021 without a current row, 3167 when it was deleted
     mode_ = Mode::kEdit;
-    edit_key_ = keys_[*current_];
+    edit_key_ = rows_.keys[*rows_.current];
   }
 
   void SetField(const std::string& name, const Value& value) override {
@@ -282,7 +312,7 @@ class Dynaset : public RecordsetImpl {
   void SetFieldOf(size_t index, const Value& value) {
     const size_t column = shape_->columns[index];
     Value stored = ConformValue(shape_->table.columns[column].type, value);
-    if (mode_ == Mode::kEdit && !edit_changes_row_ && row_ && !SameValue(stored, (*row_)[index])) {
+    if (mode_ == Mode::kEdit && !edit_changes_row_ && rows_.row && !SameValue(stored, (*rows_.row)[index])) {
       edit_changes_row_ = true;
     }
     for (auto& entry : pending_) {
@@ -303,7 +333,7 @@ class Dynaset : public RecordsetImpl {
   std::optional<size_t> TryAddRows(const std::vector<std::string>& fields,
                                    const std::vector<Value>& values) override {
     // Rows added beside the keyset: a keyset read already would miss them.
-    if (loaded_ || mode_ != Mode::kNone || !connection_->InTransaction()) return std::nullopt;
+    if (rows_.loaded || mode_ != Mode::kNone || !connection_->InTransaction()) return std::nullopt;
     if (!CountsPresentKeys()) return std::nullopt;
     if (fields.empty() || values.empty() || values.size() % fields.size() != 0) return std::nullopt;
     if (shape_->rowid_alias_required) return std::nullopt;  // its checks are the row's own
@@ -339,40 +369,24 @@ class Dynaset : public RecordsetImpl {
     std::shared_ptr<DynasetShape> shape = ShapeOf(*connection_, sql_);
     const bool same_fields = shape == shape_ || shape->names == shape_->names;
     if (shape != shape_) {
-      keyset_.Release();
-      row_read_.Release();
-      insert_.Release();
-      find_.Release();
-      find_conditions_.clear();
-      term_prefix_.clear();
+      statements_ = ShapeStatements{};
       shape_ = std::move(shape);
     }
     parameters_ = parameters;
     DropPending();
     no_match_ = false;
-    loaded_ = false;
-    keys_.clear();
-    sorted_ = true;
-    positions_.clear();
-    added_before_load_.clear();
-    current_.reset();
-    row_.reset();
+    rows_ = QueryRows{};
     return same_fields;
   }
 
  private:
   enum class Mode { kNone, kAdd, kEdit };
 
-  // A present key may be told by the rows an insert wrote (ON CONFLICT DO
-  // NOTHING): only where no trigger can write less or more than the insert,
-  // and no conflict clause of the table's own decides otherwise.
-  bool CountsPresentKeys() const {
-    return connection_->fast_paths && !shape_->triggers && !shape_->conflict_clause;
-  }
+  // A present key told by the rows an insert wrote (ON CONFLICT DO NOTHING).
+  bool CountsPresentKeys() const { return connection_->fast_paths.CountsPresentKeys(shape_->facts); }
 
-  // An Edit that changes nothing may be left unwritten where no trigger would
-  // see the update.
-  bool SkipsUnchangedEdits() const { return connection_->fast_paths && !shape_->triggers; }
+  // An Edit that changes nothing left unwritten.
+  bool SkipsUnchangedEdits() const { return connection_->fast_paths.SkipsUnchangedEdits(shape_->facts); }
 
   void DropPending() {
     mode_ = Mode::kNone;
@@ -388,69 +402,69 @@ class Dynaset : public RecordsetImpl {
   }
 
   void MoveTo(std::optional<size_t> position) {
-    current_ = position;
-    row_.reset();
+    rows_.current = position;
+    rows_.row.reset();
   }
 
   // Reads the keyset the first time it is needed.
   void Load() {
-    if (loaded_) return;
-    if (!keyset_.Valid()) keyset_ = connection_->Prepare(shape_->keyset_sql);
-    Statement& keyset = keyset_;
+    if (rows_.loaded) return;
+    if (!statements_.keyset.Valid()) statements_.keyset = connection_->Prepare(shape_->keyset_sql);
+    Statement& keyset = statements_.keyset;
     keyset.Reset();
     keyset.BindAll(parameters_);
-    std::unordered_set<std::int64_t> added(added_before_load_.begin(), added_before_load_.end());
+    std::unordered_set<std::int64_t> added(rows_.added_before_load.begin(), rows_.added_before_load.end());
     std::vector<std::int64_t> keys;
     while (keyset.Step()) {
       std::int64_t key = keyset.ColumnInteger(0);
       if (added.count(key) == 0) keys.push_back(key);
     }
     keyset.Reset();  // no read left open on the table
-    loaded_ = true;
+    rows_.loaded = true;
     for (std::int64_t key : keys) Append(key);
-    for (std::int64_t key : added_before_load_) Append(key);
-    added_before_load_.clear();
-    current_ = keys_.empty() ? std::nullopt : std::optional<size_t>(0);
+    for (std::int64_t key : rows_.added_before_load) Append(key);
+    rows_.added_before_load.clear();
+    rows_.current = rows_.keys.empty() ? std::nullopt : std::optional<size_t>(0);
   }
 
   // Keys in rowid order (the usual case) are searched by bisection; otherwise
   // a map holds the first position of each key.
   void Append(std::int64_t key) {
-    if (sorted_ && !keys_.empty() && key <= keys_.back()) {
-      sorted_ = false;
-      for (size_t i = 0; i < keys_.size(); ++i) positions_.emplace(keys_[i], i);
+    if (rows_.sorted && !rows_.keys.empty() && key <= rows_.keys.back()) {
+      rows_.sorted = false;
+      for (size_t i = 0; i < rows_.keys.size(); ++i) rows_.positions.emplace(rows_.keys[i], i);
     }
-    if (!sorted_) positions_.emplace(key, keys_.size());
-    keys_.push_back(key);
+    if (!rows_.sorted) rows_.positions.emplace(key, rows_.keys.size());
+    rows_.keys.push_back(key);
   }
 
   std::optional<size_t> PositionOf(std::int64_t key) const {
-    if (sorted_) {
-      auto it = std::lower_bound(keys_.begin(), keys_.end(), key);
-      if (it == keys_.end() || *it != key) return std::nullopt;
-      return static_cast<size_t>(it - keys_.begin());
+    if (rows_.sorted) {
+      auto it = std::lower_bound(rows_.keys.begin(), rows_.keys.end(), key);
+      if (it == rows_.keys.end() || *it != key) return std::nullopt;
+      return static_cast<size_t>(it - rows_.keys.begin());
     }
-    auto it = positions_.find(key);
-    if (it == positions_.end()) return std::nullopt;
+    auto it = rows_.positions.find(key);
+    if (it == rows_.positions.end()) return std::nullopt;
     return it->second;
   }
 
   const std::vector<Value>& CurrentRow() {
     Load();
-    if (!current_) throw EngineError(errors::kNoCurrentRecord);
-    if (!row_) {
-      if (!row_read_.Valid()) row_read_ = connection_->Prepare(shape_->row_sql);
-      Statement& read = row_read_;
+    if (!rows_.current) throw EngineError(errors::kNoCurrentRecord);
+    if (!rows_.row) {
+      if (!statements_.row_read.Valid()) statements_.row_read = connection_->Prepare(shape_->row_sql);
+      Statement& read = statements_.row_read;
       read.Reset();
-      read.Bind(1, Value(keys_[*current_]));
+      read.Bind(1, Value(rows_.keys[*rows_.current]));
       if (!read.Step()) throw EngineError(errors::kRecordDeleted);
       std::vector<Value> row;
       row.reserve(shape_->columns.size());
       for (size_t i = 0; i < shape_->columns.size(); ++i) row.push_back(read.Column(static_cast<int>(i)));
       read.Reset();  // no read left open on the table between rows
-      row_ = std::move(row);
+      rows_.row = std::move(row);
     }
-    return *row_;
+    return *rows_.row;
   }
 
   // The row of the first match of the bound search `find`, in recordset order.
@@ -470,11 +484,12 @@ class Dynaset : public RecordsetImpl {
   // value followed by a number, that number, bound to the statement kept for
   // that search (the field and its condition are the same); otherwise nothing.
   std::optional<Value> NumberAfterTermPrefix(const std::string& criterion) const {
-    if (term_prefix_.empty() || !find_.Valid() || criterion.size() <= term_prefix_.size() ||
-        criterion.compare(0, term_prefix_.size(), term_prefix_) != 0) {
+    const std::string& prefix = statements_.term_prefix;
+    if (!connection_->fast_paths.ReusesNumberSearch() || prefix.empty() || !statements_.find.Valid() ||
+        criterion.size() <= prefix.size() || criterion.compare(0, prefix.size(), prefix) != 0) {
       return std::nullopt;
     }
-    std::optional<Value> value = ParseOneTermValue(std::string_view(criterion).substr(term_prefix_.size()));
+    std::optional<Value> value = ParseOneTermValue(std::string_view(criterion).substr(prefix.size()));
     if (!value || value->IsText()) return std::nullopt;
     return value;
   }
@@ -482,20 +497,20 @@ class Dynaset : public RecordsetImpl {
   // The search statement of `conditions`: kept while the searches keep that
   // form, since taking it from the connection's cache at every row hashes its text.
   Statement& FindStatement(const std::vector<std::string>& conditions) {
-    if (find_.Valid() && find_conditions_ == conditions) {
-      find_.Reset();
-      return find_;
+    if (statements_.find.Valid() && statements_.find_conditions == conditions) {
+      statements_.find.Reset();
+      return statements_.find;
     }
     const std::string& sql = TextFor(shape_->find_sql, conditions, [](const auto& term) { return term; }, [&] {
       std::string text = "SELECT rowid FROM " + QuoteIdentifier(shape_->table.name) + " WHERE ";
       for (size_t i = 0; i < conditions.size(); ++i) text += (i > 0 ? " AND " : "") + conditions[i];
       return text;
     });
-    find_.Release();
-    find_conditions_.clear();
-    find_ = connection_->Prepare(sql);
-    find_conditions_ = conditions;
-    return find_;
+    statements_.find.Release();
+    statements_.find_conditions.clear();
+    statements_.find = connection_->Prepare(sql);
+    statements_.find_conditions = conditions;
+    return statements_.find;
   }
 
   // SQLite fills a Null INTEGER PRIMARY KEY with a fresh number; a key
@@ -533,7 +548,7 @@ class Dynaset : public RecordsetImpl {
       return std::move(e);
     }
     DropPending();
-    row_.reset();
+    rows_.row.reset();
     return std::nullopt;
   }
 
@@ -549,10 +564,10 @@ class Dynaset : public RecordsetImpl {
     if (std::optional<EngineError> error = insert->TryRun()) return error;
     if (by_count && sqlite3_changes(connection_->Handle()) == 0) return EngineError(errors::kDuplicateKey);
     std::int64_t key = sqlite3_last_insert_rowid(connection_->Handle());
-    if (loaded_) {
+    if (rows_.loaded) {
       Append(key);
     } else {
-      added_before_load_.push_back(key);
+      rows_.added_before_load.push_back(key);
     }
     return std::nullopt;
   }
@@ -564,8 +579,10 @@ class Dynaset : public RecordsetImpl {
   // connection's cache at every row hashes its text. Nothing when the engine
   // refuses a statement that large.
   Statement* InsertStatement(const std::vector<size_t>& columns, size_t rows, bool by_count) {
-    if (insert_.Valid() && insert_columns_ == columns && insert_rows_ == rows && insert_by_count_ == by_count) {
-      return &insert_;
+    const ShapeStatements& kept = statements_;
+    if (kept.insert.Valid() && kept.insert_columns == columns && kept.insert_rows == rows &&
+        kept.insert_by_count == by_count) {
+      return &statements_.insert;
     }
     std::string sql = "INSERT INTO " + QuoteIdentifier(shape_->table.name);
     if (columns.empty()) {
@@ -583,17 +600,17 @@ class Dynaset : public RecordsetImpl {
       for (size_t i = 0; i < rows; ++i) sql += (i > 0 ? ", " : "") + row;
       if (by_count) sql += " ON CONFLICT DO NOTHING";
     }
-    insert_.Release();
+    statements_.insert.Release();
     try {
-      insert_ = connection_->Prepare(sql);
+      statements_.insert = connection_->Prepare(sql);
     } catch (const EngineError&) {
       if (rows == 1) throw;
       return nullptr;
     }
-    insert_columns_ = columns;
-    insert_rows_ = rows;
-    insert_by_count_ = by_count;
-    return &insert_;
+    statements_.insert_columns = columns;
+    statements_.insert_rows = rows;
+    statements_.insert_by_count = by_count;
+    return &statements_.insert;
   }
 
   // The rows in one statement inside a savepoint: a statement that fails
@@ -619,7 +636,7 @@ class Dynaset : public RecordsetImpl {
     if (pending_.empty()) return std::nullopt;
     // Values equal to the row's own change nothing: no statement runs (the
     // ordering section, and a second run, set most rows to what they hold).
-    if (row_ && !edit_changes_row_ && SkipsUnchangedEdits()) return std::nullopt;
+    if (rows_.row && !edit_changes_row_ && SkipsUnchangedEdits()) return std::nullopt;
     if (std::optional<EngineError> error = CheckRequiredRowidAlias(false)) return error;
     const std::string& sql = TextFor(shape_->update_sql, pending_, [](const auto& entry) { return entry.first; }, [&] {
       std::string text = "UPDATE " + QuoteIdentifier(shape_->table.name) + " SET ";
@@ -638,7 +655,7 @@ class Dynaset : public RecordsetImpl {
     if (shape_->rowid_alias) {
       for (const auto& entry : pending_) {
         if (entry.first == *shape_->rowid_alias && entry.second.AsInteger() != edit_key_) {
-          Rekey(*current_, entry.second.AsInteger());
+          Rekey(*rows_.current, entry.second.AsInteger());
         }
       }
     }
@@ -646,13 +663,13 @@ class Dynaset : public RecordsetImpl {
   }
 
   void Rekey(size_t position, std::int64_t key) {
-    keys_[position] = key;
-    bool in_order = (position == 0 || keys_[position - 1] < key) &&
-                    (position + 1 == keys_.size() || key < keys_[position + 1]);
-    if (sorted_ && in_order) return;
-    sorted_ = false;
-    positions_.clear();
-    for (size_t i = 0; i < keys_.size(); ++i) positions_.emplace(keys_[i], i);
+    rows_.keys[position] = key;
+    bool in_order = (position == 0 || rows_.keys[position - 1] < key) &&
+                    (position + 1 == rows_.keys.size() || key < rows_.keys[position + 1]);
+    if (rows_.sorted && in_order) return;
+    rows_.sorted = false;
+    rows_.positions.clear();
+    for (size_t i = 0; i < rows_.keys.size(); ++i) rows_.positions.emplace(rows_.keys[i], i);
   }
 
   std::shared_ptr<Connection> connection_;  // declared first: outlives the statements
@@ -661,31 +678,16 @@ class Dynaset : public RecordsetImpl {
   // Shared with every dynaset of the same text; the write texts it keeps grow.
   std::shared_ptr<DynasetShape> shape_;
 
-  bool loaded_ = false;
-  std::vector<std::int64_t> keys_;
-  bool sorted_ = true;
-  std::unordered_map<std::int64_t, size_t> positions_;
-  std::vector<std::int64_t> added_before_load_;
-  std::optional<size_t> current_;
-  std::optional<std::vector<Value>> row_;
+  // What one run of the query found, made anew by each Requery.
+  QueryRows rows_;
 
   Mode mode_ = Mode::kNone;
   std::int64_t edit_key_ = 0;
   std::vector<std::pair<size_t, Value>> pending_;  // column of the table, value, in the order set
   bool edit_changes_row_ = false;  // a field was set to a value other than the row's own
 
-  // Statements run at every row, kept for the dynaset's life.
-  Statement keyset_;
-  Statement find_;  // see FindStatement
-  std::vector<std::string> find_conditions_;  // the conditions find_ holds, in order
-  // The last search's text before its value, when it was one term of a number
-  // (see NumberAfterTermPrefix); find_ then holds its condition.
-  std::string term_prefix_;
-  Statement row_read_;
-  Statement insert_;  // see InsertStatement
-  std::vector<size_t> insert_columns_;  // the columns insert_ names, in order
-  size_t insert_rows_ = 0;
-  bool insert_by_count_ = false;
+  // Statements run at every row, kept while the shape is the same.
+  ShapeStatements statements_;
   std::vector<size_t> pending_columns_;  // reused by Insert, which runs at every row
 };
 

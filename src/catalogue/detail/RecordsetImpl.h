@@ -14,7 +14,6 @@
 
 #include "catalogue/EngineError.h"
 #include "catalogue/Value.h"
-#include "catalogue/WindowOrder.h"
 
 namespace kalimo::detail {
 
@@ -75,9 +74,6 @@ class ReadOnlyRecordsetImpl : public RecordsetImpl {
 
 std::unique_ptr<RecordsetImpl> MakeSnapshot(std::shared_ptr<Connection> connection, const std::string& sql,
                                             const std::vector<Value>& parameters);
-std::unique_ptr<RecordsetImpl> MakeWindowedSnapshot(std::shared_ptr<Connection> connection,
-                                                    const std::string& sql, const WindowOrder& order,
-                                                    const std::vector<Value>& parameters);
 // 3326 when the query's columns do not all come from one table with rowids.
 std::unique_ptr<RecordsetImpl> MakeDynaset(std::shared_ptr<Connection> connection, const std::string& sql,
                                            const std::vector<Value>& parameters);

@@ -188,6 +188,51 @@ void AsOneChange(Connection& connection, F change) {
   connection.Run("RELEASE kalimo_schema");
 }
 
+bool HasTriggers(Connection& connection, const std::string& table) {
+  Statement triggers = connection.Prepare(
+      "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE "
+      "UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE");
+  triggers.Bind(1, Value(table));
+  const bool found = triggers.Step();
+  triggers.Reset();
+  return found;
+}
+
+// Read on the whole text: a name holding the word only costs the fast paths.
+bool HasConflictClause(Connection& connection, const std::string& table) {
+  return FoldCase(TableSql(connection, table)).find("conflict") != std::string::npos;
+}
+
+void ReadForeignKeys(Connection& connection, const std::string& table, TableFacts& facts) {
+  Statement keys = connection.Prepare("SELECT \"table\", on_update, on_delete FROM pragma_foreign_key_list(?1)");
+  keys.Bind(1, Value(table));
+  while (keys.Step()) {
+    facts.foreign_keys = true;
+    if (EqualsNoCase(keys.Column(0).AsText(), table)) facts.references_itself = true;
+    for (int action : {1, 2}) {
+      const std::string text = FoldCase(keys.Column(action).AsText());
+      if (text != "no action" && text != "restrict") facts.foreign_key_actions = true;
+    }
+  }
+  keys.Reset();
+}
+
+TableFacts ReadFacts(Connection& connection, const std::string& table, const std::vector<Field>& fields) {
+  TableFacts facts;
+  facts.triggers = HasTriggers(connection, table);
+  facts.conflict_clause = HasConflictClause(connection, table);
+  ReadForeignKeys(connection, table, facts);
+  for (const Field& field : fields) {
+    if (field.Type() == FieldType::kInteger || field.Type() == FieldType::kLong) {
+      facts.whole_number_fields.push_back(field.Name());
+    }
+  }
+  for (const Index& index : ReadIndexes(connection, table)) {
+    if (index.Unique()) facts.unique_indexes.push_back(index.Fields());
+  }
+  return facts;
+}
+
 }  // namespace
 
 std::optional<std::string> FindTable(Connection& connection, std::string_view name) {
@@ -234,19 +279,7 @@ std::shared_ptr<const TableInfo> DescribeTable(Connection& connection, std::stri
     info->rowid_alias.clear();
     info->rowid_alias_required = false;
   }
-  Statement triggers = connection.Prepare(
-      "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE "
-      "UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE");
-  triggers.Bind(1, Value(info->name));
-  info->triggers = triggers.Step();
-  triggers.Reset();
-  // Read on the whole text: a name holding the word only costs the fast paths.
-  info->conflict_clause = FoldCase(TableSql(connection, info->name)).find("conflict") != std::string::npos;
-  Statement references = connection.Prepare(
-      "SELECT 1 FROM pragma_foreign_key_list(?1) WHERE \"table\" = ?1 COLLATE NOCASE");
-  references.Bind(1, Value(info->name));
-  info->references_itself = references.Step();
-  references.Reset();
+  info->facts = ReadFacts(connection, info->name, info->fields);
   connection.described_tables.emplace(key, info);
   return info;
 }

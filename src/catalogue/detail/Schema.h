@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/FastPaths.h"
 #include "catalogue/TableDef.h"
 #include "catalogue/detail/ColumnType.h"
 #include "catalogue/Value.h"
@@ -42,13 +43,8 @@ struct TableInfo {
   // Declared NOT NULL: SQLite would fill a Null there with a fresh number, so
   // the engine refuses the Null itself.
   bool rowid_alias_required = false;
-  // A trigger fires on the table: a write may do more, or less, than its statement says.
-  bool triggers = false;
-  // A constraint names its own conflict resolution (ON CONFLICT REPLACE, ROLLBACK, ...).
-  bool conflict_clause = false;
-  // A foreign key of the table names the table itself: whether a row is
-  // refused depends on the rows written before it.
-  bool references_itself = false;
+  // How a write to the table behaves, for the fast paths (FastPaths.h).
+  TableFacts facts;
 };
 
 // Forgets what the connection keeps of the schema (table descriptions,

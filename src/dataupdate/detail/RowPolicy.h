@@ -37,10 +37,10 @@ struct RowTrace {
 // A field a recordset lacks has no place: it is copied by its name, which
 // raises what it always raised.
 struct FieldPlaces {
-  bool source_found = false;  // `source` holds the places in the current source
+  // The recordsets' fields the places were found in (Recordset::FieldsIdentity).
+  std::optional<std::uint64_t> source_fields;
   std::vector<std::optional<std::size_t>> source;
-  // The opening of the target `target` was found in (see StepRecordsets::openings).
-  std::optional<std::uint64_t> target_opening;
+  std::optional<std::uint64_t> target_fields;
   std::vector<std::optional<std::size_t>> target;
 };
 

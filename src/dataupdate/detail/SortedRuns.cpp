@@ -14,7 +14,7 @@
 #include <system_error>
 
 #include "catalogue/EngineError.h"
-#include "catalogue/WindowOrder.h"
+#include "dataupdate/detail/KeyOrder.h"
 
 namespace kalimo::detail {
 namespace {

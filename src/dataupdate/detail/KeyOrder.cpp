@@ -1,10 +1,10 @@
-#include "catalogue/WindowOrder.h"
+#include "dataupdate/detail/KeyOrder.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 
-namespace kalimo {
+namespace kalimo::detail {
 namespace {
 
 // A row's key beside its position, sorted as one block: no jump to another
@@ -69,4 +69,4 @@ std::optional<std::vector<std::size_t>> KeyOrder(const std::vector<Value>& value
   });
 }
 
-}  // namespace kalimo
+}  // namespace kalimo::detail
