@@ -134,7 +134,7 @@ HeldRun RunHeld(int writer_at, bool sorted_links) {
     const CatalogueHold hold(path, Engine::ConnectString(""));
     if (RunSchemaUpgrade(ui, path, "")) {
       DataUpdateContext context{ui, path, sample.ReleasePath(), ""};
-      context.sort_whole_from_bytes = sorted_links ? 0 : kSortWholeFromBytes;
+      context.tuning.sort_whole_from_bytes = sorted_links ? 0 : kSortWholeFromBytes;
       context.account = &result.account;
       result.completed = RunDataUpdate(context);
     }
