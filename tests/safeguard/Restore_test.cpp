@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,14 +148,19 @@ TEST(RestoreTest, ACopyThatIsNotWhatItsRecordSaysIsRefusedNamingWhy) {
        "c'est un lien symbolique, pas une copie."},
       {"no record",
        [](const SampleInstallation&, const std::string& copy) { fs::remove(RecordPath(copy)); },
-       "manque ou est illisible"},
-      {"record of another catalogue",
+       ".info est illisible : elle manque."},
+      {"a folder in its place",
        [](const SampleInstallation&, const std::string& copy) {
-         CopyRecord record = *ReadCopyRecord(copy);
-         record.source = "/ailleurs/Kalimo.mdb";
-         WriteCopyRecord(copy, record);
+         fs::remove(copy);
+         fs::create_directory(copy);
        },
-       "c'est la copie d'une autre base de données (/ailleurs/Kalimo.mdb)."},
+       "c'est un dossier, pas une copie."},
+      {"a pipe in its place",
+       [](const SampleInstallation&, const std::string& copy) {
+         fs::remove(copy);
+         ASSERT_EQ(mkfifo(copy.c_str(), 0600), 0);
+       },
+       "ce n'est pas un fichier ordinaire"},
       {"bytes changed since",
        [](const SampleInstallation&, const std::string& copy) {
          std::string bytes = ReadBytes(copy);

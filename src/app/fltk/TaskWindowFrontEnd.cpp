@@ -176,8 +176,14 @@ int RunRestoreWindow(MainFormOptions options) {
     // The heading is line 1; a click on it, or nowhere, keeps the default.
     const int line = window.SelectedLine();
     if (decision != Decision::kPutBack) return std::nullopt;
-    if (line < 2 || static_cast<std::size_t>(line - 2) >= copies.size()) return default_choice;
-    return static_cast<std::size_t>(line - 2);
+    const std::size_t choice = line < 2 || static_cast<std::size_t>(line - 2) >= copies.size()
+                                   ? default_choice
+                                   : static_cast<std::size_t>(line - 2);
+    if (!AskYesNo(PutBackQuestion(copies[choice], form.Report().catalogue_path), kRestoreTitle,
+                  &window)) {
+      return std::nullopt;
+    }
+    return choice;
   };
 
   OpenAndCheck(window, ui, form, escaped);
