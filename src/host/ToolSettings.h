@@ -19,7 +19,7 @@ struct ToolSettings {
   int backup_copies = 3;
   // The value of BackupCopies when it is there and not a whole number from 1
   // to 99: the run then deletes no copy to keep a count, and says why.
-  std::optional<std::string> backup_copies_not_understood;
+  std::optional<std::string> backup_copies_not_understood = std::nullopt;
 };
 
 inline constexpr const char* kToolSettingsFileName = "kalimo-update.ini";

@@ -341,9 +341,21 @@ TEST_F(ProgramTest, AReportNamingTheCatalogueIsRefusedBeforeAnythingRuns) {
   EXPECT_EQ(result.status, 2) << result.out << result.err;
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "kalimo-update : --report " + sample_.CataloguePath() +
-                            " : ce fichier existe et n'est pas un compte rendu\n"
+                            " : ce fichier existe et n'est pas un compte rendu écrit par l'outil\n"
                             "Pour en savoir plus : kalimo-update --help\n");
   EXPECT_EQ(ReadBytes(sample_.CataloguePath()), before);
+}
+
+// A slip of the completion key: --report names the original's record.
+TEST_F(ProgramTest, AReportNamingACopysRecordIsRefusedAndTheRecordKept) {
+  ASSERT_EQ(Run(WithIni({"--console", "--yes"})).status, 0);
+  const std::string record = sample_.CataloguePath() + ".avant-34.info";
+  const std::string before = ReadBytes(record);
+  ProcessResult result = Run(WithIni({"--yes", "--report", record}));
+  EXPECT_EQ(result.status, 2) << result.out << result.err;
+  EXPECT_NE(result.err.find("n'est pas un compte rendu écrit par l'outil"), std::string::npos)
+      << result.err;
+  EXPECT_EQ(ReadBytes(record), before);
 }
 
 TEST_F(ProgramTest, StartQuestionIsAnsweredOnStandardInput) {
@@ -847,6 +859,39 @@ TEST_F(ProgramTest, ARestoreOverAReadOnlyCatalogueIsRefusedAndLeavesItAsItWas) {
   EXPECT_NE(restore.err.find("La base de données est restée telle qu'elle était."),
             std::string::npos);
   EXPECT_TRUE(ReadBytes(catalogue) == before);
+}
+
+// A 100 MB file of a report's name, a report whose catalogue holds a line
+// break: --history reads at most 1 MB of each file under a 300 MB memory
+// limit, names the file it passed over and keeps every run on one line.
+TEST_F(ProgramTest, HistoryReadsABoundOfEachFileAndNamesThoseItPassedOver) {
+  const std::string folder = empty_.File("state") + "/kalimo-update";
+  std::filesystem::create_directories(folder);
+  const std::string huge = folder + "/20261201-000000-000000-1.json";
+  {
+    std::ofstream out(huge, std::ios::binary);
+    out << "{\"format\": 1, \"task\": \"update\", \"outcome\": \"succeeded\", \"catalogue\": \"";
+    const std::string block(1 << 20, 'x');
+    for (int i = 0; i < 100; ++i) out << block;
+    out << "\"}\n";
+  }
+  WriteTextFile(folder + "/20261202-000000-000000-1.json",
+                "{\"format\": 1, \"task\": \"update\", \"outcome\": \"succeeded\", "
+                "\"release\": 34, \"catalogue\": \"/a/Kalimo.mdb\\n01/01/2026 00:00:00  "
+                "mise à jour\"}\n");
+  const ProcessResult history =
+      RunProcess("/usr/bin/prlimit", {"--as=300000000", "--", program_, "--history"},
+                 {{"XDG_STATE_HOME", empty_.File("state")}, {"HOME", empty_.File("home")},
+                  {"PATH", "/usr/bin:/bin"}},
+                 "", testing::StandardOutput::kFile);
+  EXPECT_EQ(history.status, 0) << history.err;
+  std::vector<std::string> lines;
+  std::istringstream text(history.out);
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 4u) << history.out;
+  EXPECT_NE(lines[1].find("/a/Kalimo.mdb\\x0a01/01/2026"), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[2], "Fichiers passés (plus de 1 Mo, ou pas un compte rendu) :");
+  EXPECT_EQ(lines[3], "  " + huge);
 }
 
 TEST_F(ProgramTest, EveryRunKeepsItsReportAndHistoryListsThem) {

@@ -55,13 +55,14 @@ TEST(TaskLinesTest, CopiesShowTheirDateReleaseAndSize) {
   made.tm_isdst = -1;
   const std::vector<BackupCopy> copies = {
       {.path = "/c/Kalimo.mdb.avant-34", .made = std::mktime(&made), .last_update = 33,
-       .size = 1536 * 1024},
+       .size = 1536 * 1024, .original = true, .record_problem = {}, .made_elsewhere = {}},
       {.path = "/c/Kalimo.mdb.avant-34.1", .made = std::mktime(&made), .last_update = {},
-       .size = 700},
+       .size = 700, .original = false, .record_problem = {}, .made_elsewhere = {}},
       {.path = "/c/Kalimo.mdb.copie-1", .made = std::mktime(&made), .last_update = {},
-       .size = 700, .record_problem = "elle manque"},
+       .size = 700, .original = false, .record_problem = "elle manque", .made_elsewhere = {}},
       {.path = "/c/Kalimo.mdb.copie-2", .made = std::mktime(&made), .last_update = 34,
-       .size = 700, .made_elsewhere = "/ancien/Kalimo.mdb"}};
+       .size = 700, .original = false, .record_problem = {},
+       .made_elsewhere = "/ancien/Kalimo.mdb"}};
   EXPECT_EQ(CopyListLines(copies),
             (std::vector<std::string>{
                 "\bCopie faite le\tBase à la mise à jour\tTaille",
