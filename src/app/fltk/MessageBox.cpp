@@ -95,10 +95,13 @@ class MessageText : public Fl_Widget {
 // box is closed or Escape is pressed.
 struct Answer {
   int given;
+  std::vector<Fl_Widget*> buttons;
 };
 
-void Choose(Fl_Widget* widget, void* answer) {
-  static_cast<Answer*>(answer)->given = static_cast<int>(widget->argument());
+void Choose(Fl_Widget* widget, void* data) {
+  auto* answer = static_cast<Answer*>(data);
+  const auto clicked = std::find(answer->buttons.begin(), answer->buttons.end(), widget);
+  answer->given = static_cast<int>(clicked - answer->buttons.begin());
   widget->window()->hide();
 }
 
@@ -122,7 +125,7 @@ int RunBox(const std::string& text, const std::string& title, MessageIcon icon, 
   const int width = kMargin + icon_w + text_w + kMargin;
   const int height = kMargin + body_h + kMargin + kButtonHeight + kMargin / 2 + 4;
 
-  Answer answer{static_cast<int>(buttons.size()) - 1};
+  Answer answer{static_cast<int>(buttons.size()) - 1, {}};
   Fl_Window box(width, height);
   box.copy_label(title.c_str());
   if (icon != MessageIcon::kNone) new MessageIconWidget(kMargin, kMargin, icon);
@@ -138,8 +141,8 @@ int RunBox(const std::string& text, const std::string& title, MessageIcon icon, 
             : new Fl_Button(button_x, button_y, kButtonWidth, kButtonHeight, buttons[i]);
     button->labelfont(kFontArial);
     button->labelsize(kFontPixels);
-    button->argument(static_cast<long>(i));
     button->callback(Choose, &answer);
+    answer.buttons.push_back(button);
     default_button = button;
     button_x += kButtonWidth + kMargin;
   }
