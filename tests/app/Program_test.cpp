@@ -35,6 +35,7 @@
 #include "safeguard/CatalogueStanding.h"
 #include "safeguard/CopyRecord.h"
 #include "safeguard/RunLock.h"
+#include "safeguard/BackupCopies.h"
 
 namespace kalimo {
 namespace {
@@ -344,6 +345,29 @@ TEST_F(ProgramTest, AReportNamingTheCatalogueIsRefusedBeforeAnythingRuns) {
                             " : ce fichier existe et n'est pas un compte rendu écrit par l'outil\n"
                             "Pour en savoir plus : kalimo-update --help\n");
   EXPECT_EQ(ReadBytes(sample_.CataloguePath()), before);
+}
+
+// BackupCopies not understood: named on the console and in the report, and
+// no copy is deleted to keep a count.
+TEST_F(ProgramTest, ABackupCopiesValueNotUnderstoodIsNamedAndDeletesNoCopy) {
+  WriteTextFile(sample_.ToolDirectory() + "/kalimo-update.ini",
+                std::string("[Settings]\nDatabasePassword=") + kPassword + "\nBackupCopies=10 # dix\n");
+  const std::string report = empty_.File("compte-rendu.json");
+  for (int run = 0; run < 3; ++run) {
+    const ProcessResult result = Run(WithIni({"--console", "--yes", "--report", report}));
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("La valeur « 10 # dix » de BackupCopies (kalimo-update.ini) n'est "
+                              "pas comprise"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find("Copie de sauvegarde supprimée"), std::string::npos) << result.out;
+  }
+  EXPECT_EQ(ListBackupCopies(sample_.CataloguePath()).size(), 3u);
+  const nlohmann::json written = nlohmann::json::parse(ReadBytes(report));
+  ASSERT_EQ(written["settings_not_understood"].size(), 1u);
+  EXPECT_NE(written["settings_not_understood"][0].get<std::string>().find("« 10 # dix »"),
+            std::string::npos);
+  EXPECT_TRUE(written["copies_deleted"].empty());
 }
 
 // A slip of the completion key: --report names the original's record.
