@@ -32,10 +32,10 @@
 #include "host/Processes.h"
 #include "pe/PeImage.h"
 #include "safeguard/Backup.h"
+#include "safeguard/BackupCopies.h"
 #include "safeguard/CatalogueStanding.h"
 #include "safeguard/CopyRecord.h"
 #include "safeguard/RunLock.h"
-#include "safeguard/BackupCopies.h"
 
 namespace kalimo {
 namespace {
