@@ -41,6 +41,13 @@ bool RollbackJournalHeader(int fd) {
   return pread(fd, bytes.data(), bytes.size(), 18) == 2 && bytes[0] == 1 && bytes[1] == 1;
 }
 
+// The header's write version: 2 for the write-ahead log.
+bool InWalMode(const std::string& path) {
+  const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  unsigned char version = 0;
+  return file.fd >= 0 && pread(file.fd, &version, 1, 18) == 1 && version == 2;
+}
+
 // The private folder a copy is read into, beside the catalogue (the disk the
 // restore's journal needs anyway); removed with what it holds.
 constexpr const char* kPrivatePrefix = ".kalimo-remise-";
@@ -233,7 +240,23 @@ bool PutBackCopy(Database& copy, const std::string& catalogue_path,
                  const std::function<bool(int copied, int total)>& go_on) {
   Database catalogue =
       Engine::OpenDatabase(catalogue_path, {}, Engine::ConnectString(database_password));
-  const bool done = catalogue.RestoreFrom(copy, go_on);
+  // SQLite's backup cannot change a WAL database's page size: the restore
+  // runs in rollback-journal mode, and the catalogue gets its mode back.
+  const bool wal = InWalMode(SourcePath(catalogue_path));
+  if (!wal) {
+    const bool done = catalogue.RestoreFrom(copy, go_on);
+    catalogue.Close();
+    return done;
+  }
+  catalogue.Execute("PRAGMA journal_mode = DELETE");
+  bool done = false;
+  try {
+    done = catalogue.RestoreFrom(copy, go_on);
+  } catch (const EngineError&) {
+    catalogue.Execute("PRAGMA journal_mode = WAL");
+    throw;
+  }
+  catalogue.Execute("PRAGMA journal_mode = WAL");
   catalogue.Close();
   return done;
 }

@@ -57,7 +57,9 @@ std::string CatalogueFolder(const std::string& catalogue_path);
 // `go_on(pages copied, pages in all)` is asked between steps; false abandons
 // the restore (rolled back) and returns false. Throws EngineError (3260 when
 // another program keeps the catalogue locked past the busy wait; the
-// catalogue is then as it was). The caller holds the run lock.
+// catalogue is then as it was). The caller holds the run lock. A catalogue
+// in WAL mode is written in rollback-journal mode (the online backup cannot
+// change a WAL database's page size) and left in WAL mode again.
 bool PutBackCopy(Database& copy, const std::string& catalogue_path,
                  const std::string& database_password,
                  const std::function<bool(int copied, int total)>& go_on);

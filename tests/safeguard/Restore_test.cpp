@@ -392,6 +392,31 @@ TEST(RestoreTest, ACatalogueInWalModeLeavesNoLogBesideItOrItsCopy) {
   EXPECT_EQ(IntegrityCheck(catalogue), "ok");
 }
 
+// SQLite's backup cannot change the page size of a database in WAL mode: a
+// catalogue rebuilt with other pages since its copy still gets the copy back,
+// and stays in WAL mode.
+TEST(RestoreTest, AWalCatalogueOfAnotherPageSizeGetsItsCopyAndKeepsItsMode) {
+  SampleInstallation sample({.scale = 0, .password = kPassword});
+  const std::string catalogue = sample.CataloguePath();
+  RecordingUi ui;
+  ASSERT_TRUE(BackupCatalogue(ui, catalogue, kPassword, 34, kKept).made);
+  const std::string copied = DatabaseChecksum(catalogue);
+  {
+    sqlite3* db = nullptr;
+    sqlite3_open(catalogue.c_str(), &db);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA page_size = 8192; VACUUM; PRAGMA journal_mode = WAL",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  ASSERT_EQ(ReadBytes(catalogue)[18], 2);
+  const BackupCopy copy = ListBackupCopies(catalogue).at(0);
+  ASSERT_TRUE(Restore(copy, catalogue, sample.ReleasePath()));
+  EXPECT_EQ(ReadBytes(catalogue)[18], 2);
+  EXPECT_EQ(IntegrityCheck(catalogue), "ok");
+  EXPECT_EQ(DatabaseChecksum(catalogue), copied);
+}
+
 // A commit killed between the journal's removal and the truncation leaves a
 // tail SQLite ignores: the checksum reads the database as SQLite does.
 TEST(RestoreTest, TheChecksumReadsTheDatabaseAsSqliteDoes) {

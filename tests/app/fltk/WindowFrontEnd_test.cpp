@@ -118,13 +118,20 @@ class WindowFrontEndTest : public ::testing::Test {
   }
 
   // The next box over the window: its name, then Return.
-  std::string AnswerBox(const std::string& main_window) {
+  // The box over `main_window`, once it has the keyboard focus.
+  std::optional<std::string> FocusedBox(const std::string& main_window) {
     const std::optional<std::string> box = testing::WaitForOtherWindow(main_window, 60s);
-    if (!box) return "(no box)";
+    if (!box) return std::nullopt;
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (testing::FocusedWindow() != *box && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(50ms);
     }
+    return box;
+  }
+
+  std::string AnswerBox(const std::string& main_window) {
+    const std::optional<std::string> box = FocusedBox(main_window);
+    if (!box) return "(no box)";
     const std::string name = testing::WindowName(*box);
     testing::PressKey("Return");
     testing::WaitUntilGone(*box, 5s);
@@ -134,12 +141,8 @@ class WindowFrontEndTest : public ::testing::Test {
   // Answers the question box over `main_window`: a real click on "Oui", or
   // Return, which gives its default; returns the box's title.
   std::string AnswerQuestion(const std::string& main_window, bool yes) {
-    const std::optional<std::string> box = testing::WaitForOtherWindow(main_window, 60s);
+    const std::optional<std::string> box = FocusedBox(main_window);
     if (!box) return "(no box)";
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (testing::FocusedWindow() != *box && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(50ms);
-    }
     const std::string name = testing::WindowName(*box);
     if (yes) {
       // Two buttons of 88 pixels 16 apart, centred, 8 + 4 pixels above the bottom.
