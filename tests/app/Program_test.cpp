@@ -760,7 +760,7 @@ TEST_F(ProgramTest, DryRunThenRunThenRestoreEndWithTheCatalogueOfTheStart) {
   EXPECT_EQ(refused.status, 3) << refused.out << refused.err;
   const std::regex listing(
       "Copies de sauvegarde \\(la plus récente d'abord\\) :\n"
-      "  1\\. ../../.... à ..:..:..  sans numéro de mise à jour  [0-9]+ Ko  \\(copie d'origine, "
+      "  1\\. ../../.... à ..:..:..  avant la mise à jour N° 34  [0-9]+ Ko  \\(copie d'origine, "
       "avant la mise à jour N° 34\\)\n"
       "     " + catalogue + "\\.avant-34\n"
       "Copie choisie : 1, " + catalogue + "\\.avant-34\n"
@@ -777,13 +777,13 @@ TEST_F(ProgramTest, DryRunThenRunThenRestoreEndWithTheCatalogueOfTheStart) {
   EXPECT_EQ(DatabaseChecksum(catalogue), start_checksum);
 }
 
-// Copies do not pile up: with BackupCopies=2, the third run deletes the copy
-// the second made (never the original) and names it on the console and in
+// Copies do not pile up: with BackupCopies=1 (one besides the original), the
+// third run deletes the copy the second made (never the original) and names it on the console and in
 // its report; --restore=N then puts back the N-th copy listed.
 TEST_F(ProgramTest, RunsKeepAFewCopiesNameThoseDeletedAndRestoreTheOneChosen) {
   WriteTextFile(sample_.ToolDirectory() + "/kalimo-update.ini",
                 std::string("[Settings]\nDatabasePassword=") + kPassword +
-                    "\nApplicationTitle=" + kTitle + "\nBackupCopies=2\n");
+                    "\nApplicationTitle=" + kTitle + "\nBackupCopies=1\n");
   const std::string catalogue = sample_.CataloguePath();
   const std::string report_path = empty_.File("compte-rendu.json");
   std::vector<std::string> outputs;
@@ -854,7 +854,8 @@ TEST_F(ProgramTest, ARestoreKilledAtAnyMomentLeavesTheCatalogueAsBeforeOrAsTheCo
 }
 
 // Root writes anything: the program runs as nobody on a catalogue it may only
-// read. The restore is refused with the reason and the catalogue stays whole.
+// read, in a folder it may not write. The restore is refused naming the
+// folder and what to do, and the catalogue stays whole.
 TEST_F(ProgramTest, ARestoreOverAReadOnlyCatalogueIsRefusedAndLeavesItAsItWas) {
   if (geteuid() != 0) GTEST_SKIP() << "dropping to nobody needs root";
   ProcessResult run = Run(WithIni({"--yes"}));
@@ -876,12 +877,12 @@ TEST_F(ProgramTest, ARestoreOverAReadOnlyCatalogueIsRefusedAndLeavesItAsItWas) {
        {"XDG_CONFIG_DIRS", empty_.File("shared")}, {"PATH", "/usr/bin:/bin"}});
 
   EXPECT_EQ(restore.status, 1) << restore.out << restore.err;
-  EXPECT_NE(restore.err.find("Impossible de remettre en place la copie " + catalogue +
-                             ".avant-34 sur " + catalogue + ".\nErreur No  3027"),
+  EXPECT_NE(restore.err.find("La copie " + catalogue + ".avant-34 n'est pas remise en place : le "
+                             "dossier " + sample_.HostDirectory() + " n'accepte pas d'écriture"),
             std::string::npos)
       << restore.err;
-  EXPECT_NE(restore.err.find("La base de données est restée telle qu'elle était."),
-            std::string::npos);
+  EXPECT_NE(restore.err.find("Donnez le droit d'écrire dans ce dossier"), std::string::npos);
+  EXPECT_NE(restore.err.find("La base de données n'a pas été modifiée."), std::string::npos);
   EXPECT_TRUE(ReadBytes(catalogue) == before);
 }
 
