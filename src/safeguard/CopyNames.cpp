@@ -14,7 +14,10 @@ std::string BackupPath(const std::string& catalogue_path, int release) {
 std::string RecordPath(const std::string& copy_path) { return copy_path + kRecordSuffix; }
 
 bool IsCopyName(const std::string& name, const std::string& catalogue_name) {
-  if (name.ends_with(kRecordSuffix) || name.ends_with(kPartialSuffix)) return false;
+  // A record, a partial file, or what SQLite keeps beside a copy someone opened.
+  for (const char* other : {kRecordSuffix, kPartialSuffix, "-journal", "-wal", "-shm"}) {
+    if (name.ends_with(other)) return false;
+  }
   return name.starts_with(catalogue_name + kCopySuffix) ||
          name.starts_with(catalogue_name + kDatedCopySuffix);
 }

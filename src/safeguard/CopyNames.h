@@ -19,8 +19,9 @@ std::string BackupPath(const std::string& catalogue_path, int release);
 // "<copy>.info".
 std::string RecordPath(const std::string& copy_path);
 
-// True for a copy's own name (not its record's, not a partial file) of the
-// catalogue named `catalogue_name` in the same folder.
+// True for a copy's own name (not its record's, a partial file's, nor a
+// journal's SQLite keeps beside it) of the catalogue named `catalogue_name`
+// in the same folder.
 bool IsCopyName(const std::string& name, const std::string& catalogue_name);
 
 // True for a record's name ("<copy name>.info") of a copy of that catalogue.

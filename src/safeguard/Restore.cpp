@@ -187,6 +187,10 @@ Database OpenCopyToPutBack(const BackupCopy& copy, const std::string& catalogue_
   try {
     checksum = ReadIntoPrivateFile(source.fd, copy.path, private_path, after_block);
   } catch (const std::system_error& failure) {
+    if (std::string(failure.what()).starts_with(private_path)) {
+      throw CopyRefused("elle ne peut pas être lue dans le dossier de la base : " +
+                        ErrnoText(failure.code()) + ".");
+    }
     throw CopyRefused("elle ne peut pas être lue : " + ErrnoText(failure.code()) + ".");
   }
   if (checksum != record.checksum) {
