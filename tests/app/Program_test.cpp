@@ -370,6 +370,37 @@ TEST_F(ProgramTest, ABackupCopiesValueNotUnderstoodIsNamedAndDeletesNoCopy) {
   EXPECT_TRUE(written["copies_deleted"].empty());
 }
 
+// The installation's folder renamed after two runs: the copies are listed
+// with the path their record names, the original is put back with --yes,
+// and another copy made there is put back only after the question.
+TEST_F(ProgramTest, AfterTheInstallationMovedItsCopiesAreShownAndTheOriginalPutBack) {
+  const std::string start = DatabaseChecksum(sample_.CataloguePath());
+  ASSERT_EQ(Run(WithIni({"--console", "--yes"})).status, 0);
+  ASSERT_EQ(Run(WithIni({"--console", "--yes"})).status, 0);
+  const std::string old_catalogue = SourcePath(sample_.CataloguePath());
+  const std::filesystem::path moved = sample_.Root() / "Kalimo déplacé";
+  std::filesystem::rename(sample_.HostDirectory(), moved);
+  const std::string catalogue =
+      (moved / std::filesystem::path(sample_.CataloguePath()).filename()).string();
+  WriteTextFile(sample_.IniPath(), "[Files]\nKalimo Directory=" + moved.string() +
+                                       "\nDataBase=" + catalogue + "\n");
+
+  const ProcessResult refused = Run(WithIni({"--restore=1", "--yes"}));
+  EXPECT_EQ(refused.status, 3) << refused.out << refused.err;
+  EXPECT_NE(refused.out.find("     faite quand la base était à " + old_catalogue + "\n"),
+            std::string::npos)
+      << refused.out;
+  EXPECT_NE(refused.out.find("elle n'est remise en place qu'après la question, sans --yes."),
+            std::string::npos)
+      << refused.out;
+
+  const ProcessResult restored = Run(WithIni({"--restore", "--yes"}));
+  EXPECT_EQ(restored.status, 0) << restored.out << restored.err;
+  EXPECT_NE(restored.out.find("Copie choisie : 2, " + catalogue + ".avant-34\n"), std::string::npos)
+      << restored.out;
+  EXPECT_EQ(DatabaseChecksum(catalogue), start);
+}
+
 // A slip of the completion key: --report names the original's record.
 TEST_F(ProgramTest, AReportNamingACopysRecordIsRefusedAndTheRecordKept) {
   ASSERT_EQ(Run(WithIni({"--console", "--yes"})).status, 0);
