@@ -47,6 +47,18 @@ constexpr const char* kHostExecutable = "Kalimo.exe";
 // Major version 3, minor 0, less one: the last refused version word.
 constexpr std::int32_t kLastRefusedVersion = 0x2FFFF;
 
+// Why the catalogue's disk cannot take the restore of `copy`; nothing when it can.
+std::optional<std::string> RoomShortfall(const BackupCopy& copy, const std::string& catalogue_path) {
+  std::error_code error;
+  const std::uintmax_t needed =
+      RestoreRoomNeeded(std::filesystem::file_size(catalogue_path, error), copy.size);
+  const std::optional<std::uintmax_t> available = AvailableBytes(CatalogueFolder(catalogue_path));
+  if (!available || *available >= needed) return std::nullopt;
+  return "Il n'y a pas assez de place sur le disque : il faut " +
+         std::to_string((needed + 1023) / 1024) + " Ko, il reste " +
+         std::to_string((*available + 1023) / 1024) + " Ko.";
+}
+
 }  // namespace
 
 int ExitStatus(Outcome outcome, bool report_written) {
@@ -210,8 +222,9 @@ void MainForm::RunStages() {
     return;
   }
   if (options_.settings.backup) {
-    BackupOutcome backup = BackupCatalogue(ui_, files.catalogue_path, password, int_version_,
-                                           options_.settings.backup_copies);
+    const std::optional<int> copies_kept = CopiesKeptSetting();
+    BackupOutcome backup =
+        BackupCatalogue(ui_, files.catalogue_path, password, int_version_, copies_kept);
     report_.copies_deleted = std::move(backup.deleted);
     if (!backup.made) {
       report_.refusal = std::move(backup.failure);
@@ -402,6 +415,12 @@ void MainForm::RestoreCopy(const std::string& catalogue_path, const CopyChoice& 
   // After the answer: a host started while the question waited is seen.
   if (RefuseWhileHostRuns()) return;
   const BackupCopy& copy = copies[*choice];
+  if (const std::optional<std::string> shortfall = RoomShortfall(copy, catalogue_path)) {
+    FailRestore("Impossible de remettre en place la copie " + copy.path + " sur " +
+                catalogue_path + ".\n" + *shortfall +
+                "\nLa base de données est restée telle qu'elle était.");
+    return;
+  }
   std::optional<Database> source;
   try {
     source.emplace(OpenCopyToPutBack(copy, catalogue_path, options_.release_path,
@@ -423,16 +442,6 @@ bool MainForm::PutBack(const BackupCopy& copy, Database& source, const std::stri
   const std::string cannot =
       "Impossible de remettre en place la copie " + copy.path + " sur " + catalogue_path + ".\n";
   const std::string unchanged = "\nLa base de données est restée telle qu'elle était.";
-  std::error_code error;
-  const std::uintmax_t needed =
-      RestoreRoomNeeded(std::filesystem::file_size(catalogue_path, error), copy.size);
-  const std::optional<std::uintmax_t> available = AvailableBytes(CatalogueFolder(catalogue_path));
-  if (available && *available < needed) {
-    FailRestore(cannot + "Il n'y a pas assez de place sur le disque : il faut " +
-                std::to_string((needed + 1023) / 1024) + " Ko, il reste " +
-                std::to_string((*available + 1023) / 1024) + " Ko." + unchanged);
-    return false;
-  }
 
   ui_.SetPointer(Pointer::kHourglass);
   ui_.SetLabel(Label::kStatus1, "Remise en place de la copie de sauvegarde");
@@ -477,6 +486,15 @@ bool MainForm::PutBack(const BackupCopy& copy, Database& source, const std::stri
     return false;
   }
   return true;
+}
+
+std::optional<int> MainForm::CopiesKeptSetting() {
+  const std::optional<std::string>& value = options_.settings.backup_copies_not_understood;
+  if (!value) return options_.settings.backup_copies;
+  const std::string text = BackupCopiesNotUnderstoodText(*value);
+  report_.settings_not_understood.push_back(text);
+  ui_.ShowInformation(text, kTitleDone);
+  return std::nullopt;
 }
 
 std::optional<std::string> MainForm::CopyAfterFailure() const {

@@ -166,6 +166,8 @@ class MainForm {
   bool PutBack(const BackupCopy& copy, Database& source, const std::string& catalogue_path);
   // A failure of the restore, shown; the window unloaded.
   void FailRestore(const std::string& text);
+  // BackupCopies as understood; nothing, named in the report and shown, when it was not.
+  std::optional<int> CopiesKeptSetting();
   // Keeps the report in the history folder, noting why it could not be.
   void KeepInHistory();
 

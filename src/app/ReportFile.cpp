@@ -6,10 +6,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "safeguard/FileDescriptor.h"
 
@@ -75,23 +78,48 @@ void WriteFileWhole(const std::string& path, const std::string& text) {
   temporary.kept = true;
 }
 
+std::optional<std::string> ReadReportText(const std::string& path) {
+  const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  struct stat status {};
+  if (file.fd < 0 || fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+      static_cast<std::uintmax_t>(status.st_size) > kReportBytesAtMost) {
+    return std::nullopt;
+  }
+  // Read up to one byte past the bound, so a file that grew is still refused.
+  std::string text(kReportBytesAtMost + 1, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t count = read(file.fd, text.data() + got, text.size() - got);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return std::nullopt;
+    if (count == 0) break;
+    got += static_cast<std::size_t>(count);
+  }
+  if (got > kReportBytesAtMost) return std::nullopt;
+  text.resize(got);
+  return text;
+}
+
+bool IsOwnReport(const std::string& text) {
+  const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+  return document.is_object() && document.contains("format") &&
+         document["format"].is_number_integer() && document.contains("task") &&
+         document["task"].is_string() && document.contains("outcome") &&
+         document["outcome"].is_string();
+}
+
 bool MayHoldReport(const std::string& path) {
   struct stat status {};
   if (lstat(path.c_str(), &status) != 0) return errno == ENOENT;
   if (!S_ISREG(status.st_mode)) return false;
-  const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.fd < 0) return false;
-  char lead[64];
-  const ssize_t count = read(file.fd, lead, sizeof lead);
-  if (count < 0) return false;
-  for (ssize_t i = 0; i < count; ++i) {
-    if (lead[i] == ' ' || lead[i] == '\t' || lead[i] == '\n' || lead[i] == '\r') continue;
-    return lead[i] == '{';
-  }
-  return count == 0;
+  if (status.st_size == 0) return true;
+  const std::optional<std::string> text = ReadReportText(path);
+  return text && IsOwnReport(*text);
 }
 
-std::string NotAReportReason() { return "ce fichier existe et n'est pas un compte rendu"; }
+std::string NotAReportReason() {
+  return "ce fichier existe et n'est pas un compte rendu écrit par l'outil";
+}
 
 std::string ReportNotWrittenText(const std::string& path, const std::string& reason) {
   return "Le compte rendu n'a pas pu être écrit dans " + path + " : " + reason + ".";

@@ -3,6 +3,8 @@
 // report never stands under it.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 namespace kalimo {
@@ -11,9 +13,20 @@ namespace kalimo {
 // why) and leaves whatever stood at `path` before, and no temporary file.
 void WriteFileWhole(const std::string& path, const std::string& text);
 
+// A report of the tool is a few KB; no file larger than this is read as one.
+inline constexpr std::size_t kReportBytesAtMost = 1 << 20;
+
+// The text of the ordinary file at `path`, when it holds at most
+// kReportBytesAtMost bytes; nothing when it is larger or cannot be read.
+std::optional<std::string> ReadReportText(const std::string& path);
+
+// True when `text` is a report this tool wrote: a JSON object with the
+// report's own integer "format" and its "task" and "outcome" texts.
+bool IsOwnReport(const std::string& text);
+
 // True when `path` may take a report: nothing stands there, or an empty file
-// or a former report (a JSON object). Anything else, a catalogue named by
-// mistake above all, is never replaced.
+// or a report the tool wrote. Anything else (a catalogue or a copy's record
+// named by mistake above all, or any other JSON) is never replaced.
 bool MayHoldReport(const std::string& path);
 
 // Why a report is not written over what stands at its name.

@@ -6,14 +6,13 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
 #include "app/ReportFile.h"
+#include "app/TerminalText.h"
 
 namespace kalimo {
 namespace {
@@ -72,9 +71,9 @@ std::optional<std::time_t> ParseIsoUtc(const json& text) {
 }
 
 std::optional<KeptReport> ReadKept(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const json document = json::parse(std::istreambuf_iterator<char>(in),
-                                    std::istreambuf_iterator<char>(), nullptr, false);
+  const std::optional<std::string> whole = ReadReportText(path.string());
+  if (!whole) return std::nullopt;
+  const json document = json::parse(*whole, nullptr, false);
   if (!document.is_object() || !document.contains("outcome")) return std::nullopt;
   KeptReport kept;
   kept.path = path.string();
@@ -123,6 +122,16 @@ std::string Padded(const std::string& text, std::size_t width) {
   return used >= width ? text : text + std::string(width - used, ' ');
 }
 
+// A field as one line: a line break in a report never looks like another run.
+std::string OneLine(const std::string& text) { return VisibleText(text); }
+
+std::string PassedOverText(const std::vector<std::string>& files) {
+  std::string text = "Fichiers passés (plus de " + std::to_string(kReportBytesAtMost / (1 << 20)) +
+                     " Mo, ou pas un compte rendu) :";
+  for (const std::string& file : files) text += "\n  " + OneLine(file);
+  return text;
+}
+
 }  // namespace
 
 std::optional<std::string> HistoryFolder(const Env& env) {
@@ -149,35 +158,54 @@ void KeepReport(const std::string& folder, const RunReport& report) {
   }
 }
 
-std::vector<KeptReport> KeptReports(const std::string& folder) {
-  std::vector<KeptReport> reports;
+History ReadHistory(const std::string& folder) {
+  History history;
   const std::vector<fs::path> files = KeptFiles(folder);
   for (auto file = files.rbegin(); file != files.rend(); ++file) {
-    if (std::optional<KeptReport> kept = ReadKept(*file)) reports.push_back(std::move(*kept));
+    if (std::optional<KeptReport> kept = ReadKept(*file)) {
+      history.reports.push_back(std::move(*kept));
+    } else {
+      history.passed_over.push_back(file->string());
+    }
   }
-  return reports;
+  return history;
+}
+
+std::vector<KeptReport> KeptReports(const std::string& folder) {
+  return ReadHistory(folder).reports;
 }
 
 std::string HistoryText(const std::optional<std::string>& folder) {
   if (!folder) return "Aucun dossier pour les comptes rendus : ni $XDG_STATE_HOME ni $HOME.\n";
-  const std::vector<KeptReport> reports = KeptReports(*folder);
-  if (reports.empty()) return "Aucun compte rendu gardé dans " + *folder + ".\n";
-  std::string text = "Comptes rendus gardés dans " + *folder + " (le plus récent d'abord) :\n";
-  for (const KeptReport& kept : reports) {
-    text += LocalDateText(kept.ended) + "  " + Padded(TaskText(kept.task), 15) + "  " +
-            Padded(OutcomeText(kept.outcome), 10) + "  N° " + std::to_string(kept.release) +
-            "  " + kept.catalogue + "\n";
+  const History history = ReadHistory(*folder);
+  std::string text;
+  if (history.reports.empty()) {
+    text = "Aucun compte rendu gardé dans " + *folder + ".\n";
+  } else {
+    text = "Comptes rendus gardés dans " + *folder + " (le plus récent d'abord) :\n";
   }
+  for (const KeptReport& kept : history.reports) {
+    text += LocalDateText(kept.ended) + "  " + Padded(OneLine(TaskText(kept.task)), 15) + "  " +
+            Padded(OneLine(OutcomeText(kept.outcome)), 10) + "  N° " +
+            std::to_string(kept.release) + "  " + OneLine(kept.catalogue) + "\n";
+  }
+  if (!history.passed_over.empty()) text += PassedOverText(history.passed_over) + "\n";
   return text;
 }
 
 std::string LastRunText(const std::optional<std::string>& folder) {
-  const std::vector<KeptReport> reports =
-      folder ? KeptReports(*folder) : std::vector<KeptReport>{};
-  if (reports.empty()) return "Dernière opération : aucune n'a été gardée.";
-  const KeptReport& last = reports.front();
-  return "Dernière opération : " + TaskText(last.task) + " du " + LocalDateText(last.ended) +
-         ", " + OutcomeText(last.outcome) + ".";
+  const History history = folder ? ReadHistory(*folder) : History{};
+  std::string text = "Dernière opération : aucune n'a été gardée.";
+  if (!history.reports.empty()) {
+    const KeptReport& last = history.reports.front();
+    text = "Dernière opération : " + OneLine(TaskText(last.task)) + " du " +
+           LocalDateText(last.ended) + ", " + OneLine(OutcomeText(last.outcome)) + ".";
+  }
+  if (!history.passed_over.empty()) {
+    text += " (" + std::to_string(history.passed_over.size()) +
+            " fichier(s) passé(s) : voir kalimo-update --history)";
+  }
+  return text;
 }
 
 std::string ReportNotKeptText(const std::string& folder, const std::string& reason) {

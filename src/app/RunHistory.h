@@ -42,11 +42,21 @@ struct KeptReport {
 // The kept reports, newest first; a file that is not a report is passed over.
 std::vector<KeptReport> KeptReports(const std::string& folder);
 
+// The kept reports, and the files of a report's name passed over: larger than
+// any report (only kReportBytesAtMost of each is read) or not a report.
+struct History {
+  std::vector<KeptReport> reports;  // newest first
+  std::vector<std::string> passed_over;
+};
+History ReadHistory(const std::string& folder);
+
 // What --history prints: where the reports are, then one line a run, newest
-// first (date, task, outcome, release, catalogue).
+// first (date, task, outcome, release, catalogue, each on its line whatever
+// it holds), then the files passed over.
 std::string HistoryText(const std::optional<std::string>& folder);
 
-// The last run in one line for the windows, or that none was kept.
+// The last run in one line for the windows, or that none was kept; the files
+// passed over are counted after it.
 std::string LastRunText(const std::optional<std::string>& folder);
 
 // The line on standard error when a report could not be kept.

@@ -107,6 +107,7 @@ std::string ReportJson(const RunReport& report) {
       {"failure", Failure(report.account)},
       {"refusal", report.refusal.empty() ? json(nullptr) : json(report.refusal)},
       {"copies_deleted", report.copies_deleted},
+      {"settings_not_understood", report.settings_not_understood},
   };
   return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

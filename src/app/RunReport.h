@@ -43,6 +43,8 @@ struct RunReport {
   RunAccount account;
   // The older copies of the catalogue the backup deleted (Backup.h).
   std::vector<std::string> copies_deleted;
+  // A setting of kalimo-update.ini not understood, each named as it was shown.
+  std::vector<std::string> settings_not_understood;
 };
 
 // A moment as ISO 8601 in UTC to the second: 2026-12-17T09:05:59Z.

@@ -4,6 +4,7 @@
 // reads the file. The password is never printed or logged.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace kalimo {
@@ -14,8 +15,11 @@ struct ToolSettings {
   // Backup=0 turns off the copy of the catalogue made before each run.
   bool backup = true;
   // BackupCopies=N keeps the N newest copies (1 to 99), the new one included;
-  // the original is kept besides. Another value keeps the default.
+  // the original is kept besides.
   int backup_copies = 3;
+  // The value of BackupCopies when it is there and not a whole number from 1
+  // to 99: the run then deletes no copy to keep a count, and says why.
+  std::optional<std::string> backup_copies_not_understood = std::nullopt;
 };
 
 inline constexpr const char* kToolSettingsFileName = "kalimo-update.ini";
@@ -25,5 +29,8 @@ inline constexpr const char* kDefaultApplicationTitle = "KalimoWare, mise à jou
 // password, a missing or empty title the default title. A file larger than
 // any settings file raises std::runtime_error with the message naming it.
 ToolSettings ReadToolSettings(const std::string& path);
+
+// The notice that BackupCopies holds `value`, not understood.
+std::string BackupCopiesNotUnderstoodText(const std::string& value);
 
 }  // namespace kalimo

@@ -20,10 +20,12 @@
 #include "catalogue/EngineError.h"
 #include "host/ErrnoText.h"
 #include "safeguard/CatalogueStanding.h"
+#include "safeguard/CopyNames.h"
 #include "safeguard/CopyRecord.h"
 #include "safeguard/DiskRoom.h"
 #include "safeguard/FileDescriptor.h"
 #include "safeguard/Restore.h"
+#include "safeguard/Rotation.h"
 #include "ui/DisplayText.h"
 #include "ui/Ui.h"
 
@@ -109,26 +111,13 @@ std::string NewCopyPath(const std::string& catalogue_path, int release, bool ori
   return path;
 }
 
-// The short name the copy is written under, in the catalogue's folder, then
-// renamed: a long catalogue name must not fail for a temporary name alone.
-// One per catalogue (the run lock keeps to one run), so that a run finds what
-// a killed one left.
-std::string TemporaryCopyPath(const fs::path& folder, const std::string& catalogue_path) {
-  // FNV-1a of the catalogue's name: short, and the same from one run to the next.
-  std::uint64_t hash = 14695981039346656037ULL;
-  for (const char byte : fs::path(catalogue_path).filename().string()) {
-    hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
-  }
-  std::array<char, 17> hex{};
-  std::snprintf(hex.data(), hex.size(), "%016llx", static_cast<unsigned long long>(hash));
-  return (folder / (std::string(".kalimo-copie-") + hex.data() + ".partiel")).string();
-}
-
 // The files of a copy written under its temporary name: the copy, its
 // record, and the journal SQLite keeps while writing it.
 void RemoveTemporaryCopy(const std::string& temporary_path) {
   std::error_code error;
-  for (const char* suffix : {"", "-journal", ".info", ".info.partiel"}) {
+  for (const std::string& suffix :
+       {std::string(), std::string("-journal"), std::string(kRecordSuffix),
+        std::string(kRecordSuffix) + kPartialSuffix}) {
     fs::remove(temporary_path + suffix, error);
   }
 }
@@ -161,7 +150,9 @@ std::optional<std::string> CopyNameObstacle(const fs::path& folder,
   return std::nullopt;
 }
 
-// Copies half-made, under their own names, by a killed run of an earlier version.
+// Copies half-made, under their own names, by a killed run of an earlier
+// version, and records left without their copy by a run killed between the
+// two renames.
 void RemovePartialCopies(const std::string& catalogue_path) {
   const fs::path catalogue(catalogue_path);
   const fs::path folder = catalogue.has_parent_path() ? catalogue.parent_path() : fs::path(".");
@@ -171,52 +162,16 @@ void RemovePartialCopies(const std::string& catalogue_path) {
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
        entry.increment(error)) {
     const std::string file = entry->path().filename().string();
-    if (file.ends_with(".partiel") &&
-        (file.starts_with(name + kCopySuffix) || file.starts_with(name + kDatedCopySuffix))) {
-      partial.push_back(entry->path());
-    }
+    const bool partial_copy = file.ends_with(kPartialSuffix) &&
+                              (file.starts_with(name + kCopySuffix) ||
+                               file.starts_with(name + kDatedCopySuffix));
+    const bool lone_record =
+        IsRecordName(file, name) &&
+        !Exists(entry->path().string().substr(0, entry->path().string().size() -
+                                                     std::string(kRecordSuffix).size()));
+    if (partial_copy || lone_record) partial.push_back(entry->path());
   }
   for (const fs::path& path : partial) fs::remove(path, error);
-}
-
-// The copy that is never deleted: the newest original, else the newest copy
-// of a catalogue below the release.
-std::optional<std::size_t> KeptForGood(const std::vector<BackupCopy>& copies, int release) {
-  for (std::size_t i = 0; i < copies.size(); ++i) {
-    if (copies[i].original) return i;
-  }
-  for (std::size_t i = 0; i < copies.size(); ++i) {
-    if (!copies[i].last_update || *copies[i].last_update < release) return i;
-  }
-  return std::nullopt;
-}
-
-struct Rotation {
-  std::vector<BackupCopy> deleted;  // oldest first
-  std::uintmax_t freed = 0;
-  bool room = false;
-};
-
-// Which older copies go: beyond the count kept, then while the disk lacks
-// room, oldest first, never the copy kept for good.
-Rotation ChooseDeletions(const std::vector<BackupCopy>& copies, int release, int copies_kept,
-                         std::uintmax_t available, std::uintmax_t needed) {
-  const std::optional<std::size_t> kept = KeptForGood(copies, release);
-  std::vector<BackupCopy> candidates;
-  for (std::size_t i = copies.size(); i-- > 0;) {
-    if (i != kept) candidates.push_back(copies[i]);
-  }
-  Rotation rotation;
-  std::size_t left = copies.size();
-  for (const BackupCopy& copy : candidates) {
-    const bool too_many = left + 1 > static_cast<std::size_t>(std::max(copies_kept, 1));
-    if (!too_many && available + rotation.freed >= needed) break;
-    rotation.deleted.push_back(copy);
-    rotation.freed += copy.size;
-    --left;
-  }
-  rotation.room = available + rotation.freed >= needed;
-  return rotation;
 }
 
 void DeleteCopy(Ui& ui, const BackupCopy& copy) {
@@ -229,13 +184,9 @@ void DeleteCopy(Ui& ui, const BackupCopy& copy) {
 
 }  // namespace
 
-std::string BackupPath(const std::string& catalogue_path, int release) {
-  return catalogue_path + kCopySuffix + std::to_string(release);
-}
-
 BackupOutcome BackupCatalogue(Ui& ui, const std::string& catalogue_path,
                               const std::string& database_password, int release,
-                              int copies_kept) {
+                              std::optional<int> copies_kept) {
   BackupOutcome outcome;
   fs::path folder = fs::path(catalogue_path).parent_path();
   if (folder.empty()) folder = ".";
@@ -263,7 +214,7 @@ BackupOutcome BackupCatalogue(Ui& ui, const std::string& catalogue_path,
     return outcome;
   }
   RemovePartialCopies(catalogue_path);
-  const std::string partial_path = TemporaryCopyPath(folder, catalogue_path);
+  const std::string partial_path = TemporaryCopyPath(folder.string(), catalogue_path);
   RemoveTemporaryCopy(partial_path);
 
   std::error_code error;

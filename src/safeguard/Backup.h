@@ -10,11 +10,12 @@
 // is written under a short temporary name beside the catalogue and renamed
 // at the end; a copy whose name (or its record's) the file system cannot
 // hold is refused before anything is deleted or written.
-// A few copies are kept (the newest, `copies_kept` with the new one), and the
-// original always, or, without one, the newest copy of a catalogue below the
-// release. A copy deleted to keep that count or to make room is named in the
-// status line. Without room for the new copy while keeping those, the run
-// stops and nothing is deleted.
+// A few copies are kept (the newest, `copies_kept` with the new one), and
+// besides them the original always, or, without one, the newest copy of a
+// catalogue below the release (Rotation.h); without a setting understood
+// (`copies_kept` empty) none is deleted for the count. A copy deleted to keep
+// that count or to make room is named in the status line. Without room for
+// the new copy while keeping those, the run stops and nothing is deleted.
 //
 // The copy keeps the catalogue's own change counters, so that its bytes are
 // those of the catalogue (in rollback-journal mode, so that reading it leaves
@@ -22,18 +23,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "safeguard/CopyNames.h"
 
 namespace kalimo {
 
 class Ui;
-
-// "<catalogue>.avant-<release>": the original's name.
-std::string BackupPath(const std::string& catalogue_path, int release);
-
-inline constexpr const char* kCopySuffix = ".avant-";
-inline constexpr const char* kDatedCopySuffix = ".copie-";
 
 // The bytes the copy needs beyond the catalogue's size (the copy's journal).
 inline constexpr std::uintmax_t kBackupMargin = 256 * 1024;
@@ -51,6 +49,6 @@ struct BackupOutcome {
 
 BackupOutcome BackupCatalogue(Ui& ui, const std::string& catalogue_path,
                               const std::string& database_password, int release,
-                              int copies_kept);
+                              std::optional<int> copies_kept);
 
 }  // namespace kalimo

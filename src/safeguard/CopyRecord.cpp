@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/ErrnoText.h"
 #include "safeguard/FileDescriptor.h"
 
 namespace kalimo {
@@ -59,11 +60,8 @@ std::uint32_t BigEndian(const unsigned char* bytes) {
 // page size when the header says that count is valid (a file cut short of
 // its truncation by a killed commit keeps a tail SQLite ignores), else the
 // whole file.
-std::uintmax_t DatabaseBytes(int fd) {
-  std::array<unsigned char, 100> header{};
-  if (pread(fd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())) {
-    return std::numeric_limits<std::uintmax_t>::max();
-  }
+std::uintmax_t DatabaseBytes(const unsigned char* header, std::size_t size) {
+  if (size < 100) return std::numeric_limits<std::uintmax_t>::max();
   std::uint32_t page_size = (std::uint32_t{header[16]} << 8) | header[17];
   if (page_size == 1) page_size = 65536;
   const std::uint32_t pages = BigEndian(&header[28]);
@@ -73,9 +71,43 @@ std::uintmax_t DatabaseBytes(int fd) {
   return std::uintmax_t{pages} * page_size;
 }
 
-}  // namespace
+// A record is a few hundred bytes; anything larger is not one of ours.
+constexpr off_t kRecordBytesAtMost = 64 * 1024;
+// No copy was made before 2000, nor more than a day ahead of the clock.
+constexpr std::time_t kEarliestCopy = 946684800;
+constexpr std::time_t kClockSlack = 24 * 3600;
 
-std::string RecordPath(const std::string& copy_path) { return copy_path + ".info"; }
+template <typename T>
+T Field(const json& document, const char* key) {
+  if (!document.contains(key)) throw UnreadableRecord(std::string("le champ « ") + key + " » manque");
+  try {
+    return document.at(key).get<T>();
+  } catch (const json::exception&) {
+    throw UnreadableRecord(std::string("le champ « ") + key + " » n'est pas du bon type");
+  }
+}
+
+std::string RecordText(const std::string& path) {
+  struct stat facts {};
+  if (lstat(path.c_str(), &facts) != 0) {
+    if (errno == ENOENT) throw UnreadableRecord("elle manque");
+    throw UnreadableRecord(ErrnoText(errno));
+  }
+  if (!S_ISREG(facts.st_mode)) throw UnreadableRecord("ce n'est pas un fichier ordinaire");
+  if (facts.st_size > kRecordBytesAtMost) {
+    throw UnreadableRecord("elle fait " + std::to_string(facts.st_size) +
+                           " octets, une fiche en fait quelques centaines");
+  }
+  FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (file.fd < 0) throw UnreadableRecord(ErrnoText(errno));
+  std::string text(static_cast<std::size_t>(kRecordBytesAtMost) + 1, '\0');
+  const ssize_t got = read(file.fd, text.data(), text.size());
+  if (got < 0) throw UnreadableRecord(ErrnoText(errno));
+  text.resize(static_cast<std::size_t>(got));
+  return text;
+}
+
+}  // namespace
 
 std::string SourcePath(const std::string& catalogue_path) {
   std::error_code error;
@@ -84,35 +116,44 @@ std::string SourcePath(const std::string& catalogue_path) {
   return fs::weakly_canonical(fs::absolute(catalogue_path, error), error).string();
 }
 
-std::string DatabaseChecksum(const std::string& path) {
+std::string DatabaseChecksumOf(int fd, const std::string& path, const ReadBlock& read_block) {
   if (sodium_init() < 0) throw std::system_error(ENOMEM, std::generic_category(), path);
-  FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (file.fd < 0) ThrowErrno(path);
   crypto_generichash_state state;
   crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
-  const std::uintmax_t end = DatabaseBytes(file.fd);
   std::array<unsigned char, 1 << 16> buffer{};
+  std::uintmax_t end = std::numeric_limits<std::uintmax_t>::max();
   std::uintmax_t offset = 0;
   while (offset < end) {
     const std::size_t wanted = static_cast<std::size_t>(
         std::min<std::uintmax_t>(buffer.size(), end - offset));
-    const ssize_t got = read(file.fd, buffer.data(), wanted);
+    const ssize_t got = read(fd, buffer.data(), wanted);
     if (got < 0) {
       if (errno == EINTR) continue;
       ThrowErrno(path);
     }
     if (got == 0) break;
+    const auto size = static_cast<std::size_t>(got);
+    // The end comes from the header hashed, never from another read of it.
+    if (offset == 0) end = DatabaseBytes(buffer.data(), size);
+    const std::size_t kept = static_cast<std::size_t>(std::min<std::uintmax_t>(size, end - offset));
+    if (read_block) read_block(buffer.data(), kept, offset);
     for (const auto& [start, length] : kBookkeeping) {
       for (std::size_t at = start; at < start + length; ++at) {
-        if (at >= offset && at < offset + static_cast<std::uintmax_t>(got)) buffer[at - offset] = 0;
+        if (at >= offset && at < offset + kept) buffer[at - offset] = 0;
       }
     }
-    crypto_generichash_update(&state, buffer.data(), static_cast<unsigned long long>(got));
-    offset += static_cast<std::uintmax_t>(got);
+    crypto_generichash_update(&state, buffer.data(), static_cast<unsigned long long>(kept));
+    offset += kept;
   }
   std::array<unsigned char, crypto_generichash_BYTES> digest{};
   crypto_generichash_final(&state, digest.data(), digest.size());
   return Hex(digest.data(), digest.size());
+}
+
+std::string DatabaseChecksum(const std::string& path) {
+  FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (file.fd < 0) ThrowErrno(path);
+  return DatabaseChecksumOf(file.fd, path, {});
 }
 
 void WriteCopyRecord(const std::string& copy_path, const CopyRecord& record) {
@@ -135,28 +176,32 @@ void WriteCopyRecord(const std::string& copy_path, const CopyRecord& record) {
   if (rename(partial.c_str(), path.c_str()) != 0) ThrowErrno(path);
 }
 
-std::optional<CopyRecord> ReadCopyRecord(const std::string& copy_path) {
-  const std::string path = RecordPath(copy_path);
-  struct stat facts {};
-  // A record is a few hundred bytes; anything else is not one of ours.
-  if (lstat(path.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode) || facts.st_size > 64 * 1024) {
-    return std::nullopt;
+CopyRecord LoadCopyRecord(const std::string& copy_path) {
+  const json document = json::parse(RecordText(RecordPath(copy_path)), nullptr, false);
+  if (document.is_discarded() || !document.is_object()) {
+    throw UnreadableRecord("ce n'est pas une fiche (JSON illisible)");
   }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
+  CopyRecord record;
+  record.source = Field<std::string>(document, "source");
+  if (!document.contains("release") || !document.at("release").is_null()) {
+    record.release = Field<std::int32_t>(document, "release");
+  }
+  record.size = Field<std::uintmax_t>(document, "size");
+  record.checksum = Field<std::string>(document, "checksum");
+  record.made = Field<std::time_t>(document, "made");
+  record.program_version = Field<std::string>(document, "program_version");
+  record.original = Field<bool>(document, "original");
+  if (record.made < kEarliestCopy || record.made > std::time(nullptr) + kClockSlack) {
+    throw UnreadableRecord("sa date (" + std::to_string(record.made) +
+                           ") ne peut pas être celle d'une copie");
+  }
+  return record;
+}
+
+std::optional<CopyRecord> ReadCopyRecord(const std::string& copy_path) {
   try {
-    const json document = json::parse(text.str());
-    CopyRecord record;
-    record.source = document.at("source").get<std::string>();
-    if (!document.at("release").is_null()) record.release = document.at("release").get<std::int32_t>();
-    record.size = document.at("size").get<std::uintmax_t>();
-    record.checksum = document.at("checksum").get<std::string>();
-    record.made = document.at("made").get<std::time_t>();
-    record.program_version = document.at("program_version").get<std::string>();
-    record.original = document.at("original").get<bool>();
-    return record;
-  } catch (const json::exception&) {
+    return LoadCopyRecord(copy_path);
+  } catch (const UnreadableRecord&) {
     return std::nullopt;
   }
 }

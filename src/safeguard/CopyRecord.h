@@ -7,8 +7,12 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
+
+#include "safeguard/CopyNames.h"
 
 namespace kalimo {
 
@@ -23,9 +27,6 @@ struct CopyRecord {
   bool original = false;
 };
 
-// "<copy>.info".
-std::string RecordPath(const std::string& copy_path);
-
 // The catalogue's path with its symlinks resolved (its folder's, when the
 // file itself is missing): how a record names its source.
 std::string SourcePath(const std::string& catalogue_path);
@@ -37,10 +38,30 @@ std::string SourcePath(const std::string& catalogue_path);
 // Throws std::system_error.
 std::string DatabaseChecksum(const std::string& path);
 
+// The same checksum of what is read from `fd` (from its start), in one pass:
+// each block read is handed to `read_block(bytes, size, offset)`, untouched,
+// before it is hashed, so a caller can keep the very bytes the checksum is of.
+// Throws std::system_error naming `path`.
+using ReadBlock = std::function<void(const unsigned char* bytes, std::size_t size,
+                                     std::uintmax_t offset)>;
+std::string DatabaseChecksumOf(int fd, const std::string& path, const ReadBlock& read_block);
+
 // Written whole (a temporary file synced, then renamed). Throws std::system_error.
 void WriteCopyRecord(const std::string& copy_path, const CopyRecord& record);
 
-// Nothing when the record is missing, unreadable or malformed.
+// Why a record cannot be read, in French ("elle manque", "le champ « size »
+// n'est pas du bon type", ...).
+class UnreadableRecord : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The record of the copy at `copy_path`. Throws UnreadableRecord when it is
+// missing, not an ordinary file, larger than any record, not JSON, short of a
+// field, has a field of another type, or a date no copy can have.
+CopyRecord LoadCopyRecord(const std::string& copy_path);
+
+// The same, nothing when it cannot be read.
 std::optional<CopyRecord> ReadCopyRecord(const std::string& copy_path);
 
 }  // namespace kalimo

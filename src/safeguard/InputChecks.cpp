@@ -96,9 +96,11 @@ InputCheck Refuse(Ui& ui, const std::string& text) {
 }
 
 // The line that names the file after a message of the stages that does not.
-std::string FileLine(const std::string& path) {
+std::string FileLine(const std::string& path, FileOrigin origin) {
   std::string line = "\nFichier : " + path;
-  if (const std::optional<std::string> obstacle = ReadOnlyObstacle(path)) line += "\n" + *obstacle;
+  if (const std::optional<std::string> obstacle = ReadOnlyObstacle(path, origin)) {
+    line += "\n" + *obstacle;
+  }
   return line;
 }
 
@@ -118,13 +120,15 @@ InputCheck CheckCatalogue(Ui& ui, const InputFiles& files, const std::string& co
   } catch (const EngineError& error) {
     ui.Beep();
     ui.ShowMessage(OpenFailureText("Kalimo", error.Number(), error.Description()) +
-                   FileLine(path));
+                   FileLine(path, FileOrigin::kCatalogue));
     return {InputVerdict::kSchemaUpgradeWouldFail, ""};
   }
   if (SameFile(path, files.release_path)) {
     return Refuse(ui, "La base de données à mettre à jour " + path +
                           " est la base de données de la mise à jour elle-même.\n"
-                          "Corrigez la clé DataBase de Kalimo.ini.");
+                          "La mise à jour est nommée par l'option --release (sinon c'est "
+                          "KalimoUD.mdb à côté du programme), la base par la clé DataBase de "
+                          "Kalimo.ini : corrigez celle qui est fausse.");
   }
   if (use == InputUse::kUpdate) {
     const std::string refused =
@@ -198,7 +202,7 @@ ReleaseFinding ExamineRelease(const std::string& path, const std::string& connec
       return DataUpdateWouldFail("Mot de passe KalimoUD incorrect", false);
     }
     return DataUpdateWouldFail(OpenFailureText("KalimoUD", error.Number(), error.Description()) +
-                               FileLine(path));
+                               FileLine(path, FileOrigin::kRelease));
   }
   // The shape first: a table made a view is unsound, not missing.
   std::optional<ShapeFault> fault;
@@ -231,14 +235,19 @@ InputCheck Tell(Ui& ui, const ReleaseFinding& finding) {
 
 }  // namespace
 
-std::optional<std::string> ReadOnlyObstacle(const std::string& path) {
+std::optional<std::string> ReadOnlyObstacle(const std::string& path, FileOrigin origin) {
+  // The release can be taken again; the catalogue is the user's own.
+  const std::string otherwise = origin == FileOrigin::kRelease
+                                    ? " ou reprenez-la de la livraison d'origine."
+                                    : " ou lancez l'essai sous un compte qui peut écrire dans "
+                                      "son dossier.";
   std::ifstream file(path, std::ios::binary);
   char header[20] = {};
   // Bytes 18 and 19 of the header are 2 in WAL mode.
   if (file.read(header, sizeof header) && (header[18] == 2 || header[19] == 2)) {
     return "Elle est en mode WAL (journal à écriture anticipée) : elle ne peut être lue que par "
            "qui peut écrire dans son dossier. Remettez-la en mode ordinaire (sqlite3 " +
-           path + " \"PRAGMA journal_mode=DELETE\") ou reprenez-la de la livraison d'origine.";
+           path + " \"PRAGMA journal_mode=DELETE\")" + otherwise;
   }
   std::error_code error;
   const std::string journal = path + "-journal";
@@ -246,7 +255,7 @@ std::optional<std::string> ReadOnlyObstacle(const std::string& path) {
     return "Un journal inachevé l'accompagne (" + journal +
            ") : une écriture y a été interrompue, et seul qui peut écrire la base peut "
            "l'achever. Ouvrez-la une fois avec ce droit (sqlite3 " + path +
-           " \"PRAGMA quick_check\") ou reprenez-la de la livraison d'origine.";
+           " \"PRAGMA quick_check\")" + otherwise;
   }
   return std::nullopt;
 }

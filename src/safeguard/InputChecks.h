@@ -59,9 +59,13 @@ struct InputCheck {
 InputCheck CheckInputs(Ui& ui, const InputFiles& files, const std::string& database_password,
                        InputUse use = InputUse::kUpdate);
 
+// Which file a message is about: its advice differs.
+enum class FileOrigin { kRelease, kCatalogue };
+
 // What keeps a database file from being opened read-only, when its own state
 // does: a file in WAL mode, or a hot journal beside it; nothing otherwise.
-std::optional<std::string> ReadOnlyObstacle(const std::string& path);
+std::optional<std::string> ReadOnlyObstacle(const std::string& path,
+                                            FileOrigin origin = FileOrigin::kRelease);
 
 // The quick check's findings in a few lines: how many, and the first one
 // cut short.

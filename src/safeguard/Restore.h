@@ -17,26 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/Database.h"
+#include "safeguard/BackupCopies.h"
+
 namespace kalimo {
-
-class Database;
-
-struct BackupCopy {
-  std::string path;
-  std::time_t made = 0;                     // when the copy was made (its record)
-  std::optional<std::int32_t> last_update;  // the release the catalogue held (none: 0 or absent)
-  std::uintmax_t size = 0;
-  // Taken before the first run toward the release, of a catalogue below it.
-  bool original = false;
-};
-
-// The copies of the catalogue that the tool made and recorded, newest first.
-// A file without a record, or whose record names another catalogue, is not one.
-std::vector<BackupCopy> ListBackupCopies(const std::string& catalogue_path);
-
-// The copy put back by default: the newest original, else the newest copy.
-// `copies` must not be empty.
-std::size_t DefaultCopyChoice(const std::vector<BackupCopy>& copies);
 
 // A copy that must not be put back; what() says why, in French.
 class CopyRefused : public std::runtime_error {
@@ -44,17 +28,26 @@ class CopyRefused : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The copy opened for the restore (read-only, the only place a copy is
-// opened), after checking it is what its record says: an ordinary file (no
-// symlink), of the catalogue at `catalogue_path`, of the recorded size and
-// checksum, not the release database at `release_path`, a sound database
-// that opens with the password and holds the catalogue's tables. Throws
-// CopyRefused naming why; nothing is written anywhere.
+// Called after each block of the copy is read (its offset past the block);
+// tests slow the read there.
+using CopyReadHook = std::function<void(std::uintmax_t read)>;
+
+// The copy as the restore reads it. Opens the copy once (no symlink, an
+// ordinary file, a read lock held while it is read) and reads it into a
+// private file in the catalogue's folder while taking its checksum; then checks what was read against its record (size,
+// checksum, header), that it is not the release database at `release_path`,
+// and that the private file is a sound database that opens with the password
+// and holds the catalogue's tables. The record may name another path (the
+// installation moved): it is shown, not refused. Throws CopyRefused naming
+// why. The private file is opened by SQLite, then unlinked: what is put back
+// is what was checked, whatever happens to the copy's name or bytes after.
 Database OpenCopyToPutBack(const BackupCopy& copy, const std::string& catalogue_path,
-                           const std::string& release_path, const std::string& database_password);
+                           const std::string& release_path, const std::string& database_password,
+                           const CopyReadHook& after_block = {});
 
 // The bytes the disk of the catalogue must have free to put back a copy of
-// `copy_size` bytes over it: its journal and any growth.
+// `copy_size` bytes over it: the private file it is read into, the journal
+// and any growth.
 std::uintmax_t RestoreRoomNeeded(std::uintmax_t catalogue_size, std::uintmax_t copy_size);
 
 // The folder whose disk takes the catalogue's journal: the real file's.
@@ -64,7 +57,9 @@ std::string CatalogueFolder(const std::string& catalogue_path);
 // `go_on(pages copied, pages in all)` is asked between steps; false abandons
 // the restore (rolled back) and returns false. Throws EngineError (3260 when
 // another program keeps the catalogue locked past the busy wait; the
-// catalogue is then as it was). The caller holds the run lock.
+// catalogue is then as it was). The caller holds the run lock. A catalogue
+// in WAL mode is written in rollback-journal mode (the online backup cannot
+// change a WAL database's page size) and left in WAL mode again.
 bool PutBackCopy(Database& copy, const std::string& catalogue_path,
                  const std::string& database_password,
                  const std::function<bool(int copied, int total)>& go_on);

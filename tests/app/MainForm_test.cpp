@@ -413,7 +413,9 @@ TEST_F(MainFormTest, CatalogueNamingTheReleaseIsRefusedBeforeAnyWrite) {
                 "beep",
                 "message [*] La base de données à mettre à jour " + sample_.ToolDirectory() +
                     "/../tool/KalimoUD.mdb est la base de données de la mise à jour elle-même."
-                    "\\nCorrigez la clé DataBase de Kalimo.ini.",
+                    "\\nLa mise à jour est nommée par l'option --release (sinon c'est "
+                    "KalimoUD.mdb à côté du programme), la base par la clé DataBase de "
+                    "Kalimo.ini : corrigez celle qui est fausse.",
                 "unload"}));
   EXPECT_EQ(form.outcome(), Outcome::kFailed);
   EXPECT_TRUE(ReadBytes(sample_.ReleasePath()) == release);

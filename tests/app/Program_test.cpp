@@ -32,6 +32,7 @@
 #include "host/Processes.h"
 #include "pe/PeImage.h"
 #include "safeguard/Backup.h"
+#include "safeguard/BackupCopies.h"
 #include "safeguard/CatalogueStanding.h"
 #include "safeguard/CopyRecord.h"
 #include "safeguard/RunLock.h"
@@ -342,9 +343,75 @@ TEST_F(ProgramTest, AReportNamingTheCatalogueIsRefusedBeforeAnythingRuns) {
   EXPECT_EQ(result.status, 2) << result.out << result.err;
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "kalimo-update : --report " + sample_.CataloguePath() +
-                            " : ce fichier existe et n'est pas un compte rendu\n"
+                            " : ce fichier existe et n'est pas un compte rendu écrit par l'outil\n"
                             "Pour en savoir plus : kalimo-update --help\n");
   EXPECT_EQ(ReadBytes(sample_.CataloguePath()), before);
+}
+
+// BackupCopies not understood: named on the console and in the report, and
+// no copy is deleted to keep a count.
+TEST_F(ProgramTest, ABackupCopiesValueNotUnderstoodIsNamedAndDeletesNoCopy) {
+  WriteTextFile(sample_.ToolDirectory() + "/kalimo-update.ini",
+                std::string("[Settings]\nDatabasePassword=") + kPassword + "\nBackupCopies=10 # dix\n");
+  const std::string report = empty_.File("compte-rendu.json");
+  for (int run = 0; run < 3; ++run) {
+    const ProcessResult result = Run(WithIni({"--console", "--yes", "--report", report}));
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("La valeur « 10 # dix » de BackupCopies (kalimo-update.ini) n'est "
+                              "pas comprise"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find("Copie de sauvegarde supprimée"), std::string::npos) << result.out;
+  }
+  EXPECT_EQ(ListBackupCopies(sample_.CataloguePath()).size(), 3u);
+  const nlohmann::json written = nlohmann::json::parse(ReadBytes(report));
+  ASSERT_EQ(written["settings_not_understood"].size(), 1u);
+  EXPECT_NE(written["settings_not_understood"][0].get<std::string>().find("« 10 # dix »"),
+            std::string::npos);
+  EXPECT_TRUE(written["copies_deleted"].empty());
+}
+
+// The installation's folder renamed after two runs: the copies are listed
+// with the path their record names, the original is put back with --yes,
+// and another copy made there is put back only after the question.
+TEST_F(ProgramTest, AfterTheInstallationMovedItsCopiesAreShownAndTheOriginalPutBack) {
+  const std::string start = DatabaseChecksum(sample_.CataloguePath());
+  ASSERT_EQ(Run(WithIni({"--console", "--yes"})).status, 0);
+  ASSERT_EQ(Run(WithIni({"--console", "--yes"})).status, 0);
+  const std::string old_catalogue = SourcePath(sample_.CataloguePath());
+  const std::filesystem::path moved = sample_.Root() / "Kalimo déplacé";
+  std::filesystem::rename(sample_.HostDirectory(), moved);
+  const std::string catalogue =
+      (moved / std::filesystem::path(sample_.CataloguePath()).filename()).string();
+  WriteTextFile(sample_.IniPath(), "[Files]\nKalimo Directory=" + moved.string() +
+                                       "\nDataBase=" + catalogue + "\n");
+
+  const ProcessResult refused = Run(WithIni({"--restore=1", "--yes"}));
+  EXPECT_EQ(refused.status, 3) << refused.out << refused.err;
+  EXPECT_NE(refused.out.find("     faite quand la base était à " + old_catalogue + "\n"),
+            std::string::npos)
+      << refused.out;
+  EXPECT_NE(refused.out.find("elle n'est remise en place qu'après la question, sans --yes."),
+            std::string::npos)
+      << refused.out;
+
+  const ProcessResult restored = Run(WithIni({"--restore", "--yes"}));
+  EXPECT_EQ(restored.status, 0) << restored.out << restored.err;
+  EXPECT_NE(restored.out.find("Copie choisie : 2, " + catalogue + ".avant-34\n"), std::string::npos)
+      << restored.out;
+  EXPECT_EQ(DatabaseChecksum(catalogue), start);
+}
+
+// A slip of the completion key: --report names the original's record.
+TEST_F(ProgramTest, AReportNamingACopysRecordIsRefusedAndTheRecordKept) {
+  ASSERT_EQ(Run(WithIni({"--console", "--yes"})).status, 0);
+  const std::string record = sample_.CataloguePath() + ".avant-34.info";
+  const std::string before = ReadBytes(record);
+  ProcessResult result = Run(WithIni({"--yes", "--report", record}));
+  EXPECT_EQ(result.status, 2) << result.out << result.err;
+  EXPECT_NE(result.err.find("n'est pas un compte rendu écrit par l'outil"), std::string::npos)
+      << result.err;
+  EXPECT_EQ(ReadBytes(record), before);
 }
 
 TEST_F(ProgramTest, StartQuestionIsAnsweredOnStandardInput) {
@@ -727,7 +794,7 @@ TEST_F(ProgramTest, DryRunThenRunThenRestoreEndWithTheCatalogueOfTheStart) {
   EXPECT_EQ(refused.status, 3) << refused.out << refused.err;
   const std::regex listing(
       "Copies de sauvegarde \\(la plus récente d'abord\\) :\n"
-      "  1\\. ../../.... à ..:..:..  sans numéro de mise à jour  [0-9]+ Ko  \\(copie d'origine, "
+      "  1\\. ../../.... à ..:..:..  avant la mise à jour N° 34  [0-9]+ Ko  \\(copie d'origine, "
       "avant la mise à jour N° 34\\)\n"
       "     " + catalogue + "\\.avant-34\n"
       "Copie choisie : 1, " + catalogue + "\\.avant-34\n"
@@ -744,13 +811,13 @@ TEST_F(ProgramTest, DryRunThenRunThenRestoreEndWithTheCatalogueOfTheStart) {
   EXPECT_EQ(DatabaseChecksum(catalogue), start_checksum);
 }
 
-// Copies do not pile up: with BackupCopies=2, the third run deletes the copy
-// the second made (never the original) and names it on the console and in
+// Copies do not pile up: with BackupCopies=1 (one besides the original), the
+// third run deletes the copy the second made (never the original) and names it on the console and in
 // its report; --restore=N then puts back the N-th copy listed.
 TEST_F(ProgramTest, RunsKeepAFewCopiesNameThoseDeletedAndRestoreTheOneChosen) {
   WriteTextFile(sample_.ToolDirectory() + "/kalimo-update.ini",
                 std::string("[Settings]\nDatabasePassword=") + kPassword +
-                    "\nApplicationTitle=" + kTitle + "\nBackupCopies=2\n");
+                    "\nApplicationTitle=" + kTitle + "\nBackupCopies=1\n");
   const std::string catalogue = sample_.CataloguePath();
   const std::string report_path = empty_.File("compte-rendu.json");
   std::vector<std::string> outputs;
@@ -821,7 +888,8 @@ TEST_F(ProgramTest, ARestoreKilledAtAnyMomentLeavesTheCatalogueAsBeforeOrAsTheCo
 }
 
 // Root writes anything: the program runs as nobody on a catalogue it may only
-// read. The restore is refused with the reason and the catalogue stays whole.
+// read, in a folder it may not write. The restore is refused naming the
+// folder and what to do, and the catalogue stays whole.
 TEST_F(ProgramTest, ARestoreOverAReadOnlyCatalogueIsRefusedAndLeavesItAsItWas) {
   if (geteuid() != 0) GTEST_SKIP() << "dropping to nobody needs root";
   ProcessResult run = Run(WithIni({"--yes"}));
@@ -843,13 +911,46 @@ TEST_F(ProgramTest, ARestoreOverAReadOnlyCatalogueIsRefusedAndLeavesItAsItWas) {
        {"XDG_CONFIG_DIRS", empty_.File("shared")}, {"PATH", "/usr/bin:/bin"}});
 
   EXPECT_EQ(restore.status, 1) << restore.out << restore.err;
-  EXPECT_NE(restore.err.find("Impossible de remettre en place la copie " + catalogue +
-                             ".avant-34 sur " + catalogue + ".\nErreur No  3027"),
+  EXPECT_NE(restore.err.find("La copie " + catalogue + ".avant-34 n'est pas remise en place : le "
+                             "dossier " + sample_.HostDirectory() + " n'accepte pas d'écriture"),
             std::string::npos)
       << restore.err;
-  EXPECT_NE(restore.err.find("La base de données est restée telle qu'elle était."),
-            std::string::npos);
+  EXPECT_NE(restore.err.find("Donnez le droit d'écrire dans ce dossier"), std::string::npos);
+  EXPECT_NE(restore.err.find("La base de données n'a pas été modifiée."), std::string::npos);
   EXPECT_TRUE(ReadBytes(catalogue) == before);
+}
+
+// A 100 MB file of a report's name, a report whose catalogue holds a line
+// break: --history reads at most 1 MB of each file under a 300 MB memory
+// limit, names the file it passed over and keeps every run on one line.
+TEST_F(ProgramTest, HistoryReadsABoundOfEachFileAndNamesThoseItPassedOver) {
+  const std::string folder = empty_.File("state") + "/kalimo-update";
+  std::filesystem::create_directories(folder);
+  const std::string huge = folder + "/20261201-000000-000000-1.json";
+  {
+    std::ofstream out(huge, std::ios::binary);
+    out << "{\"format\": 1, \"task\": \"update\", \"outcome\": \"succeeded\", \"catalogue\": \"";
+    const std::string block(1 << 20, 'x');
+    for (int i = 0; i < 100; ++i) out << block;
+    out << "\"}\n";
+  }
+  WriteTextFile(folder + "/20261202-000000-000000-1.json",
+                "{\"format\": 1, \"task\": \"update\", \"outcome\": \"succeeded\", "
+                "\"release\": 34, \"catalogue\": \"/a/Kalimo.mdb\\n01/01/2026 00:00:00  "
+                "mise à jour\"}\n");
+  const ProcessResult history =
+      RunProcess("/usr/bin/prlimit", {"--as=300000000", "--", program_, "--history"},
+                 {{"XDG_STATE_HOME", empty_.File("state")}, {"HOME", empty_.File("home")},
+                  {"PATH", "/usr/bin:/bin"}},
+                 "", testing::StandardOutput::kFile);
+  EXPECT_EQ(history.status, 0) << history.err;
+  std::vector<std::string> lines;
+  std::istringstream text(history.out);
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 4u) << history.out;
+  EXPECT_NE(lines[1].find("/a/Kalimo.mdb\\x0a01/01/2026"), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[2], "Fichiers passés (plus de 1 Mo, ou pas un compte rendu) :");
+  EXPECT_EQ(lines[3], "  " + huge);
 }
 
 TEST_F(ProgramTest, EveryRunKeepsItsReportAndHistoryListsThem) {

@@ -130,15 +130,19 @@ TEST_F(RunHistoryTest, HistoryListsDateTaskOutcomeReleaseAndCatalogue) {
   KeepReport(folder, Report("/srv/Kalimo.mdb", RunTask::kUpdate, RunEnd::kFailed, 1797498359));
   KeepReport(folder, Report("/srv/Kalimo.mdb", RunTask::kRestore, RunEnd::kSucceeded, 1797498419));
   KeepReport(folder, Report("/srv/Kalimo.mdb", RunTask::kDryRun, RunEnd::kCancelled, 1797498479));
-  // A file of the kept name that is not a report is passed over.
-  WriteTextFile(fs::path(folder) / "20261217-090000-000000-1.json", "pas du JSON");
+  // A file of the kept name that is not a report is passed over, and named.
+  const std::string other = (fs::path(folder) / "20261217-090000-000000-1.json").string();
+  WriteTextFile(other, "pas du JSON");
 
   EXPECT_EQ(HistoryText(folder),
             "Comptes rendus gardés dans " + folder + " (le plus récent d'abord) :\n"
             "17/12/2026 09:07:59  essai            annulation  N° 34  /srv/Kalimo.mdb\n"
             "17/12/2026 09:06:59  remise en place  réussite    N° 34  /srv/Kalimo.mdb\n"
-            "17/12/2026 09:05:59  mise à jour      échec       N° 34  /srv/Kalimo.mdb\n");
-  EXPECT_EQ(LastRunText(folder), "Dernière opération : essai du 17/12/2026 09:07:59, annulation.");
+            "17/12/2026 09:05:59  mise à jour      échec       N° 34  /srv/Kalimo.mdb\n"
+            "Fichiers passés (plus de 1 Mo, ou pas un compte rendu) :\n  " + other + "\n");
+  EXPECT_EQ(LastRunText(folder),
+            "Dernière opération : essai du 17/12/2026 09:07:59, annulation. (1 fichier(s) "
+            "passé(s) : voir kalimo-update --history)");
   EXPECT_EQ(HistoryText(std::nullopt),
             "Aucun dossier pour les comptes rendus : ni $XDG_STATE_HOME ni $HOME.\n");
 }

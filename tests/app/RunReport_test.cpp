@@ -157,7 +157,15 @@ TEST(ReportFileTest, ANameOfAnyLengthTakesTheReport) {
 
 TEST(ReportFileTest, OnlyANewNameAnEmptyFileOrAFormerReportMayTakeAReport) {
   TempDir dir;
-  testing::WriteTextFile(dir.File("former.json"), "\n  {\"format\": 1}\n");
+  RunReport report;
+  testing::WriteTextFile(dir.File("former.json"), "\n" + ReportJson(report));
+  testing::WriteTextFile(dir.File("Kalimo.mdb.avant-34.info"),
+                         "{\"source\": \"/h/Kalimo.mdb\", \"release\": 33, \"size\": 8192, "
+                         "\"checksum\": \"ab\", \"made\": 1797000000, \"program_version\": "
+                         "\"1.0\", \"original\": true}\n");
+  testing::WriteTextFile(dir.File("format-only.json"), "{\"format\": 1}\n");
+  testing::WriteTextFile(dir.File("huge.json"),
+                         ReportJson(report) + std::string(kReportBytesAtMost, ' '));
   testing::WriteTextFile(dir.File("empty.json"), "");
   testing::WriteTextFile(dir.File("Kalimo.mdb"), std::string("SQLite format 3\0", 16) + "pages");
   testing::WriteTextFile(dir.File("notes.txt"), "à garder\n");
@@ -172,6 +180,7 @@ TEST(ReportFileTest, OnlyANewNameAnEmptyFileOrAFormerReportMayTakeAReport) {
       {"absent.json", true}, {"former.json", true}, {"empty.json", true},
       {"Kalimo.mdb", false}, {"notes.txt", false},  {"list.json", false},
       {"folder", false},     {"link.json", false},
+      {"Kalimo.mdb.avant-34.info", false}, {"format-only.json", false}, {"huge.json", false},
       // Nothing stands there: writing it fails later, with its own cause.
       {"absent/compte-rendu.json", true},
   };

@@ -58,29 +58,34 @@ TEST(ReadToolSettingsTest, OnlyBackupZeroTurnsTheBackupOff) {
   }
 }
 
-TEST(ReadToolSettingsTest, BackupCopiesTakesAWholeNumberFromOneToNinetyNine) {
+TEST(ReadToolSettingsTest, BackupCopiesTakesAWholeNumberFromOneToNinetyNineAndNamesAnyOther) {
   const struct {
     std::optional<std::string> content;
     int copies;
+    std::optional<std::string> not_understood;
   } cases[] = {
-      {std::nullopt, 3},
-      {"[Settings]\nBackupCopies=5\n", 5},
-      {"[Settings]\nbackupcopies = 1 \n", 1},
-      {"[Settings]\nBackupCopies=99\n", 99},
-      {"[Settings]\nBackupCopies=0\n", 3},
-      {"[Settings]\nBackupCopies=100\n", 3},
-      {"[Settings]\nBackupCopies=-2\n", 3},
-      {"[Settings]\nBackupCopies=2.5\n", 3},
-      {"[Settings]\nBackupCopies=deux\n", 3},
-      {"[Settings]\nBackupCopies=\n", 3},
-      {"[Files]\nBackupCopies=7\n", 3},
+      {std::nullopt, 3, std::nullopt},
+      {"[Settings]\nBackupCopies=5\n", 5, std::nullopt},
+      {"[Settings]\nbackupcopies = 1 \n", 1, std::nullopt},
+      {"[Settings]\nBackupCopies=99\n", 99, std::nullopt},
+      {"[Settings]\nBackupCopies=\n", 3, std::nullopt},
+      {"[Files]\nBackupCopies=7\n", 3, std::nullopt},
+      {"[Settings]\nBackupCopies=0\n", 3, "0"},
+      {"[Settings]\nBackupCopies=100\n", 3, "100"},
+      {"[Settings]\nBackupCopies=-2\n", 3, "-2"},
+      {"[Settings]\nBackupCopies=2.5\n", 3, "2.5"},
+      {"[Settings]\nBackupCopies=dix\n", 3, "dix"},
+      {"[Settings]\nBackupCopies=10 # dix\n", 3, "10 # dix"},
   };
   for (const auto& c : cases) {
     TempDir dir;
     if (c.content) WriteTextFile(dir.path() / "kalimo-update.ini", *c.content);
-    EXPECT_EQ(ReadToolSettings((dir.path() / "kalimo-update.ini").string()).backup_copies, c.copies)
-        << c.content.value_or("none");
+    const ToolSettings settings = ReadToolSettings((dir.path() / "kalimo-update.ini").string());
+    EXPECT_EQ(settings.backup_copies, c.copies) << c.content.value_or("none");
+    EXPECT_EQ(settings.backup_copies_not_understood, c.not_understood) << c.content.value_or("none");
   }
+  EXPECT_NE(BackupCopiesNotUnderstoodText("dix").find("« dix » de BackupCopies (kalimo-update.ini)"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST(BackupTest, TheOriginalIsKeptThroughRetriesAndCopiesDoNotPileUp) {
   RecordingUi ui;
   for (const char* address : {"", "un", "deux", "trois"}) {
     if (*address != '\0') ChangeCatalogue(catalogue, address);
-    const BackupOutcome outcome = BackupCatalogue(ui, catalogue, kPassword, 34, 2);
+    const BackupOutcome outcome = BackupCatalogue(ui, catalogue, kPassword, 34, 1);
     ASSERT_TRUE(outcome.made);
     EXPECT_TRUE(ReadBytes(outcome.copy_path) == ReadBytes(catalogue));
     made.push_back(outcome.copy_path);
@@ -247,7 +247,7 @@ TEST(BackupTest, CopiesNamedToTheSecondByEarlierVersionsAreListedAndRotated) {
   EXPECT_EQ(copies[2].path, original.copy_path);
 
   ChangeCatalogue(catalogue, "ensuite");
-  const BackupOutcome next = BackupCatalogue(ui, catalogue, kPassword, 34, 2);
+  const BackupOutcome next = BackupCatalogue(ui, catalogue, kPassword, 34, 1);
   ASSERT_TRUE(next.made);
   EXPECT_EQ(next.deleted, (std::vector<std::string>{old_name, now.copy_path}));
   EXPECT_FALSE(fs::exists(RecordPath(old_name)));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,14 +149,19 @@ TEST(RestoreTest, ACopyThatIsNotWhatItsRecordSaysIsRefusedNamingWhy) {
        "c'est un lien symbolique, pas une copie."},
       {"no record",
        [](const SampleInstallation&, const std::string& copy) { fs::remove(RecordPath(copy)); },
-       "manque ou est illisible"},
-      {"record of another catalogue",
+       ".info est illisible : elle manque."},
+      {"a folder in its place",
        [](const SampleInstallation&, const std::string& copy) {
-         CopyRecord record = *ReadCopyRecord(copy);
-         record.source = "/ailleurs/Kalimo.mdb";
-         WriteCopyRecord(copy, record);
+         fs::remove(copy);
+         fs::create_directory(copy);
        },
-       "c'est la copie d'une autre base de données (/ailleurs/Kalimo.mdb)."},
+       "c'est un dossier, pas une copie."},
+      {"a pipe in its place",
+       [](const SampleInstallation&, const std::string& copy) {
+         fs::remove(copy);
+         ASSERT_EQ(mkfifo(copy.c_str(), 0600), 0);
+       },
+       "ce n'est pas un fichier ordinaire"},
       {"bytes changed since",
        [](const SampleInstallation&, const std::string& copy) {
          std::string bytes = ReadBytes(copy);
@@ -385,6 +392,31 @@ TEST(RestoreTest, ACatalogueInWalModeLeavesNoLogBesideItOrItsCopy) {
   EXPECT_EQ(IntegrityCheck(catalogue), "ok");
 }
 
+// SQLite's backup cannot change the page size of a database in WAL mode: a
+// catalogue rebuilt with other pages since its copy still gets the copy back,
+// and stays in WAL mode.
+TEST(RestoreTest, AWalCatalogueOfAnotherPageSizeGetsItsCopyAndKeepsItsMode) {
+  SampleInstallation sample({.scale = 0, .password = kPassword});
+  const std::string catalogue = sample.CataloguePath();
+  RecordingUi ui;
+  ASSERT_TRUE(BackupCatalogue(ui, catalogue, kPassword, 34, kKept).made);
+  const std::string copied = DatabaseChecksum(catalogue);
+  {
+    sqlite3* db = nullptr;
+    sqlite3_open(catalogue.c_str(), &db);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA page_size = 8192; VACUUM; PRAGMA journal_mode = WAL",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  ASSERT_EQ(ReadBytes(catalogue)[18], 2);
+  const BackupCopy copy = ListBackupCopies(catalogue).at(0);
+  ASSERT_TRUE(Restore(copy, catalogue, sample.ReleasePath()));
+  EXPECT_EQ(ReadBytes(catalogue)[18], 2);
+  EXPECT_EQ(IntegrityCheck(catalogue), "ok");
+  EXPECT_EQ(DatabaseChecksum(catalogue), copied);
+}
+
 // A commit killed between the journal's removal and the truncation leaves a
 // tail SQLite ignores: the checksum reads the database as SQLite does.
 TEST(RestoreTest, TheChecksumReadsTheDatabaseAsSqliteDoes) {
@@ -409,6 +441,91 @@ TEST(RestoreTest, CopyDateIsWrittenTheFrenchWay) {
   setenv("TZ", "UTC", 1);
   tzset();
   EXPECT_EQ(CopyDateText(1797488102), "17/12/2026 à 06:15:02");
+}
+
+}  // namespace
+}  // namespace kalimo
+
+namespace kalimo {
+namespace {
+
+// One byte of `path` changed where it stands, the file neither truncated nor replaced.
+void FlipByteInPlace(const std::string& path, off_t offset) {
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  unsigned char byte = 0;
+  ASSERT_EQ(pread(fd, &byte, 1, offset), 1);
+  byte ^= 0x5A;
+  ASSERT_EQ(pwrite(fd, &byte, 1, offset), 1);
+  close(fd);
+}
+
+// Another database renamed over the copy's name, as a person or a program would.
+void RenameOver(const std::string& other, const std::string& copy) {
+  const std::string staged = copy + ".autre";
+  fs::copy_file(other, staged, fs::copy_options::overwrite_existing);
+  fs::rename(staged, copy);
+}
+
+// The copy replaced or changed at each block the restore reads, and after it
+// was checked: the restore is refused with the catalogue unchanged, or it puts
+// back the very bytes the record holds; never another file.
+TEST(RestoreTest, ACopyReplacedOrChangedWhileReadIsRefusedOrPutBackAsChecked) {
+  SampleInstallation sample({.scale = 1, .password = kPassword});
+  const std::string catalogue = sample.CataloguePath();
+  RecordingUi ui;
+  ASSERT_TRUE(BackupCatalogue(ui, catalogue, kPassword, 34, kKept).made);
+  const BackupCopy copy = ListBackupCopies(catalogue).at(0);
+  const std::string copy_bytes = ReadBytes(copy.path);
+  const std::string recorded = ReadCopyRecord(copy.path)->checksum;
+  ChangeCatalogue(catalogue, "après la copie");
+  const std::string updated = ReadBytes(catalogue);
+  const std::string updated_checksum = DatabaseChecksum(catalogue);
+  const std::uintmax_t blocks = (copy_bytes.size() + 65535) / 65536;
+  ASSERT_GE(blocks, 3u);
+
+  struct Tamper {
+    const char* what;
+    std::function<void(const std::string& copy)> act;
+  };
+  const std::vector<Tamper> tampers = {
+      {"renamed over", [&](const std::string& path) { RenameOver(catalogue, path); }},
+      {"first page changed in place",
+       [](const std::string& path) { FlipByteInPlace(path, 3000); }},
+      {"last page changed in place",
+       [&](const std::string& path) {
+         FlipByteInPlace(path, static_cast<off_t>(copy_bytes.size() - 100));
+       }},
+  };
+  int refused = 0;
+  int put_back = 0;
+  for (const Tamper& tamper : tampers) {
+    // Every block read, then once the copy is open and checked.
+    for (std::uintmax_t moment = 1; moment <= blocks + 1; ++moment) {
+      SCOPED_TRACE(std::string(tamper.what) + " at block " + std::to_string(moment));
+      WriteBytes(catalogue, updated);
+      WriteBytes(copy.path, copy_bytes);
+      std::uintmax_t blocks_read = 0;
+      const auto slowed = [&](std::uintmax_t) {
+        if (++blocks_read == moment) tamper.act(copy.path);
+      };
+      try {
+        Database source = OpenCopyToPutBack(copy, catalogue, sample.ReleasePath(), kPassword, slowed);
+        if (moment > blocks) tamper.act(copy.path);
+        ASSERT_TRUE(PutBackCopy(source, catalogue, kPassword, {}));
+        source.Close();
+        EXPECT_EQ(DatabaseChecksum(catalogue), recorded);
+        ++put_back;
+      } catch (const CopyRefused&) {
+        EXPECT_EQ(DatabaseChecksum(catalogue), updated_checksum);
+        ++refused;
+      }
+      EXPECT_EQ(IntegrityCheck(catalogue), "ok");
+    }
+  }
+  // Changes before the end of the read are seen; after it, the checked bytes are put back.
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(put_back, 0);
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ constexpr const char* kOriginalNote = "copie d'origine, avant la mise à jour N�
 constexpr const char* kAnswerHint = "Répondez o (oui) pour démarrer ou n (non) pour annuler.";
 constexpr const char* kCancelled = "Mise à jour annulée.";
 constexpr const char* kRestoreCancelled = "Remise en place annulée.";
+constexpr const char* kElsewhereNeedsAnswer =
+    "Cette copie a été faite quand la base était ailleurs et ce n'est pas celle remise en place par "
+    "défaut : elle n'est remise en place qu'après la question, sans --yes.";
 
 enum class Answer { kStart, kCancel, kUnknown };
 
@@ -97,14 +100,14 @@ void WriteCopies(ConsoleUi& ui, const std::vector<BackupCopy>& copies) {
   for (std::size_t i = 0; i < copies.size(); ++i) {
     const BackupCopy& copy = copies[i];
     std::string line = "  " + std::to_string(i + 1) + ". " + CopyDateText(copy.made) + "  " +
-                       (copy.last_update ? "mise à jour N° " + std::to_string(*copy.last_update)
-                                         : std::string("sans numéro de mise à jour")) +
-                       "  " + std::to_string((copy.size + 1023) / 1024) + " Ko";
+                       CopyReleaseText(copy, kReleaseNumber) + "  " +
+                       std::to_string((copy.size + 1023) / 1024) + " Ko";
     if (copy.original) {
       line += "  (" + std::string(kOriginalNote) + std::to_string(kReleaseNumber) + ")";
     }
     ui.WriteLine(line);
     ui.WriteLine("     " + copy.path);
+    if (const std::string note = CopyNote(copy); !note.empty()) ui.WriteLine("     " + note);
   }
 }
 
@@ -141,6 +144,11 @@ int RunConsoleFrontEnd(MainFormOptions options, ConsoleTask task, bool start_wit
       if (choice < copies.size()) {
         ui.WriteLine("Copie choisie : " + std::to_string(choice + 1) + ", " + copies[choice].path);
         ui.WriteLine("Elle remplacera " + form.Report().catalogue_path + ".");
+      }
+      if (start_without_asking && choice < copies.size() && choice != default_choice &&
+          copies[choice].made_elsewhere) {
+        ui.WriteLine(kElsewhereNeedsAnswer);
+        return std::nullopt;
       }
       if (start_without_asking || choice >= copies.size() ||
           Ask(ui, streams, kRestoreQuestion, Answer::kCancel)) {

@@ -1,11 +1,13 @@
 #include "app/fltk/MessageBox.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <vector>
 #include <chrono>
 
 #include "app/fltk/Fonts.h"
@@ -89,18 +91,33 @@ class MessageText : public Fl_Widget {
   std::string text_;
 };
 
+// The answer given: the index of the button clicked, or `fallback` when the
+// box is closed or Escape is pressed.
+struct Answer {
+  int given;
+  std::vector<Fl_Widget*> buttons;
+};
+
+void Choose(Fl_Widget* widget, void* data) {
+  auto* answer = static_cast<Answer*>(data);
+  const auto clicked = std::find(answer->buttons.begin(), answer->buttons.end(), widget);
+  answer->given = static_cast<int>(clicked - answer->buttons.begin());
+  widget->window()->hide();
+}
+
 void CloseBox(Fl_Widget* widget, void*) { widget->window()->hide(); }
 
-}  // namespace
-
-void ShowMessageBox(const std::string& text, const std::string& title, MessageIcon icon,
-                    Fl_Window* owner) {
+// Shows the box with `buttons` left to right, the last one the default
+// (Return, focus); returns the index of the one clicked, or the last one's.
+int RunBox(const std::string& text, const std::string& title, MessageIcon icon, Fl_Window* owner,
+           const std::vector<const char*>& buttons) {
   RegisterFonts();
   const std::string shown_text = NormalizeBreaks(text);
   fl_font(kFontArial, kFontPixels);
   int text_w = 0, text_h = 0;
   fl_measure(shown_text.c_str(), text_w, text_h, 0);
-  text_w = std::max(text_w, kMinTextWidth);
+  const int buttons_w = static_cast<int>(buttons.size()) * (kButtonWidth + kMargin) - kMargin;
+  text_w = std::max({text_w, kMinTextWidth, buttons_w});
   text_h = std::max(text_h, fl_height());
 
   const int icon_w = icon == MessageIcon::kNone ? 0 : kIconSize + kMargin;
@@ -108,18 +125,29 @@ void ShowMessageBox(const std::string& text, const std::string& title, MessageIc
   const int width = kMargin + icon_w + text_w + kMargin;
   const int height = kMargin + body_h + kMargin + kButtonHeight + kMargin / 2 + 4;
 
+  Answer answer{static_cast<int>(buttons.size()) - 1, {}};
   Fl_Window box(width, height);
   box.copy_label(title.c_str());
   if (icon != MessageIcon::kNone) new MessageIconWidget(kMargin, kMargin, icon);
   const int text_y = kMargin + std::max(0, (body_h - text_h) / 2);
   new MessageText(kMargin + icon_w, text_y, text_w, text_h, shown_text);
-  auto* ok = new Fl_Return_Button((width - kButtonWidth) / 2, height - kButtonHeight - kMargin / 2 - 4,
-                                  kButtonWidth, kButtonHeight, "OK");
-  ok->labelfont(kFontArial);
-  ok->labelsize(kFontPixels);
-  ok->callback(CloseBox);
+  Fl_Button* default_button = nullptr;
+  int button_x = (width - buttons_w) / 2;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    const int button_y = height - kButtonHeight - kMargin / 2 - 4;
+    Fl_Button* button =
+        i + 1 == buttons.size()
+            ? new Fl_Return_Button(button_x, button_y, kButtonWidth, kButtonHeight, buttons[i])
+            : new Fl_Button(button_x, button_y, kButtonWidth, kButtonHeight, buttons[i]);
+    button->labelfont(kFontArial);
+    button->labelsize(kFontPixels);
+    button->callback(Choose, &answer);
+    answer.buttons.push_back(button);
+    default_button = button;
+    button_x += kButtonWidth + kMargin;
+  }
   box.end();
-  box.callback(CloseBox);  // the close box and Escape answer it too
+  box.callback(CloseBox);  // the close box and Escape give the default answer
   box.set_modal();
 
   int area_x = 0, area_y = 0, area_w = 0, area_h = 0;
@@ -131,7 +159,7 @@ void ShowMessageBox(const std::string& text, const std::string& title, MessageIc
   box.position(area_x + (area_w - width) / 2, area_y + (area_h - height) / 2);
   box.show();
   SetMessageBoxState(box);
-  ok->take_focus();
+  default_button->take_focus();
 
   // Once mapped, take the keyboard focus so Return answers the box.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -146,6 +174,18 @@ void ShowMessageBox(const std::string& text, const std::string& title, MessageIc
     }
     Fl::wait(0.1);
   }
+  return answer.given;
+}
+
+}  // namespace
+
+void ShowMessageBox(const std::string& text, const std::string& title, MessageIcon icon,
+                    Fl_Window* owner) {
+  RunBox(text, title, icon, owner, {"OK"});
+}
+
+bool AskYesNo(const std::string& text, const std::string& title, Fl_Window* owner) {
+  return RunBox(text, title, MessageIcon::kNone, owner, {"Oui", "Non"}) == 0;
 }
 
 }  // namespace kalimo

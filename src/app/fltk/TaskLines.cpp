@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "app/AccountText.h"
+#include "dataupdate/ReleaseNumber.h"
 
 namespace kalimo {
 namespace {
@@ -95,12 +96,25 @@ std::vector<int> CopyColumnWidths() { return {230, 200, 150}; }
 std::vector<std::string> CopyListLines(const std::vector<BackupCopy>& copies) {
   std::vector<std::string> lines = {"\bCopie faite le\tBase à la mise à jour\tTaille"};
   for (const BackupCopy& copy : copies) {
-    lines.push_back(CopyDateText(copy.made) + "\t" +
-                    (copy.last_update ? "N° " + std::to_string(*copy.last_update)
-                                      : std::string("sans numéro")) +
-                    "\t" + SizeText(copy.size));
+    const std::string note = CopyNote(copy);
+    lines.push_back(CopyDateText(copy.made) + "\t" + CopyReleaseColumn(copy) + "\t" +
+                    SizeText(copy.size) + (note.empty() ? "" : "  (" + note + ")"));
   }
   return lines;
+}
+
+std::string CopyReleaseColumn(const BackupCopy& copy) {
+  if (copy.record_problem) return "fiche illisible";
+  if (copy.last_update) return "N° " + std::to_string(*copy.last_update);
+  return "avant la mise à jour N° " + std::to_string(kReleaseNumber);
+}
+
+std::string PutBackQuestion(const BackupCopy& copy, const std::string& catalogue_path) {
+  std::string text = "Remettre en place la copie du " + CopyDateText(copy.made) + " (" +
+                     CopyReleaseText(copy, kReleaseNumber) + ") ?\n" + copy.path +
+                     "\nElle remplacera la base de données " + catalogue_path + ".";
+  if (const std::string note = CopyNote(copy); !note.empty()) text += "\nCette copie : " + note + ".";
+  return text;
 }
 
 std::string SizeText(std::uintmax_t bytes) {

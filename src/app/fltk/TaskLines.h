@@ -24,6 +24,12 @@ std::vector<std::string> AccountListLines(const RunAccount& account,
 std::vector<int> CopyColumnWidths();
 // A heading line, then one line a copy, in the order given.
 std::vector<std::string> CopyListLines(const std::vector<BackupCopy>& copies);
+// The release column: "N° 33", "avant la mise à jour N° 34" for a catalogue
+// without a release number, "fiche illisible".
+std::string CopyReleaseColumn(const BackupCopy& copy);
+
+// The question asked before a copy is put back: the copy, its date and the catalogue.
+std::string PutBackQuestion(const BackupCopy& copy, const std::string& catalogue_path);
 
 // "845 Ko", "1,2 Mo", "3,4 Go": a size as a person reads it.
 std::string SizeText(std::uintmax_t bytes);

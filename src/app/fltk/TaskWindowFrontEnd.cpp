@@ -43,6 +43,13 @@ void OpenAndCheck(TaskWindow& window, FltkUi& ui, MainForm& form, std::exception
 
 // The window gone, the faults of the kept and asked-for reports on standard
 // error, then the status.
+// The copy of the list's line `line`: the heading is line 1; a click on it,
+// or nowhere, keeps the default.
+std::size_t ChosenCopy(int line, std::size_t count, std::size_t default_choice) {
+  if (line < 2 || static_cast<std::size_t>(line - 2) >= count) return default_choice;
+  return static_cast<std::size_t>(line - 2);
+}
+
 int Finish(TaskWindow& window, const MainForm& form, const std::exception_ptr& escaped) {
   window.hide();
   Fl::flush();
@@ -173,11 +180,11 @@ int RunRestoreWindow(MainFormOptions options) {
     window.label(Label::kWait).SetText("");
     window.redraw();
     Fl::flush();
-    // The heading is line 1; a click on it, or nowhere, keeps the default.
-    const int line = window.SelectedLine();
+    const std::size_t choice = ChosenCopy(window.SelectedLine(), copies.size(), default_choice);
     if (decision != Decision::kPutBack) return std::nullopt;
-    if (line < 2 || static_cast<std::size_t>(line - 2) >= copies.size()) return default_choice;
-    return static_cast<std::size_t>(line - 2);
+    const std::string question = PutBackQuestion(copies[choice], form.Report().catalogue_path);
+    if (!AskYesNo(question, kRestoreTitle, &window)) return std::nullopt;
+    return choice;
   };
 
   OpenAndCheck(window, ui, form, escaped);

@@ -55,13 +55,26 @@ TEST(TaskLinesTest, CopiesShowTheirDateReleaseAndSize) {
   made.tm_isdst = -1;
   const std::vector<BackupCopy> copies = {
       {.path = "/c/Kalimo.mdb.avant-34", .made = std::mktime(&made), .last_update = 33,
-       .size = 1536 * 1024},
+       .size = 1536 * 1024, .original = true, .record_problem = {}, .made_elsewhere = {}},
       {.path = "/c/Kalimo.mdb.avant-34.1", .made = std::mktime(&made), .last_update = {},
-       .size = 700}};
+       .size = 700, .original = false, .record_problem = {}, .made_elsewhere = {}},
+      {.path = "/c/Kalimo.mdb.copie-1", .made = std::mktime(&made), .last_update = {},
+       .size = 700, .original = false, .record_problem = "elle manque", .made_elsewhere = {}},
+      {.path = "/c/Kalimo.mdb.copie-2", .made = std::mktime(&made), .last_update = 34,
+       .size = 700, .original = false, .record_problem = {},
+       .made_elsewhere = "/ancien/Kalimo.mdb"}};
   EXPECT_EQ(CopyListLines(copies),
-            (std::vector<std::string>{"\bCopie faite le\tBase à la mise à jour\tTaille",
-                                      "17/12/2026 à 06:15:02\tN° 33\t1,5 Mo",
-                                      "17/12/2026 à 06:15:02\tsans numéro\t1 Ko"}));
+            (std::vector<std::string>{
+                "\bCopie faite le\tBase à la mise à jour\tTaille",
+                "17/12/2026 à 06:15:02\tN° 33\t1,5 Mo",
+                "17/12/2026 à 06:15:02\tavant la mise à jour N° 34\t1 Ko",
+                "17/12/2026 à 06:15:02\tfiche illisible\t1 Ko  (fiche illisible : elle manque)",
+                "17/12/2026 à 06:15:02\tN° 34\t1 Ko  (faite quand la base était à "
+                "/ancien/Kalimo.mdb)"}));
+  EXPECT_EQ(PutBackQuestion(copies[3], "/c/Kalimo.mdb"),
+            "Remettre en place la copie du 17/12/2026 à 06:15:02 (mise à jour N° 34) ?\n"
+            "/c/Kalimo.mdb.copie-2\nElle remplacera la base de données /c/Kalimo.mdb.\n"
+            "Cette copie : faite quand la base était à /ancien/Kalimo.mdb.");
 }
 
 TEST(TaskLinesTest, SizesReadAsAPersonReadsThem) {

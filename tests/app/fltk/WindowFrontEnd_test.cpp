@@ -118,15 +118,39 @@ class WindowFrontEndTest : public ::testing::Test {
   }
 
   // The next box over the window: its name, then Return.
-  std::string AnswerBox(const std::string& main_window) {
+  // The box over `main_window`, once it has the keyboard focus.
+  std::optional<std::string> FocusedBox(const std::string& main_window) {
     const std::optional<std::string> box = testing::WaitForOtherWindow(main_window, 60s);
-    if (!box) return "(no box)";
+    if (!box) return std::nullopt;
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (testing::FocusedWindow() != *box && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(50ms);
     }
+    return box;
+  }
+
+  std::string AnswerBox(const std::string& main_window) {
+    const std::optional<std::string> box = FocusedBox(main_window);
+    if (!box) return "(no box)";
     const std::string name = testing::WindowName(*box);
     testing::PressKey("Return");
+    testing::WaitUntilGone(*box, 5s);
+    return name;
+  }
+
+  // Answers the question box over `main_window`: a real click on "Oui", or
+  // Return, which gives its default; returns the box's title.
+  std::string AnswerQuestion(const std::string& main_window, bool yes) {
+    const std::optional<std::string> box = FocusedBox(main_window);
+    if (!box) return "(no box)";
+    const std::string name = testing::WindowName(*box);
+    if (yes) {
+      // Two buttons of 88 pixels 16 apart, centred, 8 + 4 pixels above the bottom.
+      const testing::Screenshot shown = testing::Screenshot::Take(*box);
+      testing::Click(*box, (shown.width() - 192) / 2 + 44, shown.height() - 25);
+    } else {
+      testing::PressKey("Return");
+    }
     testing::WaitUntilGone(*box, 5s);
     return name;
   }
@@ -357,6 +381,10 @@ TEST_F(WindowFrontEndTest, RestoreWindowListsTheCopyAndPutsItBack) {
   EXPECT_NE(DatabaseChecksum(sample.CataloguePath()), start);
 
   ClickTaskButton(window, kTaskActRect);
+  // Nothing is written before the question is answered "Oui".
+  std::this_thread::sleep_for(300ms);
+  EXPECT_NE(DatabaseChecksum(sample.CataloguePath()), start);
+  EXPECT_EQ(AnswerQuestion(window, true), "KalimoWare, remise en place de la copie");
   EXPECT_EQ(AnswerBox(window), "KalimoWare, remise en place de la copie");
   EXPECT_EQ(DatabaseChecksum(sample.CataloguePath()), start);
   ClickTaskButton(window, kTaskCloseRect);
@@ -364,6 +392,22 @@ TEST_F(WindowFrontEndTest, RestoreWindowListsTheCopyAndPutsItBack) {
   EXPECT_EQ(DatabaseChecksum(sample.CataloguePath()), start);
   EXPECT_EQ(KeptTasks(sample),
             (std::vector<std::string>{"restore succeeded", "update succeeded"}));
+}
+
+TEST_F(WindowFrontEndTest, RestoreWindowAsksBeforeWritingAndNonIsTheDefault) {
+  testing::SampleInstallation sample({.scale = 0});
+  UpdateInTheConsole(sample, StateHome(sample));
+  const std::string updated = ReadBytes(sample.CataloguePath());
+  const std::string window = Start(sample, sample.ConfigHome(), {"--restore", "--window"});
+  ASSERT_FALSE(window.empty());
+  std::this_thread::sleep_for(500ms);
+  ClickTaskButton(window, kTaskActRect);
+  EXPECT_EQ(AnswerQuestion(window, false), "KalimoWare, remise en place de la copie");
+  ClickTaskButton(window, kTaskCloseRect);
+  EXPECT_EQ(child_->Wait(10s), 3);
+  EXPECT_TRUE(ReadBytes(sample.CataloguePath()) == updated);
+  EXPECT_EQ(KeptTasks(sample),
+            (std::vector<std::string>{"restore cancelled", "update succeeded"}));
 }
 
 TEST_F(WindowFrontEndTest, RestoreWindowClosedWhileChoosingPutsNothingBack) {
