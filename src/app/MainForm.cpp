@@ -12,6 +12,7 @@
 #include "app/RoundHalfEven.h"
 #include "app/RunHistory.h"
 #include "app/TrialUi.h"
+#include "catalogue/CatalogueTables.h"
 #include "catalogue/Database.h"
 #include "catalogue/EngineError.h"
 #include "dataupdate/DataUpdate.h"
@@ -41,6 +42,8 @@ constexpr const char* kTitleInstallation = "KalimoWare, complément d'installati
 constexpr const char* kTitleVersion = "Kalimoware, mise à jour impossible";
 constexpr const char* kTitleRunning = "KALIMOWARE doit être fermé";
 constexpr const char* kTitleDone = "KalimoWare, mise à jour";
+// The account's section of the rows the schema upgrade adds.
+constexpr const char* kSchemaSection = "Mise à jour de la structure";
 constexpr const char* kHostExecutable = "Kalimo.exe";
 // Major version 3, minor 0, less one: the last refused version word.
 constexpr std::int32_t kLastRefusedVersion = 0x2FFFF;
@@ -246,7 +249,10 @@ void MainForm::RunUpdateStages(const std::string& catalogue_path, Ui& stage_ui) 
   // Kalimo.ini named the catalogue, not the trial's copy.
   const std::string named_by = options_.dry_run ? std::string() : ini_file_path_;
   const SchemaOutline before = ReadSchemaOutline(catalogue_path, password);
-  const bool upgraded = RunSchemaUpgrade(stage_ui, catalogue_path, password, named_by);
+  SchemaRowsAdded schema_rows;
+  const bool upgraded =
+      RunSchemaUpgrade(stage_ui, catalogue_path, password, named_by, &schema_rows);
+  CountSchemaRows(schema_rows);
   schema_changes_ = DescribeSchemaChanges(before, ReadSchemaOutline(catalogue_path, password));
   if (!upgraded) {
     FailStage(Stage::kSchemaUpgrade);
@@ -277,6 +283,11 @@ void MainForm::RunUpdateStages(const std::string& catalogue_path, Ui& stage_ui) 
     ui_.ShowInformation("Installation terminée", kTitleDone);
   }
   Close(Outcome::kCompleted);
+}
+
+void MainForm::CountSchemaRows(const SchemaRowsAdded& rows) {
+  if (rows.remedy_groups == 0) return;
+  report_.account.Counts(kSchemaSection, tables::kGroupeDeRemedes).added += rows.remedy_groups;
 }
 
 void MainForm::EndOnError(Ui& ui, const EngineError& error) {

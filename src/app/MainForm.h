@@ -17,6 +17,7 @@
 
 #include "app/RunReport.h"
 #include "dataupdate/ReleaseNumber.h"
+#include "schema/SchemaUpgrade.h"
 #include "dataupdate/RunAccount.h"
 #include "host/Env.h"
 #include "host/ToolSettings.h"
@@ -157,6 +158,8 @@ class MainForm {
   void FailStage(Stage stage);
   // The error's box, kept in the report, then the window unloaded (status 1).
   void EndOnError(Ui& ui, const EngineError& error);
+  // The rows the schema upgrade added, in the account before the data update's.
+  void CountSchemaRows(const SchemaRowsAdded& rows);
   // True when the host program runs; the refusal was shown.
   bool RefuseWhileHostRuns();
   // True when another run holds the catalogue; the refusal was shown.
