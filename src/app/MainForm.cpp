@@ -39,6 +39,8 @@ namespace kalimo {
 namespace {
 
 constexpr const char* kTitleInstallation = "KalimoWare, complément d'installation";
+// A trial's boxes speak of the trial, never of an installation.
+constexpr const char* kTitleTrial = "KalimoWare, essai de la mise à jour";
 constexpr const char* kTitleVersion = "Kalimoware, mise à jour impossible";
 constexpr const char* kTitleRunning = "KALIMOWARE doit être fermé";
 constexpr const char* kTitleDone = "KalimoWare, mise à jour";
@@ -93,11 +95,11 @@ void MainForm::RunStartUpChecks() {
       text += "\nFichier cherché : " + ini_file_path_ + " (option --ini) : " +
               WhyNotFound(ini_file_path_, false) + ".";
     }
-    FailStartUp(text, kTitleInstallation);
+    FailStartUp(text, InstallationTitle());
     return;
   }
   if (IsOversizedIniFile(ini_file_path_)) {
-    FailStartUp(OversizedIniFileText(ini_file_path_), kTitleInstallation);
+    FailStartUp(OversizedIniFileText(ini_file_path_), InstallationTitle());
     return;
   }
 
@@ -105,7 +107,7 @@ void MainForm::RunStartUpChecks() {
   if (host_directory_.empty() || !VisibleFileOrFolderExists(host_directory_)) {
     FailStartUp("Impossible de trouver le Répertoire de KalimoWare\n" +
                     SoughtPathLine(ini_file_path_, "Kalimo Directory", host_directory_, true),
-                kTitleInstallation);
+                InstallationTitle());
     return;
   }
 
@@ -129,7 +131,7 @@ void MainForm::RunStartUpChecks() {
                                  ? std::string("il ne porte pas de numéro de version")
                                  : WhyNotFound(executable, false)) +
                     ".",
-                kTitleInstallation);
+                InstallationTitle());
     return;
   }
   if (*version <= kLastRefusedVersion) {
@@ -168,11 +170,12 @@ void MainForm::RunStages() {
   if (RefuseWhileHostRuns()) return;
 
   ui_.SetPointer(Pointer::kHourglass);
-  ui_.SetLabel(Label::kWait, "Veuillez patienter\r\nInstallation en cours");
+  ui_.SetLabel(Label::kWait, options_.dry_run ? "Veuillez patienter\r\nEssai en cours"
+                                               : "Veuillez patienter\r\nInstallation en cours");
   ui_.RepaintWindow();
 
   const InputFiles files{CatalogueDatabasePath(ini_file_path_), options_.release_path,
-                         ini_file_path_};
+                         ini_file_path_, options_.release_advice};
   report_.catalogue_path = files.catalogue_path;
   // Held until the run returns, after both stages have closed their databases.
   const RunLock lock(files.catalogue_path);
@@ -299,7 +302,22 @@ void MainForm::EndOnError(Ui& ui, const EngineError& error) {
   Close(Outcome::kFailed);
 }
 
+const char* MainForm::InstallationTitle() const {
+  return options_.dry_run ? kTitleTrial : kTitleInstallation;
+}
+
 void MainForm::FailStage(Stage stage) {
+  if (options_.dry_run) {
+    ChangeZOrder(ZOrder::kNotTopmost);
+    ui_.ShowMessage(std::string("L'essai s'est arrêté pendant ") +
+                        (stage == Stage::kSchemaUpgrade
+                             ? "la mise à jour de la structure de la copie"
+                             : "le chargement des nouvelles données sur la copie") +
+                        " ; la base de données n'a pas été modifiée.",
+                    kTitleTrial);
+    Close(Outcome::kFailed);
+    return;
+  }
   if (stage == Stage::kSchemaUpgrade) {
     ui_.ShowMessage(
         "Impossible de terminer l'installation (MAJ_BD), chargement des nouvelles données",
