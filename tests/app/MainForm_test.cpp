@@ -585,7 +585,7 @@ TEST_F(MainFormTest, AMissingReleaseTellsWhereItWasSoughtAndATrialNeverSpeaksOfA
     EXPECT_EQ(form.outcome(), Outcome::kFailed);
     const std::vector<std::string> messages = ui.Lines({"message"});
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0], "message [KalimoWare, mise à jour des données] Impossible de trouver "
+    EXPECT_EQ(messages[0], "message [*] Impossible de trouver "
                            "le fichier " + options.release_path + "\\nCherchée ici : là.");
     if (dry_run) {
       EXPECT_EQ(messages[1],
@@ -623,8 +623,10 @@ TEST_F(MainFormTest, ErrorEscapingTheDataUpdateEndsTheToolWithItsNumberAndDescri
   ASSERT_TRUE(form.Account().Failure());
   EXPECT_EQ(form.Account().Failure()->section, "Mise à jour des remèdes");
   EXPECT_EQ(form.Account().Failure()->number, errors::kTableNotFound);
-  ASSERT_FALSE(form.Account().Tables().empty());
-  EXPECT_EQ(form.Account().Tables().front().table, "Labos");
+  // After the group the schema upgrade adds.
+  ASSERT_GE(form.Account().Tables().size(), 2u);
+  EXPECT_EQ(form.Account().Tables()[0].table, "Groupe de remedes");
+  EXPECT_EQ(form.Account().Tables()[1].table, "Labos");
   // The laboratories merged before the error stay; the release is not stamped.
   EXPECT_EQ(
       Dump(sample_.CataloguePath(), std::string("SELECT COUNT(*) FROM Labos WHERE [Nom Labo] = '") +

@@ -76,6 +76,8 @@ class ProgramTest : public ::testing::Test {
     std::map<std::string, std::string> environment = {{"HOME", empty_.File("home")},
                                                       {"XDG_CONFIG_HOME", empty_.File("config")},
                                                       {"XDG_CONFIG_DIRS", empty_.File("shared")},
+                                                      // never the machine's /usr/share
+                                                      {"KALIMO_RELEASE_DIR", empty_.File("release")},
                                                       {"PATH", "/usr/bin:/bin"}};
     environment.merge(extra_environment);
     return RunProcess(program_, arguments, environment, input, output);
@@ -655,12 +657,33 @@ TEST_F(ProgramTest, ReleaseOptionReadsTheReleaseFromElsewhere) {
 
   ProcessResult missing = Run(WithIni({"--yes"}));
   EXPECT_EQ(missing.status, 1);
-  EXPECT_TRUE(missing.err.starts_with("[" + std::string(kTitle) +
-                                      "]\nImpossible de trouver le fichier " +
-                                      sample_.ToolDirectory() + "/KalimoUD.mdb\n"))
+  const std::string beside = sample_.ToolDirectory() + "/KalimoUD.mdb";
+  const std::string shared = empty_.File("release") + "/";
+  EXPECT_TRUE(missing.err.starts_with(
+      "[" + std::string(kTitle) + "]\nImpossible de trouver le fichier " + beside +
+      "\nLa base de données de la mise à jour a été cherchée ici :\n  " + beside + "\n  " + shared +
+      "KalimoUD.mdb\nPlacez le fichier KalimoUD.mdb fourni avec la mise à jour dans " + shared +
+      ", ou lancez kalimo-update --release=FICHIER pour le lire ailleurs.\n"))
       << missing.err;
 
+  ProcessResult wrong = Run(WithIni({"--yes", "--release=" + moved + ".absent"}));
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_NE(wrong.err.find("Impossible de trouver le fichier " + moved +
+                           ".absent\nLe fichier donné par --release n'existe pas."),
+            std::string::npos)
+      << wrong.err;
+
   ProcessResult result = Run(WithIni({"--yes", "--release=" + moved}));
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(LastUpdate(), "34\n");
+}
+
+TEST_F(ProgramTest, AReleaseInTheSharedFolderIsFoundWithoutAnOption) {
+  std::filesystem::create_directories(empty_.File("release"));
+  std::filesystem::rename(sample_.ToolDirectory() + "/KalimoUD.mdb",
+                          empty_.File("release/KalimoUD.mdb"));
+
+  ProcessResult result = Run(WithIni({"--yes"}));
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_EQ(LastUpdate(), "34\n");
 }
