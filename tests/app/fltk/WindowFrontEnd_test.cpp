@@ -304,7 +304,12 @@ TEST_F(WindowFrontEndTest, TrialWindowShowsTheAccountSavesItAndLeavesTheCatalogu
   EXPECT_NE(text.find("Essai terminé : la base de données n'a pas été modifiée.\n"),
             std::string::npos) << text;
   EXPECT_NE(text.find("Compte rendu (sur la copie) :\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("Labos"), std::string::npos) << text;
+  EXPECT_NE(text.find("Laboratoires"), std::string::npos) << text;
+  // What changed by name comes before the counts.
+  const std::size_t added = text.find("nouveaux remèdes : ");
+  EXPECT_NE(added, std::string::npos) << text;
+  EXPECT_LT(added, text.find("Laboratoires"));
+  EXPECT_NE(text.find("remèdes retirés : "), std::string::npos) << text;
 
   ClickTaskButton(window, kTaskCloseRect);
   EXPECT_EQ(child_->Wait(10s), 0);
