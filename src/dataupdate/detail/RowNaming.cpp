@@ -44,7 +44,9 @@ void NameRow(RunAccount& account, const MergeStep& step, const Recordset& source
   if (!step.names) return;
   const RowNames& names = *step.names;
   if (outcome == RowOutcome::kAdded && names.added) {
-    account.Name(*names.added, SourceValueText(source, names.name_field));
+    // Beyond the kept names a row is only counted: its name is not read.
+    const bool full = account.Named(*names.added).names.size() >= RunAccount::kNamedRows;
+    account.Name(*names.added, full ? std::string() : SourceValueText(source, names.name_field));
     return;
   }
   if (outcome != RowOutcome::kChanged || !names.changed || before.empty()) return;
