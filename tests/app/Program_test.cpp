@@ -146,15 +146,23 @@ TEST_F(ProgramTest, FullRunPrintsEveryStageAndEndsWithStatus0) {
       "  Index ajouté : IndexGR_IndexParent\n"
       "  Index ajouté : IndexSGS_IndexParent\n"
       "Compte rendu :\n"
-      "    Table                     lues  ajoutées  modifiées  inchangées  refusées  ignorées  "
+      "  6 nouveaux remèdes : Passiflora incarnata, Zincum, Cuivre-Or-Argent, Ribes nigrum,\n"
+      "      Tilia tomentosa, Echinacea purpurea\n"
+      "  2 remèdes retirés : Ancienne formule digestive, Valeriana officinalis\n"
+      "  4 nouveaux symptômes : Plaques rouges qui démangent, Douleurs du genou à la marche,\n"
+      "      Ballonnements, Difficultés d'endormissement\n"
+      "    Table                      lues  ajoutées  modifiées  inchangées  refusées  ignorées  "
       "supprimées\n"
+      "  Mise à jour de la structure\n"
+      "    Groupes de remèdes            0         1          0           0         0         0  "
+      "         0\n"
       "  Mise à jour des labos\n"
-      "    Labos                        4         1          2           1         0         0  "
+      "    Laboratoires                  4         1          2           1         0         0  "
       "         0\n"),
       std::string::npos)
       << result.out;
   EXPECT_TRUE(result.out.ends_with("\n  Suppression de remèdes périmés\n"
-                                   "    Remedes                      3         0          0  "
+                                   "    Remèdes                       3         0          0  "
                                    "         0         0         1           2\n"))
       << result.out;
   EXPECT_EQ(LastUpdate(), "34\n");
@@ -173,7 +181,7 @@ TEST_F(ProgramTest, AFailedRunPrintsItsAccountUpToWhereItStopped) {
   const std::size_t account = result.out.find("Compte rendu :\n");
   ASSERT_NE(account, std::string::npos) << result.out;
   EXPECT_EQ(result.out.substr(account).find("Mise à jour des questions"), std::string::npos);
-  EXPECT_NE(result.out.find("  Mise à jour des labos\n    Labos                 4         1  ",
+  EXPECT_NE(result.out.find("  Mise à jour des labos\n    Laboratoires           4         1  ",
                             account),
             std::string::npos)
       << result.out;
@@ -199,8 +207,21 @@ TEST_F(ProgramTest, ReportOptionWritesTheRunAsJson) {
   ASSERT_TRUE(std::regex_match(report["started"].get<std::string>(), moment)) << report["started"];
   ASSERT_TRUE(std::regex_match(report["ended"].get<std::string>(), moment)) << report["ended"];
   EXPECT_LE(report["started"].get<std::string>(), report["ended"].get<std::string>());
-  // The same counts as the console's table.
-  const nlohmann::json& laboratories = report["tables"][0];
+  // The same counts as the console's table, after the group the schema upgrade adds.
+  EXPECT_EQ(report["tables"][0], (nlohmann::json{{"section", "Mise à jour de la structure"},
+                                                 {"table", "Groupe de remedes"},
+                                                 {"read", 0},
+                                                 {"added", 1},
+                                                 {"changed", 0},
+                                                 {"unchanged", 0},
+                                                 {"refused", 0},
+                                                 {"passed_over", 0},
+                                                 {"deleted", 0}}));
+  EXPECT_EQ(report["changes"]["remedies_withdrawn"],
+            (nlohmann::json{{"count", 2},
+                            {"names", {"Ancienne formule digestive", "Valeriana officinalis"}}}));
+  EXPECT_EQ(report["changes"]["remedies_added"]["count"], 6);
+  const nlohmann::json& laboratories = report["tables"][1];
   EXPECT_EQ(laboratories["section"], "Mise à jour des labos");
   EXPECT_EQ(laboratories["table"], "Labos");
   EXPECT_EQ(laboratories["read"], 4);
@@ -226,9 +247,10 @@ TEST_F(ProgramTest, ReportOfAFailedRunTellsTheErrorAndWhereItStopped) {
   EXPECT_EQ(report["failure"]["section"], "Mise à jour des remèdes");
   EXPECT_EQ(report["failure"]["table"], "Remedes");
   // Up to where it stopped: the laboratories and roots merged, nothing of the remedies.
-  EXPECT_EQ(report["tables"][0]["table"], "Labos");
-  EXPECT_EQ(report["tables"][0]["added"], 1);
+  EXPECT_EQ(report["tables"][1]["table"], "Labos");
+  EXPECT_EQ(report["tables"][1]["added"], 1);
   for (const nlohmann::json& table : report["tables"]) {
+    if (table["section"] == "Mise à jour de la structure") continue;
     if (table["section"] == "Mise à jour des labos") continue;
     EXPECT_EQ(table["section"], "Mise à jour des remèdes");
     EXPECT_EQ(table["read"], 0);

@@ -195,8 +195,12 @@ TEST_F(WindowFrontEndTest, ReportOptionWritesTheWindowsRunAsJson) {
   EXPECT_EQ(report["outcome"], "succeeded");
   EXPECT_EQ(report["catalogue"], sample.CataloguePath());
   ASSERT_FALSE(report["tables"].empty());
-  EXPECT_EQ(report["tables"][0]["table"], "Labos");
-  EXPECT_EQ(report["tables"][0]["read"], 4);
+  // After the group the schema upgrade adds.
+  ASSERT_GE(report["tables"].size(), 2u);
+  EXPECT_EQ(report["tables"][0]["table"], "Groupe de remedes");
+  EXPECT_EQ(report["tables"][1]["table"], "Labos");
+  EXPECT_EQ(report["tables"][1]["read"], 4);
+  EXPECT_EQ(report["changes"]["remedies_added"]["count"], 6);
 }
 
 TEST_F(WindowFrontEndTest, CancelButtonTouchesNothing) {
