@@ -1,7 +1,9 @@
-// The account of a run as the console prints it: a short table of the counts
-// by section and table, the first refused rows, and the row that ended the run.
+// The account of a run as the console prints it: what changed by name in
+// plain French, a short table of the counts by section and table, the first
+// refused rows, and the row that ended the run.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,27 @@ inline constexpr std::size_t kRefusalsShown = 10;
 // refused rows beyond `refusals_shown` are only counted.
 std::vector<std::string> AccountLines(const RunAccount& account, bool dry_run,
                                       std::size_t refusals_shown = kRefusalsShown);
+
+// Characters of a line of names before the next name goes to a new line.
+inline constexpr std::size_t kNamesLineWidth = 96;
+// Names shown of each list; the report holds all the kept ones.
+inline constexpr std::size_t kNamesShown = 12;
+
+// What changed by name: for each list of named rows that holds one, a
+// sentence ("13 nouveaux remèdes : Arnica, Bryonia … et 3 autres") naming
+// the first `shown` rows, wrapped at `width` characters, the lines after the
+// first starting with `indent`. Nothing when no list holds a row.
+std::vector<std::string> ChangeLines(const RunAccount& account,
+                                     std::size_t width = kNamesLineWidth,
+                                     const std::string& indent = "    ",
+                                     std::size_t shown = kNamesShown);
+
+// How many rows a list holds, in words: "13 nouveaux remèdes", "1 remède retiré".
+std::string NamedChangeCount(NamedChange change, std::int64_t rows);
+
+// A catalogue table as the practitioner reads it ("Groupe de remedes":
+// "Groupes de remèdes"); a table not known by the tool keeps its own name.
+std::string TableCaption(const std::string& table);
 
 // A refused row in one line: where (table, key, field) and the engine's error.
 std::string RefusalText(const RefusedRow& refusal);

@@ -12,6 +12,7 @@
 #include "app/RoundHalfEven.h"
 #include "app/RunHistory.h"
 #include "app/TrialUi.h"
+#include "catalogue/CatalogueTables.h"
 #include "catalogue/Database.h"
 #include "catalogue/EngineError.h"
 #include "dataupdate/DataUpdate.h"
@@ -40,9 +41,13 @@ namespace kalimo {
 namespace {
 
 constexpr const char* kTitleInstallation = "KalimoWare, complément d'installation";
+// A trial's boxes speak of the trial, never of an installation.
+constexpr const char* kTitleTrial = "KalimoWare, essai de la mise à jour";
 constexpr const char* kTitleVersion = "Kalimoware, mise à jour impossible";
 constexpr const char* kTitleRunning = "KALIMOWARE doit être fermé";
 constexpr const char* kTitleDone = "KalimoWare, mise à jour";
+// The account's section of the rows the schema upgrade adds.
+constexpr const char* kSchemaSection = "Mise à jour de la structure";
 constexpr const char* kHostExecutable = "Kalimo.exe";
 // Major version 3, minor 0, less one: the last refused version word.
 constexpr std::int32_t kLastRefusedVersion = 0x2FFFF;
@@ -104,11 +109,11 @@ void MainForm::RunStartUpChecks() {
       text += "\nFichier cherché : " + ini_file_path_ + " (option --ini) : " +
               WhyNotFound(ini_file_path_, false) + ".";
     }
-    FailStartUp(text, kTitleInstallation);
+    FailStartUp(text, InstallationTitle());
     return;
   }
   if (IsOversizedIniFile(ini_file_path_)) {
-    FailStartUp(OversizedIniFileText(ini_file_path_), kTitleInstallation);
+    FailStartUp(OversizedIniFileText(ini_file_path_), InstallationTitle());
     return;
   }
 
@@ -116,7 +121,7 @@ void MainForm::RunStartUpChecks() {
   if (host_directory_.empty() || !VisibleFileOrFolderExists(host_directory_)) {
     FailStartUp("Impossible de trouver le Répertoire de KalimoWare\n" +
                     SoughtPathLine(ini_file_path_, "Kalimo Directory", host_directory_, true),
-                kTitleInstallation);
+                InstallationTitle());
     return;
   }
 
@@ -140,7 +145,7 @@ void MainForm::RunStartUpChecks() {
                                  ? std::string("il ne porte pas de numéro de version")
                                  : WhyNotFound(executable, false)) +
                     ".",
-                kTitleInstallation);
+                InstallationTitle());
     return;
   }
   if (*version <= kLastRefusedVersion) {
@@ -179,11 +184,12 @@ void MainForm::RunStages() {
   if (RefuseWhileHostRuns()) return;
 
   ui_.SetPointer(Pointer::kHourglass);
-  ui_.SetLabel(Label::kWait, "Veuillez patienter\r\nInstallation en cours");
+  ui_.SetLabel(Label::kWait, options_.dry_run ? "Veuillez patienter\r\nEssai en cours"
+                                               : "Veuillez patienter\r\nInstallation en cours");
   ui_.RepaintWindow();
 
   const InputFiles files{CatalogueDatabasePath(ini_file_path_), options_.release_path,
-                         ini_file_path_};
+                         ini_file_path_, options_.release_advice};
   report_.catalogue_path = files.catalogue_path;
   // Held until the run returns, after both stages have closed their databases.
   const RunLock lock(files.catalogue_path);
@@ -282,7 +288,10 @@ void MainForm::RunUpdateStages(const std::string& catalogue_path, Ui& stage_ui) 
   // Kalimo.ini named the catalogue, not the trial's copy.
   const std::string named_by = options_.dry_run ? std::string() : ini_file_path_;
   const SchemaOutline before = ReadSchemaOutline(catalogue_path, password);
-  const bool upgraded = RunSchemaUpgrade(stage_ui, catalogue_path, password, named_by);
+  SchemaRowsAdded schema_rows;
+  const bool upgraded =
+      RunSchemaUpgrade(stage_ui, catalogue_path, password, named_by, &schema_rows);
+  CountSchemaRows(schema_rows);
   schema_changes_ = DescribeSchemaChanges(before, ReadSchemaOutline(catalogue_path, password));
   if (!upgraded) {
     FailStage(Stage::kSchemaUpgrade);
@@ -315,6 +324,11 @@ void MainForm::RunUpdateStages(const std::string& catalogue_path, Ui& stage_ui) 
   Close(Outcome::kCompleted);
 }
 
+void MainForm::CountSchemaRows(const SchemaRowsAdded& rows) {
+  if (rows.remedy_groups == 0) return;
+  report_.account.Counts(kSchemaSection, tables::kGroupeDeRemedes).added += rows.remedy_groups;
+}
+
 void MainForm::EndOnError(Ui& ui, const EngineError& error) {
   report_.error_number = error.Number();
   report_.error_description = error.Description();
@@ -324,7 +338,22 @@ void MainForm::EndOnError(Ui& ui, const EngineError& error) {
   Close(Outcome::kFailed);
 }
 
+const char* MainForm::InstallationTitle() const {
+  return options_.dry_run ? kTitleTrial : kTitleInstallation;
+}
+
 void MainForm::FailStage(Stage stage) {
+  if (options_.dry_run) {
+    ChangeZOrder(ZOrder::kNotTopmost);
+    ui_.ShowMessage(std::string("L'essai s'est arrêté pendant ") +
+                        (stage == Stage::kSchemaUpgrade
+                             ? "la mise à jour de la structure de la copie"
+                             : "le chargement des nouvelles données sur la copie") +
+                        " ; la base de données n'a pas été modifiée.",
+                    kTitleTrial);
+    Close(Outcome::kFailed);
+    return;
+  }
   if (stage == Stage::kSchemaUpgrade) {
     ui_.ShowMessage(
         "Impossible de terminer l'installation (MAJ_BD), chargement des nouvelles données",

@@ -17,6 +17,7 @@
 
 #include "app/RunReport.h"
 #include "dataupdate/ReleaseNumber.h"
+#include "schema/SchemaUpgrade.h"
 #include "dataupdate/RunAccount.h"
 #include "host/Env.h"
 #include "host/ToolSettings.h"
@@ -47,6 +48,8 @@ inline constexpr const char* kRestoreTitle = "KalimoWare, remise en place de la 
 
 struct MainFormOptions {
   std::string release_path;  // the release database (KalimoUD.mdb)
+  // What the message of a missing release adds (MissingReleaseAdvice); empty: nothing.
+  std::string release_advice{};
   ToolSettings settings;
   std::optional<std::string> ini_override;  // --ini FILE instead of the search
   // Both stages on a temporary copy of the catalogue; the catalogue's file is
@@ -154,9 +157,14 @@ class MainForm {
   void FinishReport(Outcome outcome);
   enum class Stage { kSchemaUpgrade, kDataUpdate };
   // The stage's own failure message, then the window unloaded.
+  // The stage's failure box; in a trial, one that tells the trial's end.
   void FailStage(Stage stage);
+  // The title of the start-up checks' boxes: the trial's own in a trial.
+  const char* InstallationTitle() const;
   // The error's box, kept in the report, then the window unloaded (status 1).
   void EndOnError(Ui& ui, const EngineError& error);
+  // The rows the schema upgrade added, in the account before the data update's.
+  void CountSchemaRows(const SchemaRowsAdded& rows);
   // True when the host program runs; the refusal was shown.
   bool RefuseWhileHostRuns();
   // True when another run holds the catalogue; the refusal was shown.

@@ -10,8 +10,13 @@
 
 namespace kalimo {
 
+class Env;
+
 inline constexpr const char* kReleaseFileName = "KalimoUD.mdb";
 inline constexpr const char* kSharedReleaseDirectory = "/usr/share/kalimo-update";
+// The environment variable that names another shared folder of the release
+// (a test's temporary folder, a release kept elsewhere by the administrator).
+inline constexpr const char* kReleaseDirectoryVariable = "KALIMO_RELEASE_DIR";
 inline constexpr const char* kSharedSettingsFile = "/etc/kalimo-update.ini";
 
 struct ProgramFolders {
@@ -25,6 +30,16 @@ struct ProgramFolders {
 // the executable, so that the message names where it was expected.
 std::string FindReleaseDatabase(const std::optional<std::string>& option,
                                 const ProgramFolders& folders);
+
+// The shared folder of the release: $KALIMO_RELEASE_DIR when set and not
+// empty, else /usr/share/kalimo-update.
+std::string SharedReleaseDirectory(const Env& env);
+
+// What the message of a missing release says after its first sentence: every
+// place sought, and what to do (the release in the shared folder, or
+// --release).
+std::string MissingReleaseAdvice(const std::optional<std::string>& option,
+                                 const ProgramFolders& folders);
 
 // The settings file: kalimo-update.ini beside the executable when it is
 // there, else the shared one (which may be missing: default settings).

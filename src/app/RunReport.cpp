@@ -59,6 +59,30 @@ json Tables(const RunAccount& account) {
   return tables;
 }
 
+const char* ChangeKey(NamedChange change) {
+  switch (change) {
+    case NamedChange::kRemedyAdded:
+      return "remedies_added";
+    case NamedChange::kRemedyWithdrawn:
+      return "remedies_withdrawn";
+    case NamedChange::kRemedyRenamedOrMoved:
+      return "remedies_renamed_or_moved";
+    case NamedChange::kSymptomAdded:
+      return "symptoms_added";
+  }
+  return "";  // not reached: the switch names every value
+}
+
+// Every list of named rows, an empty one too: its count and its kept names.
+json Changes(const RunAccount& account) {
+  json changes = json::object();
+  for (const NamedChange change : kNamedChanges) {
+    const NamedRows& rows = account.Named(change);
+    changes[ChangeKey(change)] = {{"count", rows.Total()}, {"names", rows.names}};
+  }
+  return changes;
+}
+
 json Refusals(const RunAccount& account) {
   json refusals = json::array();
   for (const RefusedRow& refusal : account.Refusals()) {
@@ -101,6 +125,7 @@ std::string ReportJson(const RunReport& report) {
       {"outcome", EndName(report.end)},
       {"error", report.error_number ? Error(*report.error_number, report.error_description)
                                     : json(nullptr)},
+      {"changes", Changes(report.account)},
       {"tables", Tables(report.account)},
       {"refusals", Refusals(report.account)},
       {"refusals_not_detailed", report.account.RefusalsNotDetailed()},

@@ -69,9 +69,11 @@ int main(int argc, char** argv) {
   }
 
   try {
-    const ProgramFolders folders{.executable_directory = ExecutableDirectory()};
+    const ProgramFolders folders{.executable_directory = ExecutableDirectory(),
+                                 .shared_release_directory = SharedReleaseDirectory(Env::Default())};
     MainFormOptions options;
     options.release_path = FindReleaseDatabase(command_line.release_file, folders);
+    options.release_advice = MissingReleaseAdvice(command_line.release_file, folders);
     options.settings = ReadToolSettings(FindSettingsFile(folders));
     options.ini_override = command_line.ini_file;
     options.dry_run = command_line.dry_run;

@@ -83,9 +83,12 @@ SectionEnd RunSection(DataUpdateRun& run, const Section& section) {
 namespace {
 
 // Hands the run's account to the caller when the run ends, however it ends.
+// What the caller's account held already (the schema upgrade's rows) comes first.
 class AccountHandOver {
  public:
-  AccountHandOver(DataUpdateRun& run, RunAccount* receiver) : run_(run), receiver_(receiver) {}
+  AccountHandOver(DataUpdateRun& run, RunAccount* receiver) : run_(run), receiver_(receiver) {
+    if (receiver_ != nullptr) run_.account = std::move(*receiver_);
+  }
   AccountHandOver(const AccountHandOver&) = delete;
   AccountHandOver& operator=(const AccountHandOver&) = delete;
   ~AccountHandOver() {

@@ -66,7 +66,8 @@ struct DataUpdateContext {
   // catalogue not found; empty: the path alone is named.
   std::string ini_file_path{};
   // Receives the account of the run when it ends, on a failure too (up to the
-  // point reached); none: the account is not kept.
+  // point reached); the rows it holds already are kept first. None: the
+  // account is not kept.
   RunAccount* account = nullptr;
 };
 

@@ -13,6 +13,7 @@
 #include "catalogue/HeldRows.h"
 #include "catalogue/TableDef.h"
 #include "dataupdate/detail/KeyOrder.h"
+#include "dataupdate/detail/RowNaming.h"
 #include "dataupdate/detail/RowPolicy.h"
 #include "dataupdate/detail/SortedRuns.h"
 #include "ui/DisplayText.h"
@@ -283,6 +284,7 @@ RowOutcome WriteLocatedRow(DataUpdateRun& run, const MergeStep& step,
   if (!WritesRow(step, located.present)) {
     return located.present ? RowOutcome::kUnchanged : RowOutcome::kPassedOver;
   }
+  if (located.present) trace.named_before = detail::NamedValuesBefore(step, row);
   const bool started = modes.Step([&] {
     if (located.present) {
       row.Edit();
@@ -343,6 +345,7 @@ void BeginRow(DataUpdateRun& run, const MergeStep& step, TableCounts& counts) {
 void AccountRow(DataUpdateRun& run, TableCounts& counts, const MergeStep& step,
                 const Recordset& source, RowOutcome outcome, const detail::RowTrace& trace) {
   counts.Count(outcome);
+  detail::NameRow(run.account, step, source, outcome, trace.named_before);
   if (!trace.refusal) return;
   const bool refused_field_of_written_row =
       trace.refused_field != nullptr && outcome != RowOutcome::kPassedOver;
@@ -828,6 +831,7 @@ std::optional<std::string> DescriptionFault(const MergeStep& step) {
                     step.bulk->key_fields.size() > 2)) {
     return "bulk writing without copied fields or without one or two key fields";
   }
+  if (step.bulk && step.names) return "names of rows written in bulk";
   if (step.pass_over_zero_key && step.key_field.empty()) return "a zero key without a key field";
   if (step.count && step.count->alias.empty()) return "a count without its field";
   return std::nullopt;

@@ -105,6 +105,18 @@ struct BulkWrite {
   std::vector<std::string> key_fields;  // one or two, among the copied fields
 };
 
+// The rows of a step the account lists by name (RunAccount::Name), told from
+// the source row the loop writes and, for a present row, the values the
+// located row held before the write.
+struct RowNames {
+  std::string name_field;  // the field that names the row
+  std::optional<NamedChange> added;
+  // A present row written with another name or another `moved_field`.
+  std::optional<NamedChange> changed;
+  std::string moved_field{};    // empty: only the name is watched
+  std::string moved_caption{};  // how the account calls it ("groupe")
+};
+
 struct MergeStep {
   // The catalogue table the step writes, as the account names it.
   std::string table;
@@ -134,6 +146,8 @@ struct MergeStep {
   std::function<Query(const Recordset& source)> keyed_query;
 
   std::vector<CopiedField> copied_fields;
+  // The rows the account names; none for a step written in bulk.
+  std::optional<RowNames> names;
 
   // Runs before the locate of each row, in the mode in force.
   std::function<Prerequisite(DataUpdateRun& run, const Recordset& source)> prerequisite;

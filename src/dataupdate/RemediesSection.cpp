@@ -137,6 +137,11 @@ SectionEnd RunRemediesSection(DataUpdateRun& run) {
   step.copied_fields = {{"Index Remede"}, {"Index GroupeRem"},     {"Nom Remede"},
                         {"Nom Remede francais"}, {"Description"}, {"Image du Remede"},
                         {"Nom Labo"}};
+  step.names = RowNames{.name_field = "Nom Remede",
+                        .added = NamedChange::kRemedyAdded,
+                        .changed = NamedChange::kRemedyRenamedOrMoved,
+                        .moved_field = "Index GroupeRem",
+                        .moved_caption = "groupe"};
   RunMergeStep(run, step);
   return SectionEnd::kNext;
 }

@@ -1,5 +1,6 @@
 #include "dataupdate/RunAccount.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -45,6 +46,19 @@ void RunAccount::Refuse(const TableCounts& counts, std::string key, std::string 
   }
   refusals_.push_back(RefusedRow{counts.section, counts.table, CutText(key), std::move(field),
                                  number, std::move(description)});
+}
+
+void RunAccount::Name(NamedChange change, std::string_view name) {
+  NamedRows& rows = named_[static_cast<std::size_t>(change)];
+  if (rows.names.size() >= kNamedRows) {
+    ++rows.not_named;
+    return;
+  }
+  rows.names.push_back(CutText(name));
+}
+
+bool RunAccount::NoNamedChange() const {
+  return std::ranges::all_of(named_, [](const NamedRows& rows) { return rows.Total() == 0; });
 }
 
 void RunAccount::Fail(RunFailure failure) {

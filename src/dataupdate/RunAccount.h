@@ -2,6 +2,9 @@
 // read from the release, added, changed, left as they were, refused, passed
 // over and deleted; the refused rows in detail; the row that ended the run.
 //
+// Besides the counts, the rows a practitioner knows by name (remedies added,
+// withdrawn, renamed or moved, symptoms added), each list bounded.
+//
 // Counted by the merge loop and the few direct writes of the sections, never
 // by the front-ends, which only print it. Counting is a few integer increments
 // a row: a step finds its table's counts once (Counts) and keeps the
@@ -9,7 +12,9 @@
 // bounded, so a hostile release cannot make the account grow without end.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <iterator>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -93,8 +98,31 @@ struct RunFailure {
   friend bool operator==(const RunFailure&, const RunFailure&) = default;
 };
 
+// The rows a practitioner knows by name, whose changes the account lists.
+enum class NamedChange {
+  kRemedyAdded,
+  kRemedyWithdrawn,
+  kRemedyRenamedOrMoved,  // another name or another group
+  kSymptomAdded,
+};
+inline constexpr NamedChange kNamedChanges[] = {
+    NamedChange::kRemedyAdded, NamedChange::kRemedyWithdrawn, NamedChange::kRemedyRenamedOrMoved,
+    NamedChange::kSymptomAdded};
+
+// One list of named rows: the first names, and how many more were counted.
+struct NamedRows {
+  std::vector<std::string> names;
+  std::int64_t not_named = 0;
+
+  std::int64_t Total() const { return static_cast<std::int64_t>(names.size()) + not_named; }
+  friend bool operator==(const NamedRows&, const NamedRows&) = default;
+};
+
 class RunAccount {
  public:
+  // Names kept in each list of named rows; those beyond are only counted.
+  static constexpr std::size_t kNamedRows = 50;
+
   // Refused rows kept in detail; those beyond are only counted.
   static constexpr std::size_t kDetailedRefusals = 1000;
   // Characters kept of a key or a value.
@@ -107,6 +135,12 @@ class RunAccount {
   // Records a refusal (counted by the caller in its TableCounts).
   void Refuse(const TableCounts& counts, std::string key, std::string field, int number,
               std::string description);
+  // Records a named row's change; the name is cut like a key.
+  void Name(NamedChange change, std::string_view name);
+  const NamedRows& Named(NamedChange change) const {
+    return named_[static_cast<std::size_t>(change)];
+  }
+
   // Records the error that ended the run, unless one is recorded already (the
   // innermost place that saw it knows most).
   void Fail(RunFailure failure);
@@ -117,6 +151,8 @@ class RunAccount {
   std::int64_t RefusalsNotDetailed() const { return refusals_not_detailed_; }
   const std::optional<RunFailure>& Failure() const { return failure_; }
   bool Empty() const { return tables_.empty() && !failure_; }
+  // True when no list of named rows holds a row.
+  bool NoNamedChange() const;
 
   friend bool operator==(const RunAccount&, const RunAccount&) = default;
 
@@ -125,6 +161,7 @@ class RunAccount {
   std::vector<RefusedRow> refusals_;
   std::int64_t refusals_not_detailed_ = 0;
   std::optional<RunFailure> failure_;
+  std::array<NamedRows, std::size(kNamedChanges)> named_{};
 };
 
 // The run hands its account over in a destructor, where nothing may throw.

@@ -241,6 +241,8 @@ SectionEnd RunSymptomsSection(DataUpdateRun& run) {
   };
   step.copied_fields = {
       {"Index Symptome"}, {"Index SousGroupeSymp"}, {"Nom Symptome"}, {"DetailSymptome"}};
+  step.names = RowNames{.name_field = "Nom Symptome", .added = NamedChange::kSymptomAdded,
+                        .changed = std::nullopt};
   RunMergeStep(run, step);
   return SectionEnd::kNext;
 }

@@ -189,9 +189,11 @@ ReleaseFinding ReleaseDamage(const std::string& path, Database& release) {
 }
 
 // Shows nothing and writes nothing, so it may run beside the catalogue's check.
-ReleaseFinding ExamineRelease(const std::string& path, const std::string& connect) {
+ReleaseFinding ExamineRelease(const std::string& path, const std::string& advice,
+                              const std::string& connect) {
   if (path.empty() || !VisibleFileExists(path)) {
-    return DataUpdateWouldFail("Impossible de trouver le fichier " + path);
+    return DataUpdateWouldFail("Impossible de trouver le fichier " + path +
+                               (advice.empty() ? std::string() : "\n" + advice));
   }
   if (std::optional<std::string> refusal = ChecksumRefusal(path)) return Refusal(*refusal);
   std::optional<Database> release;
@@ -286,7 +288,8 @@ InputCheck CheckInputs(Ui& ui, const InputFiles& files, const std::string& datab
   // at get, when no thread can be started); its finding is told after the
   // catalogue's, as when the two are read one after the other.
   std::future<ReleaseFinding> release = std::async(std::launch::async | std::launch::deferred,
-                                                   ExamineRelease, files.release_path, connect);
+                                                   ExamineRelease, files.release_path, files.release_advice,
+                                                   connect);
   InputCheck catalogue = CheckCatalogue(ui, files, connect, use);
   // Unused, the finding is dropped: the future's end waits for a thread still reading.
   if (catalogue.verdict != InputVerdict::kSound) return catalogue;

@@ -26,6 +26,9 @@ struct InputFiles {
   std::string catalogue_path;  // as Kalimo.ini names it
   std::string release_path;    // KalimoUD.mdb beside the tool
   std::string ini_path{};      // the Kalimo.ini that named the catalogue, for the messages
+  // What the message of a missing release says after its sentence (where it
+  // was sought, what to do); empty: the sentence alone.
+  std::string release_advice{};
 };
 
 // What the run does with the catalogue.

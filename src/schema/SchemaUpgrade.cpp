@@ -33,6 +33,8 @@ class SchemaUpgrade {
   SchemaUpgrade(Ui& ui, Database& database, ErrorModes& error)
       : ui_(ui), db_(database), error_(error) {}
 
+  const SchemaRowsAdded& Added() const { return added_; }
+
   // The stage runs in one transaction (see RunSchemaUpgrade); a failure
   // that made SQLite roll it back ends the stage with that failure's text.
   bool Run() {
@@ -164,6 +166,7 @@ class SchemaUpgrade {
           groups->SetField(fields::kIndexRoot, kFleursRoot);
           groups->SetField(fields::kIndexParent, kFleursParent);
           groups->Update();
+          ++added_.remedy_groups;
         });
       }
       if (error_.ErrorRecorded()) error_.Try([&] { groups->CancelUpdate(); });
@@ -282,13 +285,14 @@ class SchemaUpgrade {
   Database& db_;
   ErrorModes& error_;
   bool began_ = false;  // the stage's transaction was started
+  SchemaRowsAdded added_;
 };
 
 // Opens the catalogue and runs the stage in one transaction: a failing disk
 // loses all of the stage or none of it. What was made before another failure
 // the stage reports stays, as without one.
 bool UpgradeCatalogue(Ui& ui, const std::string& path, const std::string& database_password,
-                      ErrorModes& error) {
+                      ErrorModes& error, SchemaRowsAdded* added) {
   // Any failure to open is told as such, a file that cannot be opened included.
   std::optional<Database> database;
   try {
@@ -312,6 +316,7 @@ bool UpgradeCatalogue(Ui& ui, const std::string& path, const std::string& databa
   }
   // On a failure return the database is released, and so closed, here.
   if (!completed || !committed) return false;
+  if (added != nullptr) *added = upgrade.Added();
   error.Try([&] { database->Close(); });
   return true;
 }
@@ -319,7 +324,8 @@ bool UpgradeCatalogue(Ui& ui, const std::string& path, const std::string& databa
 }  // namespace
 
 bool RunSchemaUpgrade(Ui& ui, const std::string& catalogue_path,
-                      const std::string& database_password, const std::string& ini_file_path) {
+                      const std::string& database_password, const std::string& ini_file_path,
+                      SchemaRowsAdded* added) {
   const std::string& path = catalogue_path;
   if (path.empty() || !VisibleFileExists(path)) {
     ui.Beep();
@@ -329,7 +335,7 @@ bool RunSchemaUpgrade(Ui& ui, const std::string& catalogue_path,
 
   ErrorModes error(ErrorMode::kStepTolerant);
   try {
-    return UpgradeCatalogue(ui, path, database_password, error);
+    return UpgradeCatalogue(ui, path, database_password, error, added);
   } catch (const EngineError& failure) {
     // Only a failing disk leaves the step-tolerant stage: it ends the stage.
     ui.ShowMessage(failure.Description());

@@ -538,6 +538,73 @@ TEST_F(MainFormTest, TheDryRunsAccountEqualsTheAccountOfTheRealRunThatFollows) {
   EXPECT_FALSE(account.Failure());
 }
 
+// The rows of every table of the catalogue.
+std::map<std::string, std::int64_t> RowsByTable(const std::string& catalogue) {
+  std::map<std::string, std::int64_t> rows;
+  std::istringstream names(
+      Dump(catalogue, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
+  for (std::string line; std::getline(names, line);) {
+    const std::string name = line.substr(1, line.size() - 2);  // 'name'
+    rows[name] = std::stoll(Dump(catalogue, "SELECT count(*) FROM \"" + name + "\""));
+  }
+  return rows;
+}
+
+TEST_F(MainFormTest, TheAccountOfTheSamplesUpdateReconcilesWithEveryTable) {
+  const std::map<std::string, std::int64_t> before = RowsByTable(sample_.CataloguePath());
+  MainForm& form = Open();
+  form.BoutonOK_Click();
+  ASSERT_EQ(form.outcome(), Outcome::kCompleted);
+  const std::map<std::string, std::int64_t> after = RowsByTable(sample_.CataloguePath());
+
+  std::map<std::string, std::int64_t> grown;
+  for (const TableCounts& counts : form.Account().Tables()) {
+    grown[counts.table] += counts.added - counts.deleted;
+  }
+  ASSERT_TRUE(grown.contains("Groupe de remedes"));
+  for (const auto& [table, rows] : grown) {
+    SCOPED_TRACE(table);
+    const std::int64_t was = before.contains(table) ? before.at(table) : 0;
+    EXPECT_EQ(after.at(table) - was, rows);
+  }
+  // The group FLEURS comes with the schema upgrade, before the sections.
+  EXPECT_EQ(form.Account().Tables().front().section, "Mise à jour de la structure");
+}
+
+TEST_F(MainFormTest, AMissingReleaseTellsWhereItWasSoughtAndATrialNeverSpeaksOfAnInstallation) {
+  for (const bool dry_run : {false, true}) {
+    SCOPED_TRACE(dry_run ? "trial" : "update");
+    RecordingUi ui;
+    MainFormOptions options = installation_.Options();
+    options.release_path = installation_.empty.File("absent/KalimoUD.mdb");
+    options.release_advice = "Cherchée ici : là.";
+    options.dry_run = dry_run;
+    MainForm form(ui, options);
+    form.Load();
+    form.Activate();
+    form.BoutonOK_Click();
+
+    EXPECT_EQ(form.outcome(), Outcome::kFailed);
+    const std::vector<std::string> messages = ui.Lines({"message"});
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "message [*] Impossible de trouver "
+                           "le fichier " + options.release_path + "\\nCherchée ici : là.");
+    if (dry_run) {
+      EXPECT_EQ(messages[1],
+                "message [KalimoWare, essai de la mise à jour] L'essai s'est arrêté pendant le "
+                "chargement des nouvelles données sur la copie ; la base de données n'a pas été "
+                "modifiée.");
+      for (const std::string& line : ui.Transcript()) {
+        EXPECT_EQ(line.find("MAJ_"), std::string::npos) << line;
+        EXPECT_EQ(line.find("nstallation"), std::string::npos) << line;
+      }
+    } else {
+      EXPECT_EQ(messages[1], "message [KalimoWare, complément d'installation] Impossible de "
+                             "terminer l'installation (MAJ_DATA), chargement des nouvelles données");
+    }
+  }
+}
+
 TEST_F(MainFormTest, ErrorEscapingTheDataUpdateEndsTheToolWithItsNumberAndDescription) {
   {
     Database catalogue =
@@ -558,8 +625,10 @@ TEST_F(MainFormTest, ErrorEscapingTheDataUpdateEndsTheToolWithItsNumberAndDescri
   ASSERT_TRUE(form.Account().Failure());
   EXPECT_EQ(form.Account().Failure()->section, "Mise à jour des remèdes");
   EXPECT_EQ(form.Account().Failure()->number, errors::kTableNotFound);
-  ASSERT_FALSE(form.Account().Tables().empty());
-  EXPECT_EQ(form.Account().Tables().front().table, "Labos");
+  // After the group the schema upgrade adds.
+  ASSERT_GE(form.Account().Tables().size(), 2u);
+  EXPECT_EQ(form.Account().Tables()[0].table, "Groupe de remedes");
+  EXPECT_EQ(form.Account().Tables()[1].table, "Labos");
   // The laboratories merged before the error stay; the release is not stamped.
   EXPECT_EQ(
       Dump(sample_.CataloguePath(), std::string("SELECT COUNT(*) FROM Labos WHERE [Nom Labo] = '") +

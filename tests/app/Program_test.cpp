@@ -77,6 +77,8 @@ class ProgramTest : public ::testing::Test {
     std::map<std::string, std::string> environment = {{"HOME", empty_.File("home")},
                                                       {"XDG_CONFIG_HOME", empty_.File("config")},
                                                       {"XDG_CONFIG_DIRS", empty_.File("shared")},
+                                                      // never the machine's /usr/share
+                                                      {"KALIMO_RELEASE_DIR", empty_.File("release")},
                                                       {"PATH", "/usr/bin:/bin"}};
     environment.merge(extra_environment);
     return RunProcess(program_, arguments, environment, input, output);
@@ -145,15 +147,23 @@ TEST_F(ProgramTest, FullRunPrintsEveryStageAndEndsWithStatus0) {
       "  Index ajouté : IndexGR_IndexParent\n"
       "  Index ajouté : IndexSGS_IndexParent\n"
       "Compte rendu :\n"
-      "    Table                     lues  ajoutées  modifiées  inchangées  refusées  ignorées  "
+      "  6 nouveaux remèdes : Passiflora incarnata, Zincum, Cuivre-Or-Argent, Ribes nigrum,\n"
+      "      Tilia tomentosa, Echinacea purpurea\n"
+      "  2 remèdes retirés : Ancienne formule digestive, Valeriana officinalis\n"
+      "  4 nouveaux symptômes : Plaques rouges qui démangent, Douleurs du genou à la marche,\n"
+      "      Ballonnements, Difficultés d'endormissement\n"
+      "    Table                      lues  ajoutées  modifiées  inchangées  refusées  ignorées  "
       "supprimées\n"
+      "  Mise à jour de la structure\n"
+      "    Groupes de remèdes            0         1          0           0         0         0  "
+      "         0\n"
       "  Mise à jour des labos\n"
-      "    Labos                        4         1          2           1         0         0  "
+      "    Laboratoires                  4         1          2           1         0         0  "
       "         0\n"),
       std::string::npos)
       << result.out;
   EXPECT_TRUE(result.out.ends_with("\n  Suppression de remèdes périmés\n"
-                                   "    Remedes                      3         0          0  "
+                                   "    Remèdes                       3         0          0  "
                                    "         0         0         1           2\n"))
       << result.out;
   EXPECT_EQ(LastUpdate(), "34\n");
@@ -172,7 +182,7 @@ TEST_F(ProgramTest, AFailedRunPrintsItsAccountUpToWhereItStopped) {
   const std::size_t account = result.out.find("Compte rendu :\n");
   ASSERT_NE(account, std::string::npos) << result.out;
   EXPECT_EQ(result.out.substr(account).find("Mise à jour des questions"), std::string::npos);
-  EXPECT_NE(result.out.find("  Mise à jour des labos\n    Labos                 4         1  ",
+  EXPECT_NE(result.out.find("  Mise à jour des labos\n    Laboratoires           4         1  ",
                             account),
             std::string::npos)
       << result.out;
@@ -198,8 +208,21 @@ TEST_F(ProgramTest, ReportOptionWritesTheRunAsJson) {
   ASSERT_TRUE(std::regex_match(report["started"].get<std::string>(), moment)) << report["started"];
   ASSERT_TRUE(std::regex_match(report["ended"].get<std::string>(), moment)) << report["ended"];
   EXPECT_LE(report["started"].get<std::string>(), report["ended"].get<std::string>());
-  // The same counts as the console's table.
-  const nlohmann::json& laboratories = report["tables"][0];
+  // The same counts as the console's table, after the group the schema upgrade adds.
+  EXPECT_EQ(report["tables"][0], (nlohmann::json{{"section", "Mise à jour de la structure"},
+                                                 {"table", "Groupe de remedes"},
+                                                 {"read", 0},
+                                                 {"added", 1},
+                                                 {"changed", 0},
+                                                 {"unchanged", 0},
+                                                 {"refused", 0},
+                                                 {"passed_over", 0},
+                                                 {"deleted", 0}}));
+  EXPECT_EQ(report["changes"]["remedies_withdrawn"],
+            (nlohmann::json{{"count", 2},
+                            {"names", {"Ancienne formule digestive", "Valeriana officinalis"}}}));
+  EXPECT_EQ(report["changes"]["remedies_added"]["count"], 6);
+  const nlohmann::json& laboratories = report["tables"][1];
   EXPECT_EQ(laboratories["section"], "Mise à jour des labos");
   EXPECT_EQ(laboratories["table"], "Labos");
   EXPECT_EQ(laboratories["read"], 4);
@@ -225,9 +248,10 @@ TEST_F(ProgramTest, ReportOfAFailedRunTellsTheErrorAndWhereItStopped) {
   EXPECT_EQ(report["failure"]["section"], "Mise à jour des remèdes");
   EXPECT_EQ(report["failure"]["table"], "Remedes");
   // Up to where it stopped: the laboratories and roots merged, nothing of the remedies.
-  EXPECT_EQ(report["tables"][0]["table"], "Labos");
-  EXPECT_EQ(report["tables"][0]["added"], 1);
+  EXPECT_EQ(report["tables"][1]["table"], "Labos");
+  EXPECT_EQ(report["tables"][1]["added"], 1);
   for (const nlohmann::json& table : report["tables"]) {
+    if (table["section"] == "Mise à jour de la structure") continue;
     if (table["section"] == "Mise à jour des labos") continue;
     EXPECT_EQ(table["section"], "Mise à jour des remèdes");
     EXPECT_EQ(table["read"], 0);
@@ -725,12 +749,33 @@ TEST_F(ProgramTest, ReleaseOptionReadsTheReleaseFromElsewhere) {
 
   ProcessResult missing = Run(WithIni({"--yes"}));
   EXPECT_EQ(missing.status, 1);
-  EXPECT_TRUE(missing.err.starts_with("[" + std::string(kTitle) +
-                                      "]\nImpossible de trouver le fichier " +
-                                      sample_.ToolDirectory() + "/KalimoUD.mdb\n"))
+  const std::string beside = sample_.ToolDirectory() + "/KalimoUD.mdb";
+  const std::string shared = empty_.File("release") + "/";
+  EXPECT_TRUE(missing.err.starts_with(
+      "[" + std::string(kTitle) + "]\nImpossible de trouver le fichier " + beside +
+      "\nLa base de données de la mise à jour a été cherchée ici :\n  " + beside + "\n  " + shared +
+      "KalimoUD.mdb\nPlacez le fichier KalimoUD.mdb fourni avec la mise à jour dans " + shared +
+      ", ou lancez kalimo-update --release=FICHIER pour le lire ailleurs.\n"))
       << missing.err;
 
+  ProcessResult wrong = Run(WithIni({"--yes", "--release=" + moved + ".absent"}));
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_NE(wrong.err.find("Impossible de trouver le fichier " + moved +
+                           ".absent\nLe fichier donné par --release n'existe pas."),
+            std::string::npos)
+      << wrong.err;
+
   ProcessResult result = Run(WithIni({"--yes", "--release=" + moved}));
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(LastUpdate(), "34\n");
+}
+
+TEST_F(ProgramTest, AReleaseInTheSharedFolderIsFoundWithoutAnOption) {
+  std::filesystem::create_directories(empty_.File("release"));
+  std::filesystem::rename(sample_.ToolDirectory() + "/KalimoUD.mdb",
+                          empty_.File("release/KalimoUD.mdb"));
+
+  ProcessResult result = Run(WithIni({"--yes"}));
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_EQ(LastUpdate(), "34\n");
 }

@@ -52,6 +52,8 @@ RunReport FailedReport() {
   TableCounts& roots = report.account.Counts("Mise à jour des labos", "Root");
   roots.refused = 1;
   report.account.Refuse(roots, "Null", "", 94, "Utilisation incorrecte de Null.");
+  report.account.Name(NamedChange::kRemedyAdded, "Arnica montana");
+  report.account.Name(NamedChange::kRemedyRenamedOrMoved, "Sulfur (groupe 1 → 7)");
   report.account.Fail(RunFailure{.section = "Mise à jour des remèdes",
                                  .table = "Remedes",
                                  .key = "12",
@@ -89,6 +91,12 @@ TEST(RunReportTest, JsonReadsBackWithEveryField) {
                              "field": "", "error": {"number": 94,
                              "description": "Utilisation incorrecte de Null."}}])"));
   EXPECT_EQ(report["refusals_not_detailed"], 0);
+  // Every list of names, an empty one too.
+  EXPECT_EQ(report["changes"], json::parse(R"j({
+      "remedies_added": {"count": 1, "names": ["Arnica montana"]},
+      "remedies_withdrawn": {"count": 0, "names": []},
+      "remedies_renamed_or_moved": {"count": 1, "names": ["Sulfur (groupe 1 → 7)"]},
+      "symptoms_added": {"count": 0, "names": []}})j"));
   EXPECT_EQ(report["failure"]["table"], "Remedes");
   EXPECT_EQ(report["failure"]["key"], "12");
   EXPECT_EQ(report["failure"]["field"], "Nom Remede");

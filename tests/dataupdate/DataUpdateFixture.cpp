@@ -46,6 +46,7 @@ bool DataUpdateTest::Run(const std::string& password) {
   release_.reset();
   DataUpdateContext context{ui_, catalogue_path_, release_path_, password};
   context.ini_file_path = ini_path_;
+  account_ = RunAccount{};  // each run its own account
   context.account = &account_;
   context.fast_paths = fast_paths;
   context.tuning.rows_per_chunk = rows_per_chunk;

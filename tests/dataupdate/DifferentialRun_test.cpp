@@ -19,7 +19,9 @@
 // and number of cases (scripts/differential.sh runs many).
 #include <algorithm>
 #include <cstdint>
+#include <cctype>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -391,7 +393,74 @@ struct RunEnd {
   std::string dump;
   RunAccount account;
   std::vector<std::string> seen;
+  // Where the account disagrees with the catalogue; empty when it does not.
+  std::string disagreement;
 };
+
+// The rows of every table the account names.
+std::map<std::string, std::int64_t> RowsOfAccountTables(DataUpdateTest& test,
+                                                        const RunAccount& account) {
+  std::map<std::string, std::int64_t> rows;
+  for (const TableCounts& counts : account.Tables()) {
+    try {
+      rows[counts.table] = std::stoll(test.Dump("SELECT count(*) FROM \"" + counts.table + "\""));
+    } catch (const EngineError&) {
+      rows[counts.table] = 0;  // a table the catalogue lacks
+    }
+  }
+  return rows;
+}
+
+// True when a trigger of the catalogue names `table`, or the table has a
+// conflict clause of its own (IGNORE, REPLACE): rows then come and go beside
+// what the run wrote, which the account does not see.
+bool WrittenBesideTheRun(DataUpdateTest& test, const std::string& table) {
+  std::string name = table;
+  std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string found = test.Dump(
+      "SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND instr(lower(sql), '" + name +
+      "') > 0) OR (type = 'table' AND lower(name) = '" + name + "' AND instr(lower(sql), 'on conflict') > 0)");
+  return found != "0\n" && found != "0";
+}
+
+// For every table (but those written beside the run): rows after -
+// rows before = added - deleted over all sections; and each list of names
+// holds as many rows as the counts it names.
+std::string Disagreement(DataUpdateTest& test, const RunAccount& account,
+                         const std::map<std::string, std::int64_t>& before) {
+  std::map<std::string, std::int64_t> grown;
+  for (const TableCounts& counts : account.Tables()) grown[counts.table] += counts.added - counts.deleted;
+  const std::map<std::string, std::int64_t> after = RowsOfAccountTables(test, account);
+  std::string found;
+  for (const auto& [table, rows] : grown) {
+    const std::int64_t was = before.contains(table) ? before.at(table) : 0;
+    if (after.at(table) - was != rows && !WrittenBesideTheRun(test, table)) {
+      found += table + ": " + std::to_string(was) + " -> " + std::to_string(after.at(table)) +
+               " rows, account " + std::to_string(rows) + "; ";
+    }
+  }
+  auto total = [&](const char* table, std::int64_t TableCounts::*count) {
+    std::int64_t sum = 0;
+    for (const TableCounts& counts : account.Tables()) {
+      if (counts.table == table) sum += counts.*count;
+    }
+    return sum;
+  };
+  const struct {
+    NamedChange change;
+    std::int64_t rows;
+  } lists[] = {{NamedChange::kRemedyAdded, total(t::kRemedes, &TableCounts::added)},
+               {NamedChange::kRemedyWithdrawn, total(t::kRemedes, &TableCounts::deleted)},
+               {NamedChange::kSymptomAdded, total(t::kSymptomes, &TableCounts::added)}};
+  for (const auto& list : lists) {
+    if (account.Named(list.change).Total() != list.rows) {
+      found += "list " + std::to_string(static_cast<int>(list.change)) + " names " +
+               std::to_string(account.Named(list.change).Total()) + " of " +
+               std::to_string(list.rows) + " rows; ";
+    }
+  }
+  return found;
+}
 
 RunEnd RunCase(std::uint64_t seed, bool fast, std::string& kinds) {
   Generator g(seed);
@@ -424,6 +493,14 @@ RunEnd RunCase(std::uint64_t seed, bool fast, std::string& kinds) {
   test.Catalogue().CommitTrans();
   test.Release().CommitTrans();
   RunEnd end;
+  // The tables a run's account may name: every one of the catalogue.
+  std::map<std::string, std::int64_t> before;
+  std::istringstream names(test.Dump(
+      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
+  for (std::string line; std::getline(names, line);) {
+    const std::string name = line.substr(1, line.size() - 2);  // 'name'
+    before[name] = std::stoll(test.Dump("SELECT count(*) FROM \"" + name + "\""));
+  }
   try {
     end.outcome = test.Run() ? "completed" : "failed";
   } catch (const EngineError& error) {
@@ -432,6 +509,7 @@ RunEnd RunCase(std::uint64_t seed, bool fast, std::string& kinds) {
   end.dump = SortedDump(test);
   end.account = test.account_;
   end.seen = test.ui_.Transcript();
+  end.disagreement = Disagreement(test, end.account, before);
   return end;
 }
 
@@ -449,6 +527,8 @@ TEST(DifferentialRun, TheFastPathsEndAsThePlainPath) {
     EXPECT_EQ(fast.dump, plain.dump);
     EXPECT_TRUE(fast.account == plain.account);
     EXPECT_EQ(fast.seen, plain.seen);
+    EXPECT_EQ(plain.disagreement, "");
+    EXPECT_EQ(fast.disagreement, "");
     if (plain.outcome == "completed") ++completed;
     if (::testing::Test::HasFailure() && ++failed >= 3) break;  // enough to act on
   }

@@ -238,6 +238,25 @@ TEST(RunAccountTest, KeepsTheFirstRefusalsInDetailAndCountsTheRest) {
   EXPECT_EQ(account.Tables().size(), 2u);
 }
 
+TEST(RunAccountTest, NamesTheFirstRowsOfEachListCutAndCountsTheRest) {
+  RunAccount account;
+  EXPECT_TRUE(account.NoNamedChange());
+  for (std::size_t i = 0; i < RunAccount::kNamedRows + 3; ++i) {
+    account.Name(NamedChange::kSymptomAdded, "symptôme " + std::to_string(i));
+  }
+  account.Name(NamedChange::kRemedyWithdrawn, std::string(300, 'x'));
+
+  const NamedRows& symptoms = account.Named(NamedChange::kSymptomAdded);
+  EXPECT_EQ(symptoms.names.size(), RunAccount::kNamedRows);
+  EXPECT_EQ(symptoms.names.front(), "symptôme 0");
+  EXPECT_EQ(symptoms.not_named, 3);
+  EXPECT_EQ(symptoms.Total(), static_cast<std::int64_t>(RunAccount::kNamedRows) + 3);
+  EXPECT_EQ(account.Named(NamedChange::kRemedyWithdrawn).names,
+            std::vector<std::string>{std::string(RunAccount::kShownCharacters, 'x') + "…"});
+  EXPECT_EQ(account.Named(NamedChange::kRemedyAdded).Total(), 0);
+  EXPECT_FALSE(account.NoNamedChange());
+}
+
 TEST(RunAccountTest, KeepsTheFirstFailureOnly) {
   RunAccount account;
   account.Fail(RunFailure{.section = "s", .table = "Labos", .key = "k", .number = 3163});

@@ -132,7 +132,9 @@ int RunConsoleFrontEnd(MainFormOptions options, ConsoleTask task, bool start_wit
   form.Load();
   ui.WriteLine(MainForm::kCaption);
   ui.WriteLine(MainForm::kTitleLines[0]);
-  for (const char* line : MainForm::kInstructionLines) ui.WriteLine(Trimmed(line));
+  ui.WriteLine(Trimmed(MainForm::kInstructionLines[0]));
+  // A trial speaks of the trial, never of an installation.
+  ui.WriteLine(dry_run ? "L'essai peut durer quelques minutes" : Trimmed(MainForm::kInstructionLines[1]));
 
   form.Activate();
   if (form.outcome() != Outcome::kWaiting) return Ending(form, ui, streams);

@@ -10,13 +10,16 @@
 namespace kalimo {
 namespace {
 
-constexpr int kTableColumnPixels = 166;
-constexpr int kCountColumnPixels = 69;
+// Wide enough for the longest caption, "Sous-groupes de symptômes", indented.
+constexpr int kTableColumnPixels = 176;
+constexpr int kCountColumnPixels = 60;
+// Characters of a line of names in the list.
+constexpr std::size_t kListNamesWidth = 90;
 
 std::string Counts(const TableCounts& counts) {
   std::string line;
   for (const std::int64_t value : {counts.read, counts.added, counts.changed, counts.unchanged,
-                                   counts.refused, counts.deleted}) {
+                                   counts.refused, counts.passed_over, counts.deleted}) {
     line += "\t" + std::to_string(value);
   }
   return line;
@@ -46,14 +49,24 @@ std::string MomentText(const std::optional<RunReport::Clock::time_point>& moment
 }  // namespace
 
 std::vector<int> AccountColumnWidths() {
-  return {kTableColumnPixels, kCountColumnPixels, kCountColumnPixels, kCountColumnPixels,
-          kCountColumnPixels, kCountColumnPixels, kCountColumnPixels};
+  std::vector<int> widths(8, kCountColumnPixels);
+  widths.front() = kTableColumnPixels;
+  return widths;
 }
 
 std::vector<std::string> AccountListLines(const RunAccount& account,
                                           const std::vector<std::string>& schema_changes) {
   std::vector<std::string> lines;
-  lines.push_back("\bSection et table\tlues\tajoutées\tmodifiées\tinchangées\trefusées\tsupprimées");
+  const std::vector<std::string> changes = ChangeLines(account, kListNamesWidth, "      ");
+  if (!changes.empty()) {
+    lines.push_back("\bCe qui change");
+    for (const std::string& line : changes) {
+      lines.push_back(line.starts_with(' ') ? line : "    " + line);
+    }
+    lines.push_back("");
+  }
+  lines.push_back(
+      "\bSection et table\tlues\tajoutées\tmodifiées\tinchangées\trefusées\tignorées\tsupprimées");
   const std::string* section = nullptr;
   for (const TableCounts& counts : account.Tables()) {
     if (counts == TableCounts{.section = counts.section, .table = counts.table}) continue;
@@ -61,7 +74,7 @@ std::vector<std::string> AccountListLines(const RunAccount& account,
       section = &counts.section;
       lines.push_back("\b" + counts.section);
     }
-    lines.push_back("    " + counts.table + Counts(counts));
+    lines.push_back("    " + TableCaption(counts.table) + Counts(counts));
   }
   if (section == nullptr) lines.push_back("Aucune ligne lue.");
   const std::int64_t refused =

@@ -1,6 +1,7 @@
 // The lines of the small windows' lists, free of any toolkit: the account of
-// a trial as a table (sections and tables, the rows added, changed, left,
-// refused and deleted, then every kept refusal with its reason) and the
+// a trial (what changed by name in plain French, then a table of sections and
+// tables with the rows read, added, changed, left, refused, passed over and
+// deleted, then every kept refusal with its reason) and the
 // copies that can be put back (date, release, size). Columns are apart by
 // '\t'; a line starting with '\b' is a heading (TaskWindow::SetLines).
 #pragma once
@@ -15,7 +16,7 @@
 
 namespace kalimo {
 
-// Widths in pixels of the account's columns (the table, then six counts).
+// Widths in pixels of the account's columns (the table, then seven counts).
 std::vector<int> AccountColumnWidths();
 std::vector<std::string> AccountListLines(const RunAccount& account,
                                           const std::vector<std::string>& schema_changes);

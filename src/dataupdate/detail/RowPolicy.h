@@ -22,6 +22,8 @@ struct RowTrace {
   const std::string* field = nullptr;
   std::optional<RecordedError> refusal;
   const std::string* refused_field = nullptr;
+  // What the located row was named before its write (RowNaming.h).
+  std::vector<Value> named_before{};
 
   // Keeps the error a step just recorded as the row's failure, unless an
   // earlier step of the row failed first.

@@ -23,14 +23,23 @@ TEST(TaskLinesTest, TheTrialsAccountShowsCountsByTableAndEveryRefusalWithItsReas
   remedes.deleted = 1;
   account.Refuse(remedes, "12", "Nom Remede", 3163, "Le champ est trop petit.");
   account.Refuse(remedes, "@13", "", 3022, "Doublon.");
+  remedes.passed_over = 5;
+  account.Counts("Rangement des remèdes", "Sous-groupe de symptomes").unchanged = 57;
+  account.Name(NamedChange::kRemedyWithdrawn, "Valeriana officinalis");
 
   EXPECT_EQ(AccountListLines(account, {"Champ ajouté : Systeme.LastUpdate"}),
             (std::vector<std::string>{
-                "\bSection et table\tlues\tajoutées\tmodifiées\tinchangées\trefusées\tsupprimées",
+                "\bCe qui change",
+                "    1 remède retiré : Valeriana officinalis",
+                "",
+                "\bSection et table\tlues\tajoutées\tmodifiées\tinchangées\trefusées\tignorées"
+                "\tsupprimées",
                 "\bMise à jour des labos",
-                "    Labos\t4\t1\t2\t1\t0\t0",
+                "    Laboratoires\t4\t1\t2\t1\t0\t0\t0",
                 "\bMise à jour des remèdes",
-                "    Remedes\t3\t0\t0\t0\t2\t1",
+                "    Remèdes\t3\t0\t0\t0\t2\t5\t1",
+                "\bRangement des remèdes",
+                "    Sous-groupes de symptômes\t0\t0\t0\t57\t0\t0\t0",
                 "",
                 "\bLignes refusées et pourquoi (2)",
                 "    Mise à jour des remèdes : table Remedes, clé « 12 », champ Nom Remede : "
@@ -41,7 +50,7 @@ TEST(TaskLinesTest, TheTrialsAccountShowsCountsByTableAndEveryRefusalWithItsReas
                 "\bModifications de structure (sur la copie)",
                 "    Champ ajouté : Systeme.LastUpdate",
             }));
-  EXPECT_EQ(AccountColumnWidths().size(), 7u);
+  EXPECT_EQ(AccountColumnWidths().size(), 8u);
 }
 
 TEST(TaskLinesTest, CopiesShowTheirDateReleaseAndSize) {

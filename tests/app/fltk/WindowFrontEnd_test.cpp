@@ -219,8 +219,12 @@ TEST_F(WindowFrontEndTest, ReportOptionWritesTheWindowsRunAsJson) {
   EXPECT_EQ(report["outcome"], "succeeded");
   EXPECT_EQ(report["catalogue"], sample.CataloguePath());
   ASSERT_FALSE(report["tables"].empty());
-  EXPECT_EQ(report["tables"][0]["table"], "Labos");
-  EXPECT_EQ(report["tables"][0]["read"], 4);
+  // After the group the schema upgrade adds.
+  ASSERT_GE(report["tables"].size(), 2u);
+  EXPECT_EQ(report["tables"][0]["table"], "Groupe de remedes");
+  EXPECT_EQ(report["tables"][1]["table"], "Labos");
+  EXPECT_EQ(report["tables"][1]["read"], 4);
+  EXPECT_EQ(report["changes"]["remedies_added"]["count"], 6);
 }
 
 TEST_F(WindowFrontEndTest, CancelButtonTouchesNothing) {
@@ -328,7 +332,12 @@ TEST_F(WindowFrontEndTest, TrialWindowShowsTheAccountSavesItAndLeavesTheCatalogu
   EXPECT_NE(text.find("Essai terminé : la base de données n'a pas été modifiée.\n"),
             std::string::npos) << text;
   EXPECT_NE(text.find("Compte rendu (sur la copie) :\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("Labos"), std::string::npos) << text;
+  EXPECT_NE(text.find("Laboratoires"), std::string::npos) << text;
+  // What changed by name comes before the counts.
+  const std::size_t added = text.find("nouveaux remèdes : ");
+  EXPECT_NE(added, std::string::npos) << text;
+  EXPECT_LT(added, text.find("Laboratoires"));
+  EXPECT_NE(text.find("remèdes retirés : "), std::string::npos) << text;
 
   ClickTaskButton(window, kTaskCloseRect);
   EXPECT_EQ(child_->Wait(10s), 0);
