@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -71,6 +72,43 @@ std::optional<std::time_t> ParseIsoUtc(const json& text) {
   return timegm(&utc);
 }
 
+std::string TextOf(const json& object, const char* key) {
+  const json value = object.value(key, json());
+  return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+std::int64_t CountOf(const json& object, const char* key) {
+  const json value = object.value(key, json());
+  return value.is_number_integer() ? value.get<std::int64_t>() : 0;
+}
+
+// The account written by ReportJson, read back; what is not there stays 0.
+RunAccount AccountOf(const json& document) {
+  RunAccount account;
+  const json tables = document.value("tables", json::array());
+  for (const json& row : tables.is_array() ? tables : json::array()) {
+    if (!row.is_object()) continue;
+    TableCounts& counts = account.Counts(TextOf(row, "section"), TextOf(row, "table"));
+    counts.read = CountOf(row, "read");
+    counts.added = CountOf(row, "added");
+    counts.changed = CountOf(row, "changed");
+    counts.unchanged = CountOf(row, "unchanged");
+    counts.refused = CountOf(row, "refused");
+    counts.passed_over = CountOf(row, "passed_over");
+    counts.deleted = CountOf(row, "deleted");
+  }
+  const json refusals = document.value("refusals", json::array());
+  for (const json& row : refusals.is_array() ? refusals : json::array()) {
+    if (!row.is_object()) continue;
+    const json error = row.value("error", json::object());
+    const TableCounts& counts = account.Counts(TextOf(row, "section"), TextOf(row, "table"));
+    account.Refuse(counts, TextOf(row, "key"), TextOf(row, "field"),
+                   static_cast<int>(error.is_object() ? CountOf(error, "number") : 0),
+                   error.is_object() ? TextOf(error, "description") : std::string());
+  }
+  return account;
+}
+
 std::optional<KeptReport> ReadKept(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   const json document = json::parse(std::istreambuf_iterator<char>(in),
@@ -78,8 +116,8 @@ std::optional<KeptReport> ReadKept(const fs::path& path) {
   if (!document.is_object() || !document.contains("outcome")) return std::nullopt;
   KeptReport kept;
   kept.path = path.string();
-  kept.ended = ParseIsoUtc(document.value("ended", json()));
-  if (!kept.ended) kept.ended = ParseIsoUtc(document.value("started", json()));
+  kept.started = ParseIsoUtc(document.value("started", json()));
+  if (!kept.started) kept.started = ParseIsoUtc(document.value("ended", json()));
   const auto text = [&](const char* key) {
     const json value = document.value(key, json());
     return value.is_string() ? value.get<std::string>() : std::string();
@@ -89,8 +127,27 @@ std::optional<KeptReport> ReadKept(const fs::path& path) {
   kept.catalogue = text("catalogue");
   const json release = document.value("release", json());
   kept.release = release.is_number_integer() ? release.get<int>() : 0;
+  kept.reason = text("reason");
+  if (kept.reason.empty()) kept.reason = text("refusal");
+  const auto number = [&](const char* key) -> std::optional<int> {
+    const json value = document.value(key, json());
+    if (!value.is_number_integer()) return std::nullopt;
+    return value.get<int>();
+  };
+  kept.catalogue_release_before = number("catalogue_release_before");
+  kept.catalogue_release_after = number("catalogue_release_after");
+  kept.account = AccountOf(document);
   return kept;
 }
+
+// Characters, not bytes, so that accented columns line up.
+std::string Padded(const std::string& text, std::size_t width) {
+  const auto used = static_cast<std::size_t>(std::ranges::count_if(
+      text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return used >= width ? text : text + std::string(width - used, ' ');
+}
+
+}  // namespace
 
 std::string LocalDateText(std::optional<std::time_t> moment) {
   if (!moment) return "date inconnue";
@@ -116,14 +173,21 @@ std::string OutcomeText(const std::string& outcome) {
   return outcome;
 }
 
-// Characters, not bytes, so that accented columns line up.
-std::string Padded(const std::string& text, std::size_t width) {
-  const auto used = static_cast<std::size_t>(std::ranges::count_if(
-      text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-  return used >= width ? text : text + std::string(width - used, ' ');
+std::string CatalogueReleasesText(const KeptReport& kept) {
+  const auto shown = [](const std::optional<int>& release) {
+    return release ? std::to_string(*release) : std::string("—");
+  };
+  return shown(kept.catalogue_release_before) + " → " + shown(kept.catalogue_release_after);
 }
 
-}  // namespace
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (const char c : text) {
+    if (c == '\r') continue;
+    line += c == '\n' ? ' ' : c;
+  }
+  return line;
+}
 
 std::optional<std::string> HistoryFolder(const Env& env) {
   // The XDG base directory rules ignore a relative path.
@@ -164,9 +228,10 @@ std::string HistoryText(const std::optional<std::string>& folder) {
   if (reports.empty()) return "Aucun compte rendu gardé dans " + *folder + ".\n";
   std::string text = "Comptes rendus gardés dans " + *folder + " (le plus récent d'abord) :\n";
   for (const KeptReport& kept : reports) {
-    text += LocalDateText(kept.ended) + "  " + Padded(TaskText(kept.task), 15) + "  " +
-            Padded(OutcomeText(kept.outcome), 10) + "  N° " + std::to_string(kept.release) +
-            "  " + kept.catalogue + "\n";
+    text += LocalDateText(kept.started) + "  " + Padded(TaskText(kept.task), 15) + "  " +
+            Padded(OutcomeText(kept.outcome), 10) + "  " +
+            Padded(CatalogueReleasesText(kept), 7) + "  " + kept.catalogue + "\n";
+    if (!kept.reason.empty()) text += "    Raison : " + OneLine(kept.reason) + "\n";
   }
   return text;
 }
@@ -176,7 +241,7 @@ std::string LastRunText(const std::optional<std::string>& folder) {
       folder ? KeptReports(*folder) : std::vector<KeptReport>{};
   if (reports.empty()) return "Dernière opération : aucune n'a été gardée.";
   const KeptReport& last = reports.front();
-  return "Dernière opération : " + TaskText(last.task) + " du " + LocalDateText(last.ended) +
+  return "Dernière opération : " + TaskText(last.task) + " du " + LocalDateText(last.started) +
          ", " + OutcomeText(last.outcome) + ".";
 }
 
