@@ -131,6 +131,7 @@ void ShowMessageBox(const std::string& text, const std::string& title, MessageIc
   box.position(area_x + (area_w - width) / 2, area_y + (area_h - height) / 2);
   box.show();
   SetMessageBoxState(box);
+  PublishText(box, shown_text);
   ok->take_focus();
 
   // Once mapped, take the keyboard focus so Return answers the box.
