@@ -124,10 +124,17 @@ std::vector<std::string> HistoryListLines(const std::vector<KeptReport>& reports
   return lines;
 }
 
+// "Mise à jour du 17/12/2026 09:05:59": the task's words start the sentence.
+std::string RunTitle(const KeptReport& kept) {
+  std::string title = TaskText(kept.task) + " du " + LocalDateText(kept.started);
+  if (!title.empty() && title.front() >= 'a' && title.front() <= 'z') title.front() -= 'a' - 'A';
+  return title;
+}
+
 // One run: what it was and how it ended, then its account as the report keeps it.
 std::vector<std::string> HistoryRunLines(const KeptReport& kept) {
   std::vector<std::string> lines{
-      "\b" + TaskText(kept.task) + " du " + LocalDateText(kept.started),
+      "\b" + RunTitle(kept),
       "Issue : " + OutcomeText(kept.outcome),
       "Base de données : " + kept.catalogue,
       "Données N° avant → après : " + CatalogueReleasesText(kept)};
@@ -141,7 +148,7 @@ std::vector<std::string> HistoryRunLines(const KeptReport& kept) {
   return lines;
 }
 
-std::vector<int> HistoryColumnWidths() { return {140, 110, 80, 100, 200}; }
+std::vector<int> HistoryColumnWidths() { return {140, 100, 75, 125, 220}; }
 
 }  // namespace
 
@@ -290,8 +297,7 @@ int RunHistoryWindow(const std::optional<std::string>& folder) {
     window.SetColumnWidths(AccountColumnWidths());
     window.SetLines(HistoryRunLines(kept));
     window.act_button().copy_label(kBackToListText);
-    window.label(Label::kWait).SetText(OutcomeText(kept.outcome) + " : " + TaskText(kept.task) +
-                                       " du " + LocalDateText(kept.started));
+    window.label(Label::kWait).SetText(RunTitle(kept) + " : " + OutcomeText(kept.outcome));
     window.redraw();
   };
   window.on_close = [&] { closing = true; };
