@@ -158,5 +158,27 @@ TEST_F(RunHistoryTest, HistoryListsStartTaskOutcomeReleasesCatalogueAndReason) {
             "Aucun dossier pour les comptes rendus : ni $XDG_STATE_HOME ni $HOME.\n");
 }
 
+TEST_F(RunHistoryTest, AKeptReportGivesBackItsAccount) {
+  const std::string folder = dir_.File("kalimo-update");
+  RunReport report = Report("/srv/Kalimo.mdb", RunTask::kDryRun, RunEnd::kSucceeded, 1797498419);
+  TableCounts& laboratories = report.account.Counts("Mise à jour des labos", "Labos");
+  laboratories.read = 4;
+  laboratories.added = 1;
+  laboratories.changed = 2;
+  laboratories.unchanged = 1;
+  TableCounts& roots = report.account.Counts("Mise à jour des labos", "Root");
+  roots.read = 7;
+  roots.refused = 1;
+  roots.passed_over = 2;
+  roots.deleted = 3;
+  report.account.Refuse(roots, "12", "Nom", 3163, "Le champ est trop petit.");
+  KeepReport(folder, report);
+
+  const std::vector<KeptReport> kept = KeptReports(folder);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].account.Tables(), report.account.Tables());
+  EXPECT_EQ(kept[0].account.Refusals(), report.account.Refusals());
+}
+
 }  // namespace
 }  // namespace kalimo
