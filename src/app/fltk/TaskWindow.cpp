@@ -13,8 +13,10 @@
 namespace kalimo {
 namespace {
 
-// 10 points at 96 dots per inch, the desktop's usual text size.
+// The desktop's usual 10 points at least: the list a little larger (14 px at
+// 96 dots per inch), the status lines and buttons at 10 points.
 constexpr int kListFontPixels = 14;
+constexpr double kTaskTextPoints = 10;
 // The bands go on down the taller window at the update window's scale.
 constexpr double kTaskScaleHeight =
     kScaleHeight * kTaskWindowHeightTwips / static_cast<double>(kClientHeightTwips);
@@ -62,8 +64,8 @@ TaskWindow::TaskWindow(double twips_per_pixel_x, double twips_per_pixel_y, const
   auto place = [&](const TwipsRect& rect) {
     return ToPixels(rect, twips_per_pixel_x_, twips_per_pixel_y_);
   };
-  const int status_pixels = PointsToPixels(kStatusPoints, twips_per_pixel_y_);
-  const int button_pixels = PointsToPixels(kButtonPoints, twips_per_pixel_y_);
+  const int status_pixels = PointsToPixels(kTaskTextPoints, twips_per_pixel_y_);
+  const int button_pixels = PointsToPixels(kTaskTextPoints, twips_per_pixel_y_);
 
   // Children in tab order: the list, then the buttons.
   PixelRect r = place(kTaskListRect);

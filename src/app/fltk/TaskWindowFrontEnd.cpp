@@ -6,13 +6,13 @@
 #include <array>
 #include <ctime>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <system_error>
 #include <utility>
 
 #include "app/BoxLabelsUi.h"
+#include "app/ExitStatus.h"
 #include "app/ReportFile.h"
 #include "app/RunHistory.h"
 #include "app/TerminalText.h"
@@ -22,7 +22,6 @@
 #include "app/fltk/TaskWindow.h"
 #include "app/fltk/WindowFrontEndParts.h"
 #include "app/fltk/WindowManager.h"
-#include "app/ExitStatus.h"
 #include "host/ErrnoText.h"
 
 namespace kalimo {
@@ -178,6 +177,7 @@ int RunTrialWindow(MainFormOptions options) {
     window.redraw();
     Guarded(ui, escaped, [&] { form.BoutonOK_Click(); });
     window.close_button().activate();
+    if (form.outcome() == Outcome::kWaiting) window.act_button().activate();
     if (form.outcome() == Outcome::kWaiting || escaped) return;
     window.SetLines(AccountListLines(form.Account(), form.SchemaChanges()));
     if (!form.Account().Empty()) window.save_button().activate();

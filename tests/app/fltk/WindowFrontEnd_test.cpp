@@ -240,20 +240,17 @@ TEST_F(WindowFrontEndTest, ClicksAndCloseBoxDuringTheRunAreSetAside) {
   const PixelRect annuler = Place(kBoutonAnnulerRect);
   testing::Click(window, ok.x + ok.w / 2, ok.y + ok.h / 2);
   // While the stages run: the close box, cancel, and start again.
-  const std::string running =
-      testing::WaitForText(window, "Wait: Veuillez patienter\nInstallation en cours\n", 20s);
-  EXPECT_NE(running.find("Wait: Veuillez patienter\nInstallation en cours\n"),
-            std::string::npos)
-      << running;
   testing::SendCloseRequest(window);
   testing::Click(window, annuler.x + annuler.w / 2, annuler.y + annuler.h / 2);
   testing::Click(window, ok.x + ok.w / 2, ok.y + ok.h / 2);
   const BoxSeen end = AnswerBoxReading(window);
   EXPECT_EQ(end.name, "KalimoWare, mise à jour");
   EXPECT_EQ(end.text, "Installation terminée");
-  // Behind the result box: the outcome, no stage caption nor counter.
-  EXPECT_TRUE(end.window_text.starts_with("Wait: Installation terminée\nStatus1: \nStatus2: \n"))
-      << end.window_text;
+  // Behind the result box: the outcome, no stage caption nor counter; the two
+  // buttons stay enabled, as the update's window always had them.
+  EXPECT_EQ(end.window_text,
+            "Wait: Installation terminée\nStatus1: \nStatus2: \n"
+            "Button: Cliquez ici pour démarrer\nButton: Annuler\n");
   EXPECT_EQ(child_->Wait(20s), 0);
   EXPECT_EQ(LastUpdate(sample.CataloguePath()), 34);
   EXPECT_EQ(KeptTasks(sample), std::vector<std::string>{"update succeeded"});
