@@ -23,8 +23,6 @@ class ReasonKeepingUi : public ForwardingUi {
 
   // The first fault's text; nothing while none was shown.
   const std::optional<std::string>& Reason() const { return reason_; }
-  // A new run of the same window starts without one.
-  void Forget() { reason_.reset(); }
 
  private:
   std::optional<std::string> reason_;
