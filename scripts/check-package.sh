@@ -18,8 +18,14 @@ test "$(command -v kalimo-update)" = /usr/bin/kalimo-update
 kalimo-update --version
 dpkg -L kalimo-update | grep -x /usr/share/man/man1/kalimo-update.1.gz
 dpkg -L kalimo-update | grep -x /usr/share/applications/kalimo-update.desktop
-# The installed entry with its actions.
+# The installed entry with its actions, and its icon at every size of the theme.
 desktop-file-validate /usr/share/applications/kalimo-update.desktop
+for size in 16 22 24 32 48 64 128 256; do
+  icon=/usr/share/icons/hicolor/${size}x${size}/apps/kalimo-update.png
+  dpkg -L kalimo-update | grep -x "$icon"
+  test "$(/usr/bin/identify -format '%wx%h' "$icon")" = "${size}x${size}"
+done
+dpkg -L kalimo-update | grep -x /usr/share/icons/hicolor/scalable/apps/kalimo-update.svg
 
 sample="$(mktemp -d)"
 trap 'rm -rf "$sample"' EXIT

@@ -63,7 +63,7 @@ const std::array kOptions = {
                 if (v != nullptr) l.restore_copy = CopyNumber(v);
               }},
     OptionRow{"window", kLongOnly + 4, nullptr, false,
-              "avec --dry-run ou --restore : leur petite fenêtre au lieu du terminal",
+              "avec --dry-run, --restore ou --history : leur petite fenêtre au lieu du terminal",
               [](CommandLine& l, const char*) { l.window = true; }},
     OptionRow{"history", kLongOnly + 5, nullptr, false,
               "lister les comptes rendus gardés des dernières opérations et quitter",
@@ -148,7 +148,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   if (optind < argc) Refuse(std::string("argument inattendu : ") + argv[static_cast<std::size_t>(optind)]);
   if (line.window) {
-    if (!line.dry_run && !line.restore) Refuse("l'option --window va avec --dry-run ou --restore");
+    if (!line.dry_run && !line.restore && !line.history) {
+      Refuse("l'option --window va avec --dry-run, --restore ou --history");
+    }
     for (const int terminal : {int{'c'}, int{'y'}}) {
       if (std::ranges::find(seen, terminal) != seen.end()) {
         Refuse("l'option --window ne va pas avec " + Named(*RowOfKey(terminal)));

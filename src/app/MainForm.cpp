@@ -80,7 +80,8 @@ int ExitStatus(Outcome outcome, bool report_written) {
   return kStatusFailed;
 }
 
-MainForm::MainForm(Ui& ui, MainFormOptions options) : ui_(ui), options_(std::move(options)) {}
+MainForm::MainForm(Ui& ui, MainFormOptions options)
+    : reason_ui_(ui), ui_(reason_ui_), options_(std::move(options)) {}
 
 void MainForm::Load() {
   int_version_ = kReleaseNumber;
@@ -184,8 +185,9 @@ void MainForm::RunStages() {
   if (RefuseWhileHostRuns()) return;
 
   ui_.SetPointer(Pointer::kHourglass);
-  ui_.SetLabel(Label::kWait, options_.dry_run ? "Veuillez patienter\r\nEssai en cours"
-                                               : "Veuillez patienter\r\nInstallation en cours");
+  // A trial tells that it is one: it installs nothing.
+  ui_.SetLabel(Label::kWait, options_.dry_run ? "Veuillez patienter\r\nEssai sur une copie de la base"
+                                              : "Veuillez patienter\r\nInstallation en cours");
   ui_.RepaintWindow();
 
   const InputFiles files{CatalogueDatabasePath(ini_file_path_), options_.release_path,
@@ -194,6 +196,7 @@ void MainForm::RunStages() {
   // Held until the run returns, after both stages have closed their databases.
   const RunLock lock(files.catalogue_path);
   if (RefuseWhenBusy(lock, files.catalogue_path)) return;
+  NoteReleaseBefore(files.catalogue_path);
   const std::string& password = options_.settings.database_password;
   // Held until the run returns: no other program writes the catalogue between its commits.
   std::optional<CatalogueHold> hold;
@@ -424,6 +427,7 @@ void MainForm::RestoreCopy(const std::string& catalogue_path, const CopyChoice& 
   // Held until the restore returns, after the catalogue's connection has closed.
   const RunLock lock(catalogue_path);
   if (RefuseWhenBusy(lock, catalogue_path)) return;
+  NoteReleaseBefore(catalogue_path);
   const std::vector<BackupCopy> copies = ListBackupCopies(catalogue_path);
   if (copies.empty()) {
     FailRestore("Aucune copie de sauvegarde de " + catalogue_path +
@@ -590,6 +594,13 @@ void MainForm::FinishReport(Outcome outcome) {
       report_.end = RunEnd::kCancelled;
       break;
   }
+  if (report_.end == RunEnd::kFailed || report_.end == RunEnd::kRefused) {
+    report_.reason = reason_ui_.Reason().value_or("");
+    if (report_.end == RunEnd::kRefused && report_.refusal.empty()) {
+      report_.refusal = report_.reason;
+    }
+  }
+  if (catalogue_held_) report_.catalogue_release_after = CatalogueRelease(report_.catalogue_path);
   KeepInHistory();
   if (!options_.report_file) return;
   if (!MayHoldReport(*options_.report_file)) {
@@ -600,6 +611,21 @@ void MainForm::FinishReport(Outcome outcome) {
     WriteFileWhole(*options_.report_file, ReportJson(report_));
   } catch (const std::system_error& error) {
     report_problem_ = ReportNotWrittenText(*options_.report_file, ErrnoText(error.code()));
+  }
+}
+
+void MainForm::NoteReleaseBefore(const std::string& catalogue_path) {
+  catalogue_held_ = true;
+  report_.catalogue_release_before = CatalogueRelease(catalogue_path);
+}
+
+std::optional<std::int32_t> MainForm::CatalogueRelease(const std::string& catalogue_path) const {
+  if (!VisibleFileExists(catalogue_path)) return std::nullopt;
+  try {
+    return LastUpdateOf(catalogue_path, options_.settings.database_password);
+  } catch (const EngineError&) {
+    // A catalogue that does not open has no release to tell; its checks say why.
+    return std::nullopt;
   }
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ReasonKeepingUi.h"
 #include "app/RunReport.h"
 #include "dataupdate/ReleaseNumber.h"
 #include "schema/SchemaUpgrade.h"
@@ -178,7 +179,12 @@ class MainForm {
   std::optional<int> CopiesKeptSetting();
   // Keeps the report in the history folder, noting why it could not be.
   void KeepInHistory();
+  // Notes the catalogue's release once the run holds it; read again at the end.
+  void NoteReleaseBefore(const std::string& catalogue_path);
+  std::optional<std::int32_t> CatalogueRelease(const std::string& catalogue_path) const;
 
+  // Every box of the run passes through it; declared before ui_, which refers to it.
+  ReasonKeepingUi reason_ui_;
   Ui& ui_;
   MainFormOptions options_;
   std::int16_t int_version_ = 0;
@@ -193,6 +199,7 @@ class MainForm {
   std::optional<std::string> history_problem_;
   bool stages_started_ = false;  // the schema upgrade started: a failure is no longer a refusal
   bool running_ = false;
+  bool catalogue_held_ = false;  // the run took hold of the catalogue: its release is read at the end
 };
 
 }  // namespace kalimo

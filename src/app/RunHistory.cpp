@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <regex>
 #include <system_error>
@@ -70,6 +71,43 @@ std::optional<std::time_t> ParseIsoUtc(const json& text) {
   return timegm(&utc);
 }
 
+std::string TextOf(const json& object, const char* key) {
+  const json value = object.value(key, json());
+  return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+std::int64_t CountOf(const json& object, const char* key) {
+  const json value = object.value(key, json());
+  return value.is_number_integer() ? value.get<std::int64_t>() : 0;
+}
+
+// The account written by ReportJson, read back; what is not there stays 0.
+RunAccount AccountOf(const json& document) {
+  RunAccount account;
+  const json tables = document.value("tables", json::array());
+  for (const json& row : tables.is_array() ? tables : json::array()) {
+    if (!row.is_object()) continue;
+    TableCounts& counts = account.Counts(TextOf(row, "section"), TextOf(row, "table"));
+    counts.read = CountOf(row, "read");
+    counts.added = CountOf(row, "added");
+    counts.changed = CountOf(row, "changed");
+    counts.unchanged = CountOf(row, "unchanged");
+    counts.refused = CountOf(row, "refused");
+    counts.passed_over = CountOf(row, "passed_over");
+    counts.deleted = CountOf(row, "deleted");
+  }
+  const json refusals = document.value("refusals", json::array());
+  for (const json& row : refusals.is_array() ? refusals : json::array()) {
+    if (!row.is_object()) continue;
+    const json error = row.value("error", json::object());
+    const TableCounts& counts = account.Counts(TextOf(row, "section"), TextOf(row, "table"));
+    account.Refuse(counts, TextOf(row, "key"), TextOf(row, "field"),
+                   static_cast<int>(error.is_object() ? CountOf(error, "number") : 0),
+                   error.is_object() ? TextOf(error, "description") : std::string());
+  }
+  return account;
+}
+
 std::optional<KeptReport> ReadKept(const fs::path& path) {
   const std::optional<std::string> whole = ReadReportText(path.string());
   if (!whole) return std::nullopt;
@@ -77,8 +115,8 @@ std::optional<KeptReport> ReadKept(const fs::path& path) {
   if (!document.is_object() || !document.contains("outcome")) return std::nullopt;
   KeptReport kept;
   kept.path = path.string();
-  kept.ended = ParseIsoUtc(document.value("ended", json()));
-  if (!kept.ended) kept.ended = ParseIsoUtc(document.value("started", json()));
+  kept.started = ParseIsoUtc(document.value("started", json()));
+  if (!kept.started) kept.started = ParseIsoUtc(document.value("ended", json()));
   const auto text = [&](const char* key) {
     const json value = document.value(key, json());
     return value.is_string() ? value.get<std::string>() : std::string();
@@ -88,8 +126,34 @@ std::optional<KeptReport> ReadKept(const fs::path& path) {
   kept.catalogue = text("catalogue");
   const json release = document.value("release", json());
   kept.release = release.is_number_integer() ? release.get<int>() : 0;
+  kept.reason = text("reason");
+  if (kept.reason.empty()) kept.reason = text("refusal");
+  const auto number = [&](const char* key) -> std::optional<int> {
+    const json value = document.value(key, json());
+    if (!value.is_number_integer()) return std::nullopt;
+    return value.get<int>();
+  };
+  kept.catalogue_release_before = number("catalogue_release_before");
+  kept.catalogue_release_after = number("catalogue_release_after");
+  kept.account = AccountOf(document);
   return kept;
 }
+
+// Characters, not bytes, so that accented columns line up.
+std::string Padded(const std::string& text, std::size_t width) {
+  const auto used = static_cast<std::size_t>(std::ranges::count_if(
+      text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return used >= width ? text : text + std::string(width - used, ' ');
+}
+
+std::string PassedOverText(const std::vector<std::string>& files) {
+  std::string text = "Fichiers passés (plus de " + std::to_string(kReportBytesAtMost / (1 << 20)) +
+                     " Mo, ou pas un compte rendu) :";
+  for (const std::string& file : files) text += "\n  " + OneLine(file);
+  return text;
+}
+
+}  // namespace
 
 std::string LocalDateText(std::optional<std::time_t> moment) {
   if (!moment) return "date inconnue";
@@ -115,24 +179,24 @@ std::string OutcomeText(const std::string& outcome) {
   return outcome;
 }
 
-// Characters, not bytes, so that accented columns line up.
-std::string Padded(const std::string& text, std::size_t width) {
-  const auto used = static_cast<std::size_t>(std::ranges::count_if(
-      text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-  return used >= width ? text : text + std::string(width - used, ' ');
+std::string CatalogueReleasesText(const KeptReport& kept) {
+  const auto shown = [](const std::optional<int>& release) {
+    return release ? std::to_string(*release) : std::string("—");
+  };
+  return shown(kept.catalogue_release_before) + " → " + shown(kept.catalogue_release_after);
 }
 
-// A field as one line: a line break in a report never looks like another run.
+// A line break in a report never looks like another run.
 std::string OneLine(const std::string& text) { return VisibleText(text); }
 
-std::string PassedOverText(const std::vector<std::string>& files) {
-  std::string text = "Fichiers passés (plus de " + std::to_string(kReportBytesAtMost / (1 << 20)) +
-                     " Mo, ou pas un compte rendu) :";
-  for (const std::string& file : files) text += "\n  " + OneLine(file);
-  return text;
+std::string ReasonLine(const std::string& text) {
+  std::string line;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') continue;
+    line += text[at] == '\n' || text[at] == '\r' ? ' ' : text[at];
+  }
+  return VisibleText(line);
 }
-
-}  // namespace
 
 std::optional<std::string> HistoryFolder(const Env& env) {
   // The XDG base directory rules ignore a relative path.
@@ -185,9 +249,10 @@ std::string HistoryText(const std::optional<std::string>& folder) {
     text = "Comptes rendus gardés dans " + *folder + " (le plus récent d'abord) :\n";
   }
   for (const KeptReport& kept : history.reports) {
-    text += LocalDateText(kept.ended) + "  " + Padded(OneLine(TaskText(kept.task)), 15) + "  " +
-            Padded(OneLine(OutcomeText(kept.outcome)), 10) + "  N° " +
-            std::to_string(kept.release) + "  " + OneLine(kept.catalogue) + "\n";
+    text += LocalDateText(kept.started) + "  " + Padded(OneLine(TaskText(kept.task)), 15) + "  " +
+            Padded(OneLine(OutcomeText(kept.outcome)), 10) + "  " +
+            Padded(CatalogueReleasesText(kept), 7) + "  " + OneLine(kept.catalogue) + "\n";
+    if (!kept.reason.empty()) text += "    Raison : " + ReasonLine(kept.reason) + "\n";
   }
   if (!history.passed_over.empty()) text += PassedOverText(history.passed_over) + "\n";
   return text;
@@ -199,7 +264,7 @@ std::string LastRunText(const std::optional<std::string>& folder) {
   if (!history.reports.empty()) {
     const KeptReport& last = history.reports.front();
     text = "Dernière opération : " + OneLine(TaskText(last.task)) + " du " +
-           LocalDateText(last.ended) + ", " + OneLine(OutcomeText(last.outcome)) + ".";
+           LocalDateText(last.started) + ", " + OneLine(OutcomeText(last.outcome)) + ".";
   }
   if (!history.passed_over.empty()) {
     text += " (" + std::to_string(history.passed_over.size()) +

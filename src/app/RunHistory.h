@@ -32,12 +32,30 @@ void KeepReport(const std::string& folder, const RunReport& report);
 // A kept report as the history lists it.
 struct KeptReport {
   std::string path;
-  std::optional<std::time_t> ended;  // else when it started; none when unknown
-  std::string task;                  // "update", "dry-run", "restore" as in the report
-  std::string outcome;               // "succeeded", "failed", "cancelled", "refused"
+  std::optional<std::time_t> started;  // else when it ended; none when unknown
+  std::string task;                    // "update", "dry-run", "restore" as in the report
+  std::string outcome;                 // "succeeded", "failed", "cancelled", "refused"
   int release = 0;
   std::string catalogue;
+  std::string reason;  // why it did not succeed; empty when unknown or none
+  // The catalogue's release when the run took hold of it and when it ended.
+  std::optional<int> catalogue_release_before;
+  std::optional<int> catalogue_release_after;
+  // The account as the report keeps it: the counts of each table and the
+  // refused rows kept in detail.
+  RunAccount account;
 };
+
+// A kept report's fields in French, as the history shows them.
+std::string LocalDateText(std::optional<std::time_t> moment);
+std::string TaskText(const std::string& task);
+std::string OutcomeText(const std::string& outcome);
+// "33 → 34", "— → 34": the catalogue's release before and after the run.
+std::string CatalogueReleasesText(const KeptReport& kept);
+// A kept field on one line: its line breaks shown escaped, as "\x0a".
+std::string OneLine(const std::string& text);
+// A kept reason (a box's text) on one line: its line breaks become blanks.
+std::string ReasonLine(const std::string& text);
 
 // The kept reports, newest first; a file that is not a report is passed over.
 std::vector<KeptReport> KeptReports(const std::string& folder);
@@ -51,8 +69,9 @@ struct History {
 History ReadHistory(const std::string& folder);
 
 // What --history prints: where the reports are, then one line a run, newest
-// first (date, task, outcome, release, catalogue, each on its line whatever
-// it holds), then the files passed over.
+// first (when it started, task, outcome, the catalogue's release before and
+// after, catalogue, each on its line whatever it holds; under a run that did
+// not succeed its reason), then the files passed over.
 std::string HistoryText(const std::optional<std::string>& folder);
 
 // The last run in one line for the windows, or that none was kept; the files

@@ -43,6 +43,12 @@ json Moment(const std::optional<RunReport::Clock::time_point>& moment) {
   return moment ? json(IsoUtcText(*moment)) : json(nullptr);
 }
 
+json OptionalText(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
+
+json OptionalNumber(const std::optional<std::int32_t>& number) {
+  return number ? json(*number) : json(nullptr);
+}
+
 json Tables(const RunAccount& account) {
   json tables = json::array();
   for (const TableCounts& counts : account.Tables()) {
@@ -130,7 +136,10 @@ std::string ReportJson(const RunReport& report) {
       {"refusals", Refusals(report.account)},
       {"refusals_not_detailed", report.account.RefusalsNotDetailed()},
       {"failure", Failure(report.account)},
-      {"refusal", report.refusal.empty() ? json(nullptr) : json(report.refusal)},
+      {"refusal", OptionalText(report.refusal)},
+      {"reason", OptionalText(report.reason)},
+      {"catalogue_release_before", OptionalNumber(report.catalogue_release_before)},
+      {"catalogue_release_after", OptionalNumber(report.catalogue_release_after)},
       {"copies_deleted", report.copies_deleted},
       {"settings_not_understood", report.settings_not_understood},
   };

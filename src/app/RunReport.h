@@ -40,6 +40,13 @@ struct RunReport {
   // The message of the check that refused the run before anything was
   // written (a release of the wrong shape, say); empty when none did.
   std::string refusal;
+  // The text of the first box that told why the run did not succeed, for
+  // every refusal and failure; empty when it succeeded or was cancelled.
+  std::string reason;
+  // Systeme.LastUpdate of the catalogue when the run took hold of it and when
+  // it ended; nothing when it was not read or holds no release.
+  std::optional<std::int32_t> catalogue_release_before;
+  std::optional<std::int32_t> catalogue_release_after;
   RunAccount account;
   // The older copies of the catalogue the backup deleted (Backup.h).
   std::vector<std::string> copies_deleted;

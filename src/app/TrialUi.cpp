@@ -13,10 +13,10 @@ std::string TemporaryFolderFullText(const std::string& temporary_folder) {
 void TrialUi::ShowMessage(const std::string& text, const std::optional<std::string>& title,
                           MessageIcon icon) {
   if (text.find(DescribeError(errors::kDiskFull)) == std::string::npos) {
-    ui_.ShowMessage(text, title, icon);
+    ForwardingUi::ShowMessage(text, title, icon);
     return;
   }
-  ui_.ShowMessage(text + "\n" + TemporaryFolderFullText(temporary_folder_), title, icon);
+  ForwardingUi::ShowMessage(text + "\n" + TemporaryFolderFullText(temporary_folder_), title, icon);
 }
 
 }  // namespace kalimo

@@ -41,6 +41,14 @@ int PrintAndEnd(const std::string& text) {
   return kalimo::StatusAfterOutputLost(kalimo::kStatusCompleted);
 }
 
+#ifdef KALIMO_WITH_FLTK
+// The desktop menu's actions have no terminal to fall back on.
+int NoDisplayForTheWindow() {
+  std::cerr << "kalimo-update : --window : aucun écran n'est disponible (DISPLAY).\n";
+  return kalimo::kStatusFailed;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,6 +65,12 @@ int main(int argc, char** argv) {
   }
   if (command_line.help) return PrintAndEnd(UsageText());
   if (command_line.version) return PrintAndEnd(VersionText());
+#ifdef KALIMO_WITH_FLTK
+  if (command_line.history && command_line.window) {
+    if (!DisplayAvailable()) return NoDisplayForTheWindow();
+    return RunHistoryWindow(HistoryFolder(Env::Default()));
+  }
+#endif
   if (command_line.history) {
     return PrintAndEnd(VisibleText(HistoryText(HistoryFolder(Env::Default())), LineBreaks::kKeep));
   }
@@ -81,11 +95,7 @@ int main(int argc, char** argv) {
     options.history_folder = HistoryFolder(Env::Default());
 #ifdef KALIMO_WITH_FLTK
     if (command_line.window) {
-      // The desktop menu's actions: no terminal to fall back on.
-      if (!DisplayAvailable()) {
-        std::cerr << "kalimo-update : --window : aucun écran n'est disponible (DISPLAY).\n";
-        return kStatusFailed;
-      }
+      if (!DisplayAvailable()) return NoDisplayForTheWindow();
       return command_line.restore ? RunRestoreWindow(std::move(options))
                                   : RunTrialWindow(std::move(options));
     }

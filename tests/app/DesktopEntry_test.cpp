@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
+#include <utility>
 #include <map>
 #include <sstream>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "ChildProcess.h"
 #include "app/CommandLine.h"
+#include "app/WindowClass.h"
 
 namespace kalimo {
 namespace {
@@ -54,21 +57,24 @@ TEST(DesktopEntryTest, PassesTheValidator) {
   EXPECT_EQ(result.out + result.err, "");
 }
 
-TEST(DesktopEntryTest, EachActionOpensItsOwnWindow) {
+TEST(DesktopEntryTest, EachActionOpensItsOwnWindowTheHarmlessOnesFirst) {
   const auto groups = ReadGroups(kEntry);
   ASSERT_TRUE(groups.contains("Desktop Entry"));
   EXPECT_EQ(groups.at("Desktop Entry").at("Exec"), "kalimo-update");
   const std::vector<std::string> actions = Split(groups.at("Desktop Entry").at("Actions"), ';');
-  ASSERT_EQ(actions, (std::vector<std::string>{"restore", "trial"}));
+  ASSERT_EQ(actions, (std::vector<std::string>{"trial", "restore", "history"}));
 
   struct Expected {
     std::string action;
     std::string name;
+    bool dry_run;
     bool restore;
+    bool history;
   };
   for (const Expected& expected :
-       {Expected{"restore", "Remettre la copie d'avant la mise à jour", true},
-        Expected{"trial", "Essai sans modifier la base", false}}) {
+       {Expected{"trial", "Essai sans modifier la base", true, false, false},
+        Expected{"restore", "Remettre la copie d'avant la mise à jour", false, true, false},
+        Expected{"history", "Historique des mises à jour", false, false, true}}) {
     SCOPED_TRACE(expected.action);
     const auto& group = groups.at("Desktop Action " + expected.action);
     EXPECT_EQ(group.at("Name"), expected.name);
@@ -78,9 +84,42 @@ TEST(DesktopEntryTest, EachActionOpensItsOwnWindow) {
     const CommandLine line = ParseCommandLine({words.begin() + 1, words.end()});
     EXPECT_TRUE(line.window);
     EXPECT_FALSE(line.console);
+    EXPECT_EQ(line.dry_run, expected.dry_run);
     EXPECT_EQ(line.restore, expected.restore);
-    EXPECT_EQ(line.dry_run, !expected.restore);
+    EXPECT_EQ(line.history, expected.history);
   }
+}
+
+TEST(DesktopEntryTest, NamesTheWindowsClass) {
+  EXPECT_EQ(ReadGroups(kEntry).at("Desktop Entry").at("StartupWMClass"), kWindowClass);
+}
+
+// Width and height from a PNG file's header.
+std::pair<int, int> PngSize(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char header[24] = {};
+  in.read(reinterpret_cast<char*>(header), sizeof header);
+  const auto big_endian = [&](int at) {
+    return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
+  };
+  if (!in || std::string(reinterpret_cast<char*>(header) + 1, 3) != "PNG") return {0, 0};
+  return {big_endian(16), big_endian(20)};
+}
+
+TEST(DesktopEntryTest, TheIconComesAtEverySizeOfTheThemeAndAsSvg) {
+  const std::string folder = std::string(KALIMO_SOURCE_DIR) + "/packaging/";
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    SCOPED_TRACE(size);
+    // 32 px is the window's own icon.
+    const std::string path = size == 32 ? folder + "kalimo-update.png"
+                                        : folder + "icons/kalimo-update-" +
+                                              std::to_string(size) + ".png";
+    EXPECT_EQ(PngSize(path), std::make_pair(size, size));
+  }
+  std::ifstream svg(folder + "icons/kalimo-update.svg");
+  const std::string text{std::istreambuf_iterator<char>(svg), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find("<svg xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
+  EXPECT_NE(text.find("viewBox=\"0 0 32 32\""), std::string::npos);
 }
 
 }  // namespace

@@ -308,6 +308,10 @@ TEST_F(MainFormTest, FullRunEndsWithInstallationTermineeAndStampsTheRelease) {
                 "message [KalimoWare, mise à jour] Installation terminée",
                 "unload",
             }));
+  // Release 33 has no LastUpdate yet; the run stamps 34.
+  EXPECT_EQ(form.Report().catalogue_release_before, std::nullopt);
+  EXPECT_EQ(form.Report().catalogue_release_after, 34);
+  EXPECT_EQ(form.Report().reason, "");
   // The wait text shows before the stages start.
   const auto& transcript = ui_.Transcript();
   auto wait = std::find(transcript.begin(), transcript.end(),
@@ -332,6 +336,12 @@ TEST_F(MainFormTest, RunningHostIsRefusedAndNothingIsTouched) {
           "\\r\\nVous devez fermer KALIMOWARE et relancer la mise à jour {warning}",
           "unload"}));
   EXPECT_EQ(form.outcome(), Outcome::kFailed);
+  // The report keeps the box's text as the refusal's reason.
+  EXPECT_EQ(form.Report().end, RunEnd::kRefused);
+  EXPECT_EQ(form.Report().reason,
+            "KALIMOWARE est actuellement en cours d'exécution.\r\n"
+            "Vous devez fermer KALIMOWARE et relancer la mise à jour");
+  EXPECT_EQ(form.Report().refusal, form.Report().reason);
   EXPECT_EQ(ReadBytes(sample_.CataloguePath()), before);
 }
 
@@ -359,6 +369,10 @@ TEST_F(MainFormTest, FailingSchemaUpgradeStopsBeforeTheDataUpdate) {
               "] Impossible de terminer l'installation (MAJ_BD), chargement des nouvelles données",
           "unload"}));
   EXPECT_EQ(form.outcome(), Outcome::kFailed);
+  // The reason is the first fault told, not the stage's general message after it.
+  EXPECT_EQ(form.Report().end, RunEnd::kFailed);
+  EXPECT_EQ(form.Report().reason, EngineError(errors::kObjectNotSet).Description());
+  EXPECT_EQ(form.Report().refusal, "");
   EXPECT_EQ(Dump(sample_.CataloguePath(), "SELECT * FROM Labos ORDER BY [Nom Labo]"), labos);
 }
 
@@ -378,6 +392,9 @@ TEST_F(MainFormTest, FailingDataUpdateShowsItsStageMessageAfterLeavingTopmost) {
                                           "chargement des nouvelles données",
                                       "unload"}));
   EXPECT_EQ(form.outcome(), Outcome::kFailed);
+  EXPECT_EQ(form.Report().end, RunEnd::kRefused);
+  EXPECT_EQ(form.Report().refusal,
+            "Impossible de trouver le fichier " + sample_.ToolDirectory() + "/KalimoUD.mdb");
 }
 
 TEST_F(MainFormTest, RunCopiesTheCatalogueBeforeItsFirstWriteUnlessTurnedOff) {

@@ -1004,15 +1004,16 @@ TEST_F(ProgramTest, EveryRunKeepsItsReportAndHistoryListsThem) {
   EXPECT_EQ(Run(WithIni({"--console", "--yes"})).status, 0);
   EXPECT_EQ(Run(WithIni({"--restore"}), "n\n").status, 3);
 
-  // $XDG_STATE_HOME is not set: the folder under $HOME.
+  // $XDG_STATE_HOME is not set: the folder under $HOME. Each line: the catalogue's
+  // release before and after (release 33 has no number yet; a trial leaves it).
   const std::string folder = empty_.File("home") + "/.local/state/kalimo-update";
   const ProcessResult history = Run({"--history"});
   EXPECT_EQ(history.status, 0) << history.err;
   const std::regex expected(
       "Comptes rendus gardés dans " + folder + R"( \(le plus récent d'abord\) :
-\d\d/\d\d/\d{4} \d\d:\d\d:\d\d  remise en place  annulation  N° 34  )" + catalogue + R"(
-\d\d/\d\d/\d{4} \d\d:\d\d:\d\d  mise à jour      réussite    N° 34  )" + catalogue + R"(
-\d\d/\d\d/\d{4} \d\d:\d\d:\d\d  essai            réussite    N° 34  )" + catalogue + "\n");
+\d\d/\d\d/\d{4} \d\d:\d\d:\d\d  remise en place  annulation  34 → 34  )" + catalogue + R"(
+\d\d/\d\d/\d{4} \d\d:\d\d:\d\d  mise à jour      réussite    — → 34   )" + catalogue + R"(
+\d\d/\d\d/\d{4} \d\d:\d\d:\d\d  essai            réussite    — → —    )" + catalogue + "\n");
   EXPECT_TRUE(std::regex_match(history.out, expected)) << history.out;
   // Each kept report is the JSON of --report.
   std::size_t kept = 0;

@@ -122,29 +122,66 @@ TEST_F(RunHistoryTest, AFolderThatCannotBeMadeRaisesAndChangesNothing) {
                 " : ce n'est pas un dossier ; l'opération n'en dépend pas.");
 }
 
-TEST_F(RunHistoryTest, HistoryListsDateTaskOutcomeReleaseAndCatalogue) {
+TEST_F(RunHistoryTest, HistoryListsStartTaskOutcomeReleasesCatalogueAndReason) {
   const std::string folder = dir_.File("kalimo-update");
   EXPECT_EQ(HistoryText(folder), "Aucun compte rendu gardé dans " + folder + ".\n");
   EXPECT_EQ(LastRunText(folder), "Dernière opération : aucune n'a été gardée.");
-  // 2026-12-17 09:05:59 UTC and the two minutes after.
-  KeepReport(folder, Report("/srv/Kalimo.mdb", RunTask::kUpdate, RunEnd::kFailed, 1797498359));
-  KeepReport(folder, Report("/srv/Kalimo.mdb", RunTask::kRestore, RunEnd::kSucceeded, 1797498419));
-  KeepReport(folder, Report("/srv/Kalimo.mdb", RunTask::kDryRun, RunEnd::kCancelled, 1797498479));
+  // Started 2026-12-17 09:05:59 UTC and the two minutes after; each ended a minute later.
+  RunReport failed = Report("/srv/Kalimo.mdb", RunTask::kUpdate, RunEnd::kFailed, 1797498419);
+  failed.reason = "Erreur No 3022\r\nClé en double";
+  failed.catalogue_release_before = 33;
+  failed.catalogue_release_after = 33;
+  KeepReport(folder, failed);
+  RunReport restored = Report("/srv/Kalimo.mdb", RunTask::kRestore, RunEnd::kSucceeded, 1797498479);
+  restored.catalogue_release_before = 34;
+  KeepReport(folder, restored);
+  RunReport refused = Report("/srv/Kalimo.mdb", RunTask::kDryRun, RunEnd::kRefused, 1797498539);
+  refused.refusal = "Impossible de trouver la base de données de la mise à jour";
+  KeepReport(folder, refused);
   // A file of the kept name that is not a report is passed over, and named.
   const std::string other = (fs::path(folder) / "20261217-090000-000000-1.json").string();
   WriteTextFile(other, "pas du JSON");
 
   EXPECT_EQ(HistoryText(folder),
             "Comptes rendus gardés dans " + folder + " (le plus récent d'abord) :\n"
-            "17/12/2026 09:07:59  essai            annulation  N° 34  /srv/Kalimo.mdb\n"
-            "17/12/2026 09:06:59  remise en place  réussite    N° 34  /srv/Kalimo.mdb\n"
-            "17/12/2026 09:05:59  mise à jour      échec       N° 34  /srv/Kalimo.mdb\n"
+            "17/12/2026 09:07:59  essai            refus       — → —    /srv/Kalimo.mdb\n"
+            "    Raison : Impossible de trouver la base de données de la mise à jour\n"
+            "17/12/2026 09:06:59  remise en place  réussite    34 → —   /srv/Kalimo.mdb\n"
+            "17/12/2026 09:05:59  mise à jour      échec       33 → 33  /srv/Kalimo.mdb\n"
+            "    Raison : Erreur No 3022 Clé en double\n"
             "Fichiers passés (plus de 1 Mo, ou pas un compte rendu) :\n  " + other + "\n");
   EXPECT_EQ(LastRunText(folder),
-            "Dernière opération : essai du 17/12/2026 09:07:59, annulation. (1 fichier(s) "
+            "Dernière opération : essai du 17/12/2026 09:07:59, refus. (1 fichier(s) "
             "passé(s) : voir kalimo-update --history)");
+  const std::vector<KeptReport> kept = KeptReports(folder);
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept[2].reason, "Erreur No 3022\r\nClé en double");
+  EXPECT_EQ(kept[2].catalogue_release_before, 33);
+  EXPECT_EQ(kept[1].catalogue_release_after, std::nullopt);
   EXPECT_EQ(HistoryText(std::nullopt),
             "Aucun dossier pour les comptes rendus : ni $XDG_STATE_HOME ni $HOME.\n");
+}
+
+TEST_F(RunHistoryTest, AKeptReportGivesBackItsAccount) {
+  const std::string folder = dir_.File("kalimo-update");
+  RunReport report = Report("/srv/Kalimo.mdb", RunTask::kDryRun, RunEnd::kSucceeded, 1797498419);
+  TableCounts& laboratories = report.account.Counts("Mise à jour des labos", "Labos");
+  laboratories.read = 4;
+  laboratories.added = 1;
+  laboratories.changed = 2;
+  laboratories.unchanged = 1;
+  TableCounts& roots = report.account.Counts("Mise à jour des labos", "Root");
+  roots.read = 7;
+  roots.refused = 1;
+  roots.passed_over = 2;
+  roots.deleted = 3;
+  report.account.Refuse(roots, "12", "Nom", 3163, "Le champ est trop petit.");
+  KeepReport(folder, report);
+
+  const std::vector<KeptReport> kept = KeptReports(folder);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].account.Tables(), report.account.Tables());
+  EXPECT_EQ(kept[0].account.Refusals(), report.account.Refusals());
 }
 
 }  // namespace

@@ -44,6 +44,9 @@ RunReport FailedReport() {
   report.end = RunEnd::kFailed;
   report.error_number = 3163;
   report.error_description = "Le champ est trop petit.";
+  report.reason = "Erreur No 3163   Le champ est trop petit.";
+  report.catalogue_release_before = 33;
+  report.catalogue_release_after = 33;
   TableCounts& laboratories = report.account.Counts("Mise à jour des labos", "Labos");
   laboratories.read = 4;
   laboratories.added = 1;
@@ -102,6 +105,10 @@ TEST(RunReportTest, JsonReadsBackWithEveryField) {
   EXPECT_EQ(report["failure"]["field"], "Nom Remede");
   EXPECT_EQ(report["failure"]["value"], "Arnica \xef\xbf\xbd");
   EXPECT_EQ(report["failure"]["error"]["number"], 3163);
+  EXPECT_EQ(report["reason"], "Erreur No 3163   Le champ est trop petit.");
+  EXPECT_TRUE(report["refusal"].is_null());
+  EXPECT_EQ(report["catalogue_release_before"], 33);
+  EXPECT_EQ(report["catalogue_release_after"], 33);
 }
 
 TEST(RunReportTest, EachEndAndTaskHasItsName) {
@@ -124,6 +131,8 @@ TEST(RunReportTest, EachEndAndTaskHasItsName) {
     EXPECT_TRUE(read["started"].is_null());
     EXPECT_TRUE(read["error"].is_null());
     EXPECT_TRUE(read["failure"].is_null());
+    EXPECT_TRUE(read["reason"].is_null());
+    EXPECT_TRUE(read["catalogue_release_before"].is_null());
     EXPECT_EQ(read["tables"], json::array());
   }
 }

@@ -17,6 +17,8 @@ FltkUi::FltkUi(LabelledWindow& window, std::string application_title, OnUnload o
 void FltkUi::SetLabel(Label label, const std::string& text) {
   if (label != Label::kStatus2) {
     PaintWaiting();
+    // A new step's caption never stands over the previous step's counter.
+    if (label == Label::kStatus1 && text != window_.label(label).text()) ClearCounter();
     window_.label(label).SetText(text);
     return;
   }
@@ -28,6 +30,13 @@ void FltkUi::SetLabel(Label label, const std::string& text) {
   counter_paced_ = paced;
   counter_text_due_ = false;
   window_.label(label).SetText(text);
+}
+
+void FltkUi::ClearCounter() {
+  counter_.reset();
+  counter_paced_ = false;
+  counter_text_due_ = false;
+  window_.label(Label::kStatus2).SetText("");
 }
 
 void FltkUi::ShowRowCounter(std::int32_t row_number, std::int32_t row_total) {

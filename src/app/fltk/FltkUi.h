@@ -50,6 +50,8 @@ class FltkUi : public Ui {
   // Paints what the pacer holds back, before another change shows.
   void PaintWaiting();
   void Paint(RepaintParts parts);
+  // Empties LabelStatus2 and forgets its counter.
+  void ClearCounter();
   // Puts the counter's text in LabelStatus2 when only its numbers were kept.
   void WriteCounterText();
 

@@ -3,6 +3,8 @@
 #include <FL/Fl_Device.H>
 #include <FL/fl_draw.H>
 
+#include "app/fltk/WindowManager.h"
+
 namespace kalimo {
 
 LabelledWindow::~LabelledWindow() {
@@ -29,6 +31,28 @@ void LabelledWindow::DrawBackdrop(int x, int y, int w, int h) {
     fl_end_offscreen();
   }
   fl_copy_offscreen(x, y, w, h, backdrop_, x, y);
+}
+
+void LabelledWindow::ForgetBackdrop() {
+  if (backdrop_ != 0) fl_delete_offscreen(backdrop_);
+  backdrop_ = 0;
+}
+
+std::string LabelledWindow::LabelsText() {
+  return "Wait: " + label(Label::kWait).text() + "\nStatus1: " + label(Label::kStatus1).text() +
+         "\nStatus2: " + label(Label::kStatus2).text() + "\n";
+}
+
+std::string LabelledWindow::ButtonText(const Fl_Button& button) {
+  if (!button.visible()) return "";
+  const char* text = button.label() != nullptr ? button.label() : "";
+  return std::string("Button: ") + text + (button.active() ? "" : " (inactive)") + "\n";
+}
+
+void LabelledWindow::PublishWhenChanged(const std::string& text) {
+  if (text == published_ || !shown()) return;
+  published_ = text;
+  PublishText(*this, text);
 }
 
 }  // namespace kalimo

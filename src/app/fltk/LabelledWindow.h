@@ -3,8 +3,11 @@
 // small windows of the trial and the restore are such windows.
 #pragma once
 
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
+
+#include <string>
 
 #include "app/fltk/TransparentLabel.h"
 #include "ui/Ui.h"
@@ -24,6 +27,14 @@ class LabelledWindow : public Fl_Window {
   // Copies the rectangle of the painted backdrop into the current drawable;
   // the backdrop is painted once, on first use.
   void DrawBackdrop(int x, int y, int w, int h);
+  // Forgets the painted backdrop (the window's size changed).
+  void ForgetBackdrop();
+  // The three labels in words, one a line ("Wait: ...").
+  std::string LabelsText();
+  // A button in words: "Button: Fermer", with " (inactive)" when it is.
+  static std::string ButtonText(const Fl_Button& button);
+  // Publishes `text` as the window's words when it changed (PublishText).
+  void PublishWhenChanged(const std::string& text);
 
  protected:
   // Paints what stays behind the labels into the current drawable.
@@ -36,6 +47,7 @@ class LabelledWindow : public Fl_Window {
 
  private:
   Fl_Offscreen backdrop_ = 0;
+  std::string published_;
 };
 
 }  // namespace kalimo

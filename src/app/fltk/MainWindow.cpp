@@ -144,6 +144,7 @@ void MainWindow::draw() {
   if (damage() & ~FL_DAMAGE_CHILD) DrawBackdrop(0, 0, w(), h());
   draw_children();
   drawn_ = true;
+  PublishWhenChanged(LabelsText() + ButtonText(bouton_ok()) + ButtonText(bouton_annuler()));
 }
 
 void MainWindow::CenterOnScreen() {

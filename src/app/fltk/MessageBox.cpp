@@ -159,6 +159,7 @@ int RunBox(const std::string& text, const std::string& title, MessageIcon icon, 
   box.position(area_x + (area_w - width) / 2, area_y + (area_h - height) / 2);
   box.show();
   SetMessageBoxState(box);
+  PublishText(box, shown_text);
   default_button->take_focus();
 
   // Once mapped, take the keyboard focus so Return answers the box.

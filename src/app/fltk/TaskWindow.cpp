@@ -13,7 +13,10 @@
 namespace kalimo {
 namespace {
 
-constexpr int kListFontPixels = 12;
+// The desktop's usual 10 points at least: the list a little larger (14 px at
+// 96 dots per inch), the status lines and buttons at 10 points.
+constexpr int kListFontPixels = 14;
+constexpr double kTaskTextPoints = 10;
 // The bands go on down the taller window at the update window's scale.
 constexpr double kTaskScaleHeight =
     kScaleHeight * kTaskWindowHeightTwips / static_cast<double>(kClientHeightTwips);
@@ -61,8 +64,8 @@ TaskWindow::TaskWindow(double twips_per_pixel_x, double twips_per_pixel_y, const
   auto place = [&](const TwipsRect& rect) {
     return ToPixels(rect, twips_per_pixel_x_, twips_per_pixel_y_);
   };
-  const int status_pixels = PointsToPixels(kStatusPoints, twips_per_pixel_y_);
-  const int button_pixels = PointsToPixels(kButtonPoints, twips_per_pixel_y_);
+  const int status_pixels = PointsToPixels(kTaskTextPoints, twips_per_pixel_y_);
+  const int button_pixels = PointsToPixels(kTaskTextPoints, twips_per_pixel_y_);
 
   // Children in tab order: the list, then the buttons.
   PixelRect r = place(kTaskListRect);
@@ -94,6 +97,8 @@ TaskWindow::TaskWindow(double twips_per_pixel_x, double twips_per_pixel_y, const
 
   callback(WindowCallback);
   SetWindowIcon(*this);
+  resizable(list_);
+  size_range(w(), h());
 }
 
 
@@ -103,7 +108,8 @@ void TaskWindow::SetLastRun(const std::string& text) {
   last_run_->redraw();
 }
 
-void TaskWindow::SetColumnWidths(std::vector<int> widths) {
+void TaskWindow::SetColumnWidths(std::vector<int> widths, bool left_aligned) {
+  left_aligned_ = left_aligned;
   column_widths_ = std::move(widths);
   column_widths_.push_back(0);
   list_->column_widths(column_widths_.data());
@@ -111,6 +117,7 @@ void TaskWindow::SetColumnWidths(std::vector<int> widths) {
 }
 
 void TaskWindow::SetLines(const std::vector<std::string>& lines, int selected) {
+  lines_ = lines;
   list_->clear();
   for (const std::string& line : lines) {
     // An empty text is the one a blank line of full height needs.
@@ -125,7 +132,7 @@ void TaskWindow::SetLines(const std::vector<std::string>& lines, int selected) {
     for (bool first = true;; first = false) {
       const std::size_t tab = text.find('\t', start);
       // Every column after the first holds a number or a short word: right-aligned.
-      shown += ListColumn(text.substr(start, tab - start), bold && first, !first);
+      shown += ListColumn(text.substr(start, tab - start), bold && first, !first && !left_aligned_);
       if (tab == std::string::npos) break;
       shown += '\t';
       start = tab + 1;
@@ -161,6 +168,24 @@ void TaskWindow::PaintBackdrop() {
 void TaskWindow::draw() {
   if (damage() & ~FL_DAMAGE_CHILD) DrawBackdrop(0, 0, w(), h());
   draw_children();
+  std::string text = "Last: " + last_run_->text() + "\n";
+  for (const std::string& line : lines_) {
+    text += "List: " + (line.starts_with('\b') ? line.substr(1) : line) + "\n";
+  }
+  text += LabelsText() + ButtonText(*act_) + ButtonText(*save_) + ButtonText(*close_);
+  PublishWhenChanged(text);
+}
+
+void TaskWindow::resize(int x, int y, int w, int h) {
+  const bool resized = w != this->w() || h != this->h();
+  LabelledWindow::resize(x, y, w, h);
+  if (!resized) return;
+  // The bands stretch over the new size as they cover the first one.
+  const double first_w = TwipsToPixels(kClientWidthTwips, twips_per_pixel_x_);
+  const double first_h = TwipsToPixels(kTaskWindowHeightTwips, twips_per_pixel_y_);
+  scale_ = DrawingScale(twips_per_pixel_x_ * first_w / w, twips_per_pixel_y_ * first_h / h);
+  ForgetBackdrop();
+  redraw();
 }
 
 void TaskWindow::CenterOnScreen() {

@@ -44,13 +44,16 @@ class TaskWindow : public LabelledWindow {
   void SetLines(const std::vector<std::string>& lines, int selected = 0);
   // The selected line, from 1; 0 when none.
   int SelectedLine() const;
-  void SetColumnWidths(std::vector<int> widths);
+  // Columns after the first are right-aligned (numbers) unless `left_aligned`.
+  void SetColumnWidths(std::vector<int> widths, bool left_aligned = false);
   Fl_Browser& list() { return *list_; }
   Fl_Button& act_button() { return *act_; }
   Fl_Button& save_button() { return *save_; }
   Fl_Button& close_button() { return *close_; }
   // Centres the window on the screen.
   void CenterOnScreen();
+  // The list grows with the window and the bands stretch over it.
+  void resize(int x, int y, int w, int h) override;
 
  protected:
   void draw() override;
@@ -68,6 +71,8 @@ class TaskWindow : public LabelledWindow {
   Fl_Button* save_;
   Fl_Button* close_;
   std::vector<int> column_widths_{0};
+  bool left_aligned_ = false;
+  std::vector<std::string> lines_;  // the list's lines as given, for the published text
 };
 
 }  // namespace kalimo

@@ -1,16 +1,18 @@
 #include "app/fltk/TaskWindowFrontEnd.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Native_File_Chooser.H>
 
 #include <array>
 #include <ctime>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <system_error>
 #include <utility>
 
+#include "app/BoxLabelsUi.h"
+#include "app/ExitStatus.h"
 #include "app/ReportFile.h"
 #include "app/RunHistory.h"
 #include "app/TerminalText.h"
@@ -29,6 +31,10 @@ constexpr const char* kTrialCaption = "Essai de la mise à jour de KALIMOWARE";
 constexpr const char* kTrialTitle = "Essai sans modifier la base";
 constexpr const char* kRestoreCaption = "Remise en place de la copie de KALIMOWARE";
 constexpr const char* kRestoreWindowTitle = "Remettre la copie d'avant la mise à jour";
+constexpr const char* kHistoryCaption = "Historique des mises à jour de KALIMOWARE";
+constexpr const char* kHistoryTitle = "Historique des mises à jour";
+constexpr const char* kShowAccountText = "Voir le compte rendu";
+constexpr const char* kBackToListText = "Retour à la liste";
 
 // Shows the window as the update's window is shown, then runs the start-up
 // checks before any event is handled.
@@ -36,7 +42,7 @@ void OpenAndCheck(TaskWindow& window, FltkUi& ui, MainForm& form, std::exception
   form.Load();
   window.CenterOnScreen();
   window.show();
-  SetDialogFrame(window);
+  SetDialogFrame(window, true);
   Fl::flush();
   Guarded(ui, escaped, [&] { form.Activate(); });
 }
@@ -70,20 +76,36 @@ void ShowOutcome(TaskWindow& window, const MainForm& form,
   window.redraw();
 }
 
-// The trial's account as text in the user's home folder; the box tells where.
-void SaveTrialAccount(const MainForm& form, const Env& env) {
-  const std::optional<std::string> home = env.GetVariable("HOME");
-  if (!home || !home->starts_with('/')) {
-    ShowMessageBox("Le compte rendu n'a pas pu être enregistré : aucun dossier personnel ($HOME).",
-                   kTrialTitle, MessageIcon::kWarning, nullptr);
-    return;
-  }
+// The name the save proposes: the trial's date, in the user's home folder.
+std::string ProposedAccountName() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   std::array<char, 64> name{};
   std::strftime(name.data(), name.size(), "essai-kalimo-%Y-%m-%d-%H%M%S.txt", &local);
-  const std::string path = (std::filesystem::path(*home) / name.data()).string();
+  return name.data();
+}
+
+// The trial's account as text where the person chooses, through the
+// desktop's file chooser opened in the home folder; the box tells where.
+void SaveTrialAccount(const MainForm& form, const Env& env) {
+  const std::optional<std::string> home = env.GetVariable("HOME");
+  Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_SAVE_FILE);
+  chooser.title("Enregistrer le compte rendu de l'essai");
+  chooser.filter("Texte\t*.txt");
+  chooser.options(Fl_Native_File_Chooser::SAVEAS_CONFIRM | Fl_Native_File_Chooser::NEW_FOLDER);
+  if (home && home->starts_with('/')) chooser.directory(home->c_str());
+  chooser.preset_file(ProposedAccountName().c_str());
+  // 1: cancelled, -1: the chooser failed, and said why.
+  const int chosen = chooser.show();
+  if (chosen == 1) return;
+  if (chosen == -1 || chooser.filename() == nullptr || *chooser.filename() == '\0') {
+    ShowMessageBox(std::string("Le sélecteur de fichiers n'a pas pu s'ouvrir : ") +
+                       (chooser.errmsg() != nullptr ? chooser.errmsg() : "raison inconnue") + ".",
+                   kTrialTitle, MessageIcon::kWarning, nullptr);
+    return;
+  }
+  const std::string path = chooser.filename();
   try {
     WriteFileWhole(path, TrialAccountText(form.Report(), form.SchemaChanges()));
   } catch (const std::system_error& error) {
@@ -96,6 +118,44 @@ void SaveTrialAccount(const MainForm& form, const Env& env) {
                  MessageIcon::kNone, nullptr);
 }
 
+// The kept runs, one a line: when each started, the task, its outcome, the
+// catalogue's release before and after, the reason, the catalogue.
+std::vector<std::string> HistoryListLines(const std::vector<KeptReport>& reports) {
+  std::vector<std::string> lines{"\bDébut\tOpération\tIssue\tN° avant → après\tRaison\tBase"};
+  for (const KeptReport& kept : reports) {
+    lines.push_back(LocalDateText(kept.started) + "\t" + TaskText(kept.task) + "\t" +
+                    OutcomeText(kept.outcome) + "\t" + CatalogueReleasesText(kept) + "\t" +
+                    ReasonLine(kept.reason) + "\t" + kept.catalogue);
+  }
+  return lines;
+}
+
+// "Mise à jour du 17/12/2026 09:05:59": the task's words start the sentence.
+std::string RunTitle(const KeptReport& kept) {
+  std::string title = TaskText(kept.task) + " du " + LocalDateText(kept.started);
+  if (!title.empty() && title.front() >= 'a' && title.front() <= 'z') title.front() -= 'a' - 'A';
+  return title;
+}
+
+// One run: what it was and how it ended, then its account as the report keeps it.
+std::vector<std::string> HistoryRunLines(const KeptReport& kept) {
+  std::vector<std::string> lines{
+      "\b" + RunTitle(kept),
+      "Issue : " + OutcomeText(kept.outcome),
+      "Base de données : " + kept.catalogue,
+      "Données N° avant → après : " + CatalogueReleasesText(kept)};
+  if (!kept.reason.empty()) lines.push_back("Raison : " + ReasonLine(kept.reason));
+  lines.push_back("");
+  if (kept.account.Empty()) {
+    lines.push_back("Aucune ligne n'a été lue ni écrite.");
+    return lines;
+  }
+  for (std::string& line : AccountListLines(kept.account, {})) lines.push_back(std::move(line));
+  return lines;
+}
+
+std::vector<int> HistoryColumnWidths() { return {140, 100, 75, 125, 220}; }
+
 }  // namespace
 
 int RunTrialWindow(MainFormOptions options) {
@@ -106,7 +166,8 @@ int RunTrialWindow(MainFormOptions options) {
   TaskWindow window(screen.x, screen.y, kTrialCaption, kTrialTitle, "Démarrer l'essai",
                     "Enregistrer le compte rendu");
   FltkUi ui(window, options.settings.application_title, FltkUi::OnUnload::kKeep);
-  MainForm form(ui, std::move(options));
+  BoxLabelsUi box_labels(ui);
+  MainForm form(box_labels, std::move(options));
   std::exception_ptr escaped;
   bool closing = false;
 
@@ -117,7 +178,13 @@ int RunTrialWindow(MainFormOptions options) {
                    "Cliquez sur « Démarrer l'essai »."});
   window.save_button().deactivate();
   window.on_act = [&] {
+    // What a click cannot do while the trial runs looks so.
+    window.act_button().deactivate();
+    window.close_button().deactivate();
+    window.redraw();
     Guarded(ui, escaped, [&] { form.BoutonOK_Click(); });
+    window.close_button().activate();
+    if (form.outcome() == Outcome::kWaiting) window.act_button().activate();
     if (form.outcome() == Outcome::kWaiting || escaped) return;
     window.SetLines(AccountListLines(form.Account(), form.SchemaChanges()));
     if (!form.Account().Empty()) window.save_button().activate();
@@ -148,7 +215,8 @@ int RunRestoreWindow(MainFormOptions options) {
   TaskWindow window(screen.x, screen.y, kRestoreCaption, kRestoreWindowTitle,
                     "Remettre cette copie", "");
   FltkUi ui(window, options.settings.application_title, FltkUi::OnUnload::kKeep);
-  MainForm form(ui, std::move(options));
+  BoxLabelsUi box_labels(ui);
+  MainForm form(box_labels, std::move(options));
   std::exception_ptr escaped;
   bool closing = false;
   enum class Decision { kPending, kPutBack, kCancel };
@@ -177,6 +245,8 @@ int RunRestoreWindow(MainFormOptions options) {
     window.act_button().take_focus();
     while (decision == Decision::kPending && window.shown()) Fl::wait();
     window.act_button().deactivate();
+    // The copy being written cannot be left half-way.
+    if (decision == Decision::kPutBack) window.close_button().deactivate();
     window.label(Label::kWait).SetText("");
     window.redraw();
     Fl::flush();
@@ -193,11 +263,63 @@ int RunRestoreWindow(MainFormOptions options) {
     window.SetLines({"Recherche des copies de la base..."});
     Fl::flush();
     Guarded(ui, escaped, [&] { form.RestoreBackup(choose); });
+    window.close_button().activate();
     ShowOutcome(window, form, history);
     window.close_button().take_focus();
   }
   while (!closing && !escaped && window.shown()) Fl::wait();
   return Finish(window, form, escaped);
+}
+
+int RunHistoryWindow(const std::optional<std::string>& folder) {
+  const ScreenTwips screen = OpenScreen();
+  TaskWindow window(screen.x, screen.y, kHistoryCaption, kHistoryTitle, kShowAccountText, "");
+  const std::vector<KeptReport> reports =
+      folder ? KeptReports(*folder) : std::vector<KeptReport>{};
+  bool closing = false;
+  bool showing_run = false;
+
+  const auto show_list = [&](int selected) {
+    showing_run = false;
+    window.SetColumnWidths(HistoryColumnWidths(), true);
+    window.SetLines(HistoryListLines(reports), selected);
+    window.act_button().copy_label(kShowAccountText);
+    if (reports.empty()) window.act_button().deactivate();
+    window.label(Label::kWait).SetText(
+        reports.empty() ? "Aucune opération n'a été gardée."
+                        : "Choisissez une opération, puis « Voir le compte rendu ».");
+    window.redraw();
+  };
+  int shown_line = 2;
+  window.on_act = [&] {
+    if (showing_run) {
+      show_list(shown_line);
+      return;
+    }
+    // The heading is line 1; a click on it, or nowhere, shows the newest run.
+    const int line = window.SelectedLine();
+    shown_line = line >= 2 ? line : 2;
+    const KeptReport& kept = reports[static_cast<std::size_t>(shown_line - 2)];
+    showing_run = true;
+    window.SetColumnWidths(AccountColumnWidths());
+    window.SetLines(HistoryRunLines(kept));
+    window.act_button().copy_label(kBackToListText);
+    window.label(Label::kWait).SetText(RunTitle(kept) + " : " + OutcomeText(kept.outcome));
+    window.redraw();
+  };
+  window.on_close = [&] { closing = true; };
+
+  window.SetLastRun(folder ? "Comptes rendus gardés dans " + *folder
+                           : "Aucun dossier pour les comptes rendus : ni $XDG_STATE_HOME ni $HOME.");
+  show_list(reports.empty() ? 0 : 2);
+  window.CenterOnScreen();
+  window.show();
+  SetDialogFrame(window, true);
+  window.act_button().take_focus();
+  while (!closing && window.shown()) Fl::wait();
+  window.hide();
+  Fl::flush();
+  return kStatusCompleted;
 }
 
 }  // namespace kalimo

@@ -14,7 +14,9 @@
 #include <iostream>
 #include <thread>
 
+#include "app/BoxLabelsUi.h"
 #include "app/TerminalText.h"
+#include "app/WindowClass.h"
 #include "app/fltk/FltkUi.h"
 #include "app/fltk/MainWindow.h"
 #include "app/fltk/MessageBox.h"
@@ -44,6 +46,8 @@ void Guarded(FltkUi& ui, std::exception_ptr& escaped, const std::function<void()
 }
 
 ScreenTwips OpenScreen() {
+  // Before any window is shown: the boxes take the class too.
+  Fl_Window::default_xclass(kWindowClass);
   fl_open_display();
   float dpi_x = 0, dpi_y = 0;
   Fl::screen_dpi(dpi_x, dpi_y, 0);
@@ -86,7 +90,8 @@ int RunWindowFrontEnd(MainFormOptions options) {
   const ScreenTwips screen = OpenScreen();
   MainWindow window(screen.x, screen.y);
   FltkUi ui(window, options.settings.application_title);
-  MainForm form(ui, std::move(options));
+  BoxLabelsUi box_labels(ui);
+  MainForm form(box_labels, std::move(options));
   std::exception_ptr escaped;
 
   // Clicks reach the model, which sets them aside while a run is under way.

@@ -93,20 +93,30 @@ bool WindowManagerRunning() {
   return child_check.size() == 1 && child_check[0] == root_check[0];
 }
 
-void SetDialogFrame(Fl_Window& window) {
+void SetDialogFrame(Fl_Window& window, bool resizable) {
   const Window xid = fl_xid(&window);
   if (xid == 0) return;
   WriteAtoms(xid, Intern("_NET_WM_WINDOW_TYPE"), {Intern("_NET_WM_WINDOW_TYPE_DIALOG")});
   // Motif hints: flags functions|decorations; the "all" bit turns the other
-  // bits into exclusions: no resize, minimize or maximize, no resize handles.
+  // bits into exclusions: no minimize or maximize, no resize unless asked.
   constexpr long kFunctionsAllBut = 1, kResize = 2, kMinimize = 8, kMaximize = 16;
   constexpr long kDecorAllBut = 1, kResizeHandle = 4, kMinimizeButton = 32, kMaximizeButton = 64;
-  long motif[5] = {1 | 2, kFunctionsAllBut | kResize | kMinimize | kMaximize,
-                   kDecorAllBut | kResizeHandle | kMinimizeButton | kMaximizeButton, 0, 0};
+  const long no_resize = resizable ? 0 : kResize;
+  const long no_handles = resizable ? 0 : kResizeHandle;
+  long motif[5] = {1 | 2, kFunctionsAllBut | no_resize | kMinimize | kMaximize,
+                   kDecorAllBut | no_handles | kMinimizeButton | kMaximizeButton, 0, 0};
   const Atom motif_hints = Intern("_MOTIF_WM_HINTS");
   XChangeProperty(fl_display, xid, motif_hints, motif_hints, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(motif), 5);
   SetState(window, {Intern("_NET_WM_STATE_SKIP_TASKBAR")}, true);
+}
+
+void PublishText(Fl_Window& window, const std::string& text) {
+  const Window xid = fl_xid(&window);
+  if (xid == 0) return;
+  XChangeProperty(fl_display, xid, Intern("_KALIMO_TEXT"), Intern("UTF8_STRING"), 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
+                  static_cast<int>(text.size()));
 }
 
 void SetMessageBoxState(Fl_Window& window) {

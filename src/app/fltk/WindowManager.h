@@ -4,6 +4,8 @@
 // properties are simply set on the window and nothing else happens.
 #pragma once
 
+#include <string>
+
 class Fl_Window;
 
 namespace kalimo {
@@ -11,10 +13,15 @@ namespace kalimo {
 // True when an EWMH window manager runs on the display.
 bool WindowManagerRunning();
 
-// Window type dialog, no resize/minimize/maximize, not in the task bar. Call
-// right after show(), before events are processed, so the manager sees the
-// properties when it maps the window.
-void SetDialogFrame(Fl_Window& window);
+// Window type dialog, no minimize/maximize, no resize unless `resizable`,
+// not in the task bar. Call right after show(), before events are
+// processed, so the manager sees the properties when it maps the window.
+void SetDialogFrame(Fl_Window& window, bool resizable = false);
+
+// What the window shows in words, as the UTF-8 property _KALIMO_TEXT of its
+// X window: read by the tests through the server (and by xprop), as an
+// assistive tool reads a window. Nothing before the window is shown.
+void PublishText(Fl_Window& window, const std::string& text);
 
 // Marks a message box as modal and above its owner.
 void SetMessageBoxState(Fl_Window& window);

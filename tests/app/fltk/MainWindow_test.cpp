@@ -423,5 +423,23 @@ TEST_F(MainWindowTest, MessageBoxesShowTheirTitleAndIcon) {
   }
 }
 
+TEST_F(MainWindowTest, ANewStepsCaptionNeverStandsOverThePreviousStepsCounter) {
+  FltkUi ui(*window_, "Titre");
+  ui.SetLabel(Label::kStatus1, "Mise à jour des remèdes");
+  ui.ShowRowCounter(30009, 30009);
+  ui.RepaintLabel(Label::kStatus2);
+  EXPECT_EQ(window_->label(Label::kStatus2).text(), RowCounterText(30009, 30009));
+  // The same caption again keeps the counter; a new one starts from nothing.
+  ui.SetLabel(Label::kStatus1, "Mise à jour des remèdes");
+  EXPECT_EQ(window_->label(Label::kStatus2).text(), RowCounterText(30009, 30009));
+  ui.SetLabel(Label::kStatus1, "Mise à jour des liens entre remèdes et symptômes");
+  EXPECT_EQ(window_->label(Label::kStatus2).text(), "");
+  ui.ShowRowCounter(1, 40000);
+  ui.RepaintLabel(Label::kStatus2);
+  ui.ProcessPendingEvents();
+  ui.SetLabel(Label::kStatus1, "");
+  EXPECT_EQ(window_->label(Label::kStatus2).text(), "");
+}
+
 }  // namespace
 }  // namespace kalimo

@@ -117,7 +117,6 @@ class WindowFrontEndTest : public ::testing::Test {
     return tasks;
   }
 
-  // The next box over the window: its name, then Return.
   // The box over `main_window`, once it has the keyboard focus.
   std::optional<std::string> FocusedBox(const std::string& main_window) {
     const std::optional<std::string> box = testing::WaitForOtherWindow(main_window, 60s);
@@ -129,13 +128,24 @@ class WindowFrontEndTest : public ::testing::Test {
     return box;
   }
 
+  // The next box over the window: its name, then Return.
   std::string AnswerBox(const std::string& main_window) {
+    return AnswerBoxReading(main_window).name;
+  }
+  // The same, with the box's text and the window's own words while the box is up.
+  struct BoxSeen {
+    std::string name;
+    std::string text;
+    std::string window_text;
+  };
+  BoxSeen AnswerBoxReading(const std::string& main_window) {
     const std::optional<std::string> box = FocusedBox(main_window);
-    if (!box) return "(no box)";
-    const std::string name = testing::WindowName(*box);
+    if (!box) return {"(no box)", "", ""};
+    const BoxSeen seen{testing::WindowName(*box), testing::WaitForText(*box, "", 5s),
+                       testing::WindowText(main_window)};
     testing::PressKey("Return");
     testing::WaitUntilGone(*box, 5s);
-    return name;
+    return seen;
   }
 
   // Answers the question box over `main_window`: a real click on "Oui", or
@@ -195,10 +205,10 @@ TEST_F(WindowFrontEndTest, StartButtonRunsTheUpdateToTheEnd) {
   const std::vector<std::string> final_states = testing::WindowStates(window);
   EXPECT_EQ(std::find(final_states.begin(), final_states.end(), "_NET_WM_STATE_ABOVE"),
             final_states.end());
-  // The wait text is still on the window behind the box.
+  // The outcome is in the wait text's place behind the box.
   const PixelRect wait = Place(kLabelWaitRect);
   const Screenshot done = Screenshot::Take(window);
-  EXPECT_GT(done.Count(wait.x, wait.y, wait.w, wait.h, Rgb{255, 255, 255}), 300);
+  EXPECT_GT(done.Count(wait.x, wait.y, wait.w, wait.h, Rgb{255, 255, 255}), 150);
   EXPECT_EQ(AnswerBox(window), "KalimoWare, mise à jour");
 
   EXPECT_EQ(child_->Wait(10s), 0);
@@ -253,6 +263,7 @@ TEST_F(WindowFrontEndTest, ClicksAndCloseBoxDuringTheRunAreSetAside) {
   testing::SampleInstallation sample({.scale = 1});
   const std::string window = Start(sample, sample.ConfigHome());
   ASSERT_FALSE(window.empty());
+  EXPECT_EQ(testing::WindowClass(window), "kalimo-update/Kalimo-update");
   const PixelRect ok = Place(kBoutonOKRect);
   const PixelRect annuler = Place(kBoutonAnnulerRect);
   testing::Click(window, ok.x + ok.w / 2, ok.y + ok.h / 2);
@@ -260,9 +271,17 @@ TEST_F(WindowFrontEndTest, ClicksAndCloseBoxDuringTheRunAreSetAside) {
   testing::SendCloseRequest(window);
   testing::Click(window, annuler.x + annuler.w / 2, annuler.y + annuler.h / 2);
   testing::Click(window, ok.x + ok.w / 2, ok.y + ok.h / 2);
-  EXPECT_EQ(AnswerBox(window), "KalimoWare, mise à jour");
+  const BoxSeen end = AnswerBoxReading(window);
+  EXPECT_EQ(end.name, "KalimoWare, mise à jour");
+  EXPECT_EQ(end.text, "Installation terminée");
+  // Behind the result box: the outcome, no stage caption nor counter; the two
+  // buttons stay enabled, as the update's window always had them.
+  EXPECT_EQ(end.window_text,
+            "Wait: Installation terminée\nStatus1: \nStatus2: \n"
+            "Button: Cliquez ici pour démarrer\nButton: Annuler\n");
   EXPECT_EQ(child_->Wait(20s), 0);
   EXPECT_EQ(LastUpdate(sample.CataloguePath()), 34);
+  EXPECT_EQ(KeptTasks(sample), std::vector<std::string>{"update succeeded"});
 }
 
 TEST_F(WindowFrontEndTest, MissingConfigurationIsReportedInBoxesAndEndsTheTool) {
@@ -306,9 +325,29 @@ TEST_F(WindowFrontEndTest, TrialWindowShowsTheAccountSavesItAndLeavesTheCatalogu
   const PixelRect act = Place(kTaskActRect);
   EXPECT_EQ(rest.At(act.x + 6, act.y + act.h / 2), (Rgb{255, 192, 128}));
 
+  EXPECT_NE(testing::WindowText(window).find("Button: Démarrer l'essai\n"
+                                             "Button: Enregistrer le compte rendu (inactive)\n"
+                                             "Button: Fermer\n"),
+            std::string::npos)
+      << testing::WindowText(window);
+
   ClickTaskButton(window, kTaskActRect);
-  EXPECT_EQ(AnswerBox(window), "KalimoWare, mise à jour");
+  const BoxSeen end = AnswerBoxReading(window);
+  EXPECT_EQ(end.name, "KalimoWare, mise à jour");
+  EXPECT_EQ(end.text, "Essai terminé : la base de données n'a pas été modifiée.");
+  // Behind the box: the outcome, no stage, and nothing to click but the box.
+  EXPECT_NE(end.window_text.find("Wait: Essai terminé : la base de données n'a pas été modifiée.\n"
+                                 "Status1: \nStatus2: \n"
+                                 "Button: Démarrer l'essai (inactive)\n"
+                                 "Button: Enregistrer le compte rendu (inactive)\n"
+                                 "Button: Fermer (inactive)\n"),
+            std::string::npos)
+      << end.window_text;
+  EXPECT_EQ(end.window_text.find("Installation"), std::string::npos) << end.window_text;
   // The window stays, its list now the account.
+  const std::string after = testing::WaitForText(window, "Button: Fermer\n", 5s);
+  EXPECT_NE(after.find("List:     Labos\t4\t"), std::string::npos) << after;
+  EXPECT_NE(after.find("Last: Dernière opération : essai du "), std::string::npos) << after;
   std::this_thread::sleep_for(300ms);
   const char* shots = std::getenv("KALIMO_SCREENSHOT_DIR");
   const Screenshot account =
@@ -316,8 +355,19 @@ TEST_F(WindowFrontEndTest, TrialWindowShowsTheAccountSavesItAndLeavesTheCatalogu
   const PixelRect list = Place(kTaskListRect);
   EXPECT_FALSE(account.SameArea(rest, list.x, list.y, list.w, list.h));
 
+  // The file chooser opens on the home folder with a dated name; Return takes it.
   ClickTaskButton(window, kTaskSaveRect);
-  EXPECT_EQ(AnswerBox(window), "Essai sans modifier la base");
+  const std::optional<std::string> chooser =
+      testing::WaitForWindow("Enregistrer le compte rendu", 20s);
+  ASSERT_TRUE(chooser);
+  std::this_thread::sleep_for(500ms);
+  testing::PressKeyIn(*chooser, "Return");
+  ASSERT_TRUE(testing::WaitUntilGone(*chooser, 10s));
+  const BoxSeen saved_box = AnswerBoxReading(window);
+  EXPECT_EQ(saved_box.name, "Essai sans modifier la base");
+  EXPECT_TRUE(saved_box.text.starts_with("Le compte rendu de l'essai a été enregistré dans " +
+                                         Home(sample) + "/essai-kalimo-"))
+      << saved_box.text;
   std::vector<std::filesystem::path> saved;
   // The home folder may also hold the toolkit's preferences (.fltk).
   for (const auto& entry : std::filesystem::directory_iterator(Home(sample))) {
@@ -386,6 +436,14 @@ TEST_F(WindowFrontEndTest, RestoreWindowListsTheCopyAndPutsItBack) {
       Screenshot::Take(window, shots != nullptr ? std::string(shots) + "/restore-window.png" : "");
   // The copy's line is chosen: the selection's colour across it.
   EXPECT_GT(SelectedPixels(listed), 2000);
+  const std::string choosing = testing::WindowText(window);
+  EXPECT_NE(choosing.find("Wait: Choisissez la copie, puis « Remettre cette copie ».\n"
+                          "Status1: \nStatus2: \nButton: Remettre cette copie\nButton: Fermer\n"),
+            std::string::npos)
+      << choosing;
+  EXPECT_NE(choosing.find("List: Copie faite le\tBase à la mise à jour\tTaille\nList: "),
+            std::string::npos)
+      << choosing;
   // Nothing was put back before the click.
   EXPECT_NE(DatabaseChecksum(sample.CataloguePath()), start);
 
@@ -394,7 +452,18 @@ TEST_F(WindowFrontEndTest, RestoreWindowListsTheCopyAndPutsItBack) {
   std::this_thread::sleep_for(300ms);
   EXPECT_NE(DatabaseChecksum(sample.CataloguePath()), start);
   EXPECT_EQ(AnswerQuestion(window, true), "KalimoWare, remise en place de la copie");
-  EXPECT_EQ(AnswerBox(window), "KalimoWare, remise en place de la copie");
+  const BoxSeen put_back = AnswerBoxReading(window);
+  EXPECT_EQ(put_back.name, "KalimoWare, remise en place de la copie");
+  EXPECT_TRUE(put_back.text.starts_with("La copie du ")) << put_back.text;
+  // Behind the box, what happened; the copy's progress is over.
+  EXPECT_NE(put_back.window_text.find("Wait: " + put_back.text + "\nStatus1: \nStatus2: \n"
+                                      "Button: Remettre cette copie (inactive)\n"
+                                      "Button: Fermer (inactive)\n"),
+            std::string::npos)
+      << put_back.window_text;
+  EXPECT_NE(testing::WaitForText(window, "Wait: La copie a été remise en place.\n", 5s)
+                .find("Wait: La copie a été remise en place.\n"),
+            std::string::npos);
   EXPECT_EQ(DatabaseChecksum(sample.CataloguePath()), start);
   ClickTaskButton(window, kTaskCloseRect);
   EXPECT_EQ(child_->Wait(10s), 0);
@@ -448,6 +517,107 @@ TEST_F(WindowFrontEndTest, FailedUpdateTellsAfterItsErrorBoxThatTheCopyCanBePutB
   EXPECT_EQ(AnswerBox(window), "KalimoWare, remise en place de la copie");
   EXPECT_EQ(child_->Wait(10s), 1);
   EXPECT_TRUE(std::filesystem::exists(sample.CataloguePath() + ".avant-34"));
+}
+
+// The kept report of the newest run.
+nlohmann::json NewestReport(const std::string& state) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(state + "/kalimo-update")) {
+    files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files.empty() ? nlohmann::json() : nlohmann::json::parse(ReadBytes(files.back()));
+}
+
+TEST_F(WindowFrontEndTest, AMissingReleaseIsToldInBothWindowsAndKeptWithItsReason) {
+  testing::SampleInstallation sample({.scale = 0});
+  std::filesystem::remove(sample.ReleasePath());
+  const std::string missing = "Impossible de trouver le fichier " + sample.ReleasePath();
+
+  const std::string window = Start(sample, sample.ConfigHome());
+  ASSERT_FALSE(window.empty());
+  const PixelRect ok = Place(kBoutonOKRect);
+  testing::Click(window, ok.x + ok.w / 2, ok.y + ok.h / 2);
+  const BoxSeen first = AnswerBoxReading(window);
+  EXPECT_TRUE(first.text.starts_with(missing)) << first.text;
+  // Behind a box that tells a fault: read it, not "installation under way".
+  EXPECT_TRUE(first.window_text.starts_with("Wait: Veuillez lire le message\n"))
+      << first.window_text;
+  EXPECT_EQ(AnswerBox(window), "KalimoWare, complément d'installation");
+  EXPECT_EQ(child_->Wait(10s), 1);
+  const nlohmann::json update = NewestReport(StateHome(sample));
+  EXPECT_EQ(update["outcome"], "refused");
+  EXPECT_TRUE(update["refusal"].get<std::string>().starts_with(missing)) << update.dump();
+  EXPECT_EQ(update["reason"], update["refusal"]);
+
+  const std::string trial = Start(sample, sample.ConfigHome(), {"--dry-run", "--window"});
+  ASSERT_FALSE(trial.empty());
+  ClickTaskButton(trial, kTaskActRect);
+  const BoxSeen trial_box = AnswerBoxReading(trial);
+  EXPECT_TRUE(trial_box.text.starts_with(missing)) << trial_box.text;
+  EXPECT_EQ(trial_box.window_text.find("Installation"), std::string::npos) << trial_box.window_text;
+  AnswerBox(trial);
+  const std::string after = testing::WaitForText(trial, "Wait: L'essai n'a pas pu commencer.", 5s);
+  EXPECT_NE(after.find("Wait: L'essai n'a pas pu commencer.\nStatus1: \nStatus2: \n"),
+            std::string::npos)
+      << after;
+  EXPECT_NE(after.find("Last: Dernière opération : essai du "), std::string::npos) << after;
+  ClickTaskButton(trial, kTaskCloseRect);
+  EXPECT_EQ(child_->Wait(10s), 1);
+  EXPECT_EQ(NewestReport(StateHome(sample))["reason"], update["reason"]);
+}
+
+TEST_F(WindowFrontEndTest, HistoryWindowListsTheKeptRunsAndShowsTheChosenOnesAccount) {
+  testing::SampleInstallation sample({.scale = 0});
+  UpdateInTheConsole(sample, StateHome(sample));
+  // Then an update refused for a missing release: a reason to show.
+  std::filesystem::remove(sample.ReleasePath());
+  {
+    std::map<std::string, std::string> environment = testing::CurrentEnvironment();
+    environment["XDG_CONFIG_HOME"] = sample.ConfigHome();
+    environment["XDG_STATE_HOME"] = StateHome(sample);
+    const testing::ProcessResult refused =
+        testing::RunProcess(sample.ToolDirectory() + "/kalimo-update", {"--yes"}, environment);
+    ASSERT_EQ(refused.status, 1) << refused.out << refused.err;
+  }
+
+  const std::string window = Start(sample, sample.ConfigHome(), {"--history", "--window"});
+  ASSERT_FALSE(window.empty());
+  EXPECT_EQ(testing::WindowName(window), "Historique des mises à jour de KALIMOWARE");
+  EXPECT_EQ(testing::WindowClass(window), "kalimo-update/Kalimo-update");
+  const std::string listed = testing::WaitForText(window, "Button: Voir le compte rendu\n", 10s);
+  // Newest first: the refusal with its reason, then the update from 33 to 34.
+  const std::size_t refusal = listed.find("\tmise à jour\trefus\t34 → 34\tImpossible de trouver "
+                                          "le fichier " + sample.ReleasePath() + "\t" +
+                                          sample.CataloguePath() + "\n");
+  const std::size_t update =
+      listed.find("\tmise à jour\tréussite\t— → 34\t\t" + sample.CataloguePath() + "\n");
+  EXPECT_NE(refusal, std::string::npos) << listed;
+  EXPECT_NE(update, std::string::npos) << listed;
+  EXPECT_LT(refusal, update) << listed;
+  EXPECT_NE(listed.find("Wait: Choisissez une opération, puis « Voir le compte rendu ».\n"),
+            std::string::npos)
+      << listed;
+  const char* shots = std::getenv("KALIMO_SCREENSHOT_DIR");
+  std::this_thread::sleep_for(300ms);
+  Screenshot::Take(window, shots != nullptr ? std::string(shots) + "/history-window.png" : "");
+
+  // The update's line is the third of the list (after the heading and the refusal).
+  const PixelRect list = Place(kTaskListRect);
+  testing::Click(window, list.x + 60, list.y + 4 + 2 * 16 + 8);
+  ClickTaskButton(window, kTaskActRect);
+  const std::string account = testing::WaitForText(window, "Button: Retour à la liste\n", 5s);
+  EXPECT_NE(account.find("List: Mise à jour du "), std::string::npos) << account;
+  EXPECT_NE(account.find("List: Issue : réussite\n"), std::string::npos) << account;
+  EXPECT_NE(account.find("List: Données N° avant → après : — → 34\n"), std::string::npos)
+      << account;
+  EXPECT_NE(account.find("List:     Labos\t4\t1\t"), std::string::npos) << account;
+
+  ClickTaskButton(window, kTaskActRect);
+  EXPECT_NE(testing::WaitForText(window, "Button: Voir le compte rendu\n", 5s).find("\trefus\t"),
+            std::string::npos);
+  ClickTaskButton(window, kTaskCloseRect);
+  EXPECT_EQ(child_->Wait(10s), 0);
 }
 
 }  // namespace

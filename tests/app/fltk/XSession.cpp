@@ -156,6 +156,10 @@ void Click(const std::string& window, int x, int y) {
 
 void PressKey(const std::string& key) { Capture({kXdotool, "key", key}); }
 
+void PressKeyIn(const std::string& window, const std::string& key) {
+  Capture({kXdotool, "key", "--window", window, key});
+}
+
 namespace {
 
 // A connection of the test's own to the server, closed with the object.
@@ -187,6 +191,57 @@ void SendCloseRequest(const std::string& window) {
   event.xclient.data.l[0] = static_cast<long>(XInternAtom(x.get(), "WM_DELETE_WINDOW", False));
   XSendEvent(x.get(), ToWindow(window), False, NoEventMask, &event);
   XSync(x.get(), False);
+}
+
+namespace {
+
+// A window may go while it is read: its property is then simply missing.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+// A property's bytes as they stand on the server.
+std::string PropertyBytes(const std::string& window, const char* property, Atom type) {
+  XConnection x;
+  XSetErrorHandler(IgnoreXErrors);
+  Atom actual = 0;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  const Atom wanted = type != 0 ? type : XInternAtom(x.get(), "UTF8_STRING", False);
+  XGetWindowProperty(x.get(), ToWindow(window), XInternAtom(x.get(), property, False), 0,
+                     1 << 20, False, wanted, &actual, &format, &count, &remaining, &data);
+  XSync(x.get(), False);
+  if (data == nullptr) return "";
+  std::string bytes(reinterpret_cast<const char*>(data), format == 8 ? count : 0);
+  XFree(data);
+  return bytes;
+}
+
+}  // namespace
+
+std::string WindowText(const std::string& window) {
+  return PropertyBytes(window, "_KALIMO_TEXT", 0);
+}
+
+std::string WindowClass(const std::string& window) {
+  std::string bytes = PropertyBytes(window, "WM_CLASS", XA_STRING);
+  // Two strings, each ended by a null byte.
+  const std::size_t end = bytes.find('\0');
+  if (end == std::string::npos) return bytes;
+  std::string second = bytes.substr(end + 1);
+  if (!second.empty() && second.back() == '\0') second.pop_back();
+  return bytes.substr(0, end) + "/" + second;
+}
+
+std::string WaitForText(const std::string& window, const std::string& part,
+                        std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::string text = WindowText(window);
+  while ((text.empty() || text.find(part) == std::string::npos) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    text = WindowText(window);
+  }
+  return text;
 }
 
 std::vector<std::string> WindowStates(const std::string& window) {

@@ -42,8 +42,20 @@ bool WaitUntilGone(const std::string& window, std::chrono::milliseconds timeout)
 void Click(const std::string& window, int x, int y);
 // A real key press for the window that has the keyboard focus.
 void PressKey(const std::string& key);
+// A real key press sent to `window` (a dialog of another toolkit that the
+// missing window manager never focused).
+void PressKeyIn(const std::string& window, const std::string& key);
 // What the window manager's close box sends: WM_DELETE_WINDOW.
 void SendCloseRequest(const std::string& window);
+// What the window says in words (its _KALIMO_TEXT property, UTF-8); empty
+// when it has none.
+std::string WindowText(const std::string& window);
+// The instance and class of WM_CLASS, "instance/class".
+std::string WindowClass(const std::string& window);
+// Waits until the window has words and they contain `part`; its last words
+// either way.
+std::string WaitForText(const std::string& window, const std::string& part,
+                        std::chrono::milliseconds timeout);
 // The atoms of a window's _NET_WM_STATE, by name.
 std::vector<std::string> WindowStates(const std::string& window);
 
