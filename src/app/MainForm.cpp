@@ -14,6 +14,7 @@
 #include "app/TrialUi.h"
 #include "catalogue/CatalogueTables.h"
 #include "catalogue/Database.h"
+#include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
 #include "dataupdate/DataUpdate.h"
 #include "host/ErrnoText.h"
@@ -193,6 +194,8 @@ void MainForm::RunStages() {
   const InputFiles files{CatalogueDatabasePath(ini_file_path_), options_.release_path,
                          ini_file_path_, options_.release_advice};
   report_.catalogue_path = files.catalogue_path;
+  // The engine's temporary files go to the disk whose room is checked, not to $TMPDIR.
+  Engine::PutTemporaryFilesBeside(files.catalogue_path);
   // Held until the run returns, after both stages have closed their databases.
   const RunLock lock(files.catalogue_path);
   if (RefuseWhenBusy(lock, files.catalogue_path)) return;
@@ -277,6 +280,7 @@ void MainForm::RunDryRun(const std::string& catalogue_path) {
     Close(Outcome::kFailed);
     return;
   }
+  Engine::PutTemporaryFilesBeside(copy->Path());
   TrialUi trial_ui(ui_, folder);
   RunUpdateStages(copy->Path(), trial_ui);
 }

@@ -137,6 +137,21 @@ Database Engine::OpenDatabase(const std::string& path, OpenOptions options,
   return Database(std::move(connection));
 }
 
+void Engine::PutTemporaryFilesBeside(const std::string& database_path) {
+  std::error_code ec;
+  const fs::path target = fs::canonical(database_path, ec);
+  if (ec) return;
+  if (sqlite3_initialize() != SQLITE_OK) throw EngineError(errors::kOutOfMemory);
+  char* folder = sqlite3_mprintf("%s", target.parent_path().c_str());
+  if (folder == nullptr) throw EngineError(errors::kOutOfMemory);
+  // The unix layer reads the variable under this mutex when it names a temporary file.
+  sqlite3_mutex* guard = sqlite3_mutex_alloc(SQLITE_MUTEX_STATIC_VFS1);
+  sqlite3_mutex_enter(guard);
+  sqlite3_free(sqlite3_temp_directory);
+  sqlite3_temp_directory = folder;
+  sqlite3_mutex_leave(guard);
+}
+
 Database Engine::CreateDatabase(const std::string& path, const std::string& password) {
   std::error_code ec;
   if (fs::exists(fs::symlink_status(path, ec))) throw EngineError(errors::kDatabaseExists);

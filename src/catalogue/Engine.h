@@ -51,6 +51,13 @@ class Engine {
   // the sample generator and the test fixtures, never by the update.
   static Database CreateDatabase(const std::string& path, const std::string& password = "");
 
+  // Sends the engine's own temporary files (statement journals, sorts, index
+  // builds) to the folder of `database_path` (of the file a link leads to)
+  // instead of $TMPDIR: that disk's room is checked before a run writes. Called
+  // before a run opens its databases; a folder that cannot be written leaves
+  // the engine on $TMPDIR.
+  static void PutTemporaryFilesBeside(const std::string& database_path);
+
   // The connect string for a password.
   static std::string ConnectString(const std::string& password) { return "; pwd=" + password; }
 };

@@ -3,7 +3,8 @@
 // the sample installation with the copy off, the peak above the catalogue's
 // size was 0.55 of the release's size (2.3 MB for a 4.2 MB release at scale
 // 10, 23.7 MB for 42.7 MB at scale 100); the check asks for the release's
-// whole size and 4 MiB, nearly twice the peak.
+// whole size and 4 MiB, nearly twice the peak. The engine's temporary files
+// are made there too (D84): with them the peak was 0.41 of the release at 1000.
 #pragma once
 
 #include <cstdint>
