@@ -24,6 +24,7 @@ ErrorKind KindOfError(int number) {
     case errors::kReadOnly:
     case errors::kCannotOpenFile:
     case errors::kOperationCancelled:
+    case errors::kNoTransaction:  // the writes since the last commit are gone
       return ErrorKind::kRunFailure;
     default:
       return ErrorKind::kStepError;

@@ -12,7 +12,8 @@ enum class ErrorKind {
   kRowRefusal,
   // The file or the machine failed: busy or locked by another program, an
   // I/O error, a full disk, a damaged file, no memory, a read-only file, a
-  // file that cannot be opened, a statement stopped by the fuse. Never a
+  // file that cannot be opened, a statement stopped by the fuse, a
+  // transaction that a table's conflict rule rolled back whole. Never a
   // row's refusal nor a step's error: the run ends at once as a failure.
   kRunFailure,
   // The error of a step of the update itself (no current record, an object

@@ -164,5 +164,22 @@ TEST_F(DatabaseTest, AssigningAnotherDatabaseCommitsTheOpenTransaction) {
             "'Drosera'\n");
 }
 
+// A table's own ROLLBACK conflict rule undoes every write of the run's
+// transaction: the duplicate is then no row's refusal but the run's end.
+TEST_F(DatabaseTest, ARefusalThatRolledTheTransactionBackEndsTheRun) {
+  db().Execute("CREATE TABLE Noms (Nom TEXT UNIQUE ON CONFLICT ROLLBACK)");
+  db().BeginTrans();
+  db().Execute("INSERT INTO Noms VALUES ('Arnica')");
+  try {
+    db().Execute("INSERT INTO Noms VALUES ('Arnica')");
+    FAIL() << "the duplicate was written";
+  } catch (const EngineError& error) {
+    EXPECT_EQ(error.Number(), errors::kNoTransaction);
+    EXPECT_TRUE(error.EndsRun());
+  }
+  EXPECT_FALSE(db().InTransaction());
+  EXPECT_EQ(DumpTable(db(), "SELECT Nom FROM Noms"), "");
+}
+
 }  // namespace
 }  // namespace kalimo

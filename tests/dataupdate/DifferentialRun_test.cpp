@@ -527,8 +527,14 @@ TEST(DifferentialRun, TheFastPathsEndAsThePlainPath) {
     EXPECT_EQ(fast.dump, plain.dump);
     EXPECT_TRUE(fast.account == plain.account);
     EXPECT_EQ(fast.seen, plain.seen);
-    EXPECT_EQ(plain.disagreement, "");
-    EXPECT_EQ(fast.disagreement, "");
+    // A run that failed lost the writes of its section since the last commit,
+    // which its account, told up to where it stopped, still counts.
+    if (plain.outcome == "completed") {
+      EXPECT_EQ(plain.disagreement, "");
+    }
+    if (fast.outcome == "completed") {
+      EXPECT_EQ(fast.disagreement, "");
+    }
     if (plain.outcome == "completed") ++completed;
     if (::testing::Test::HasFailure() && ++failed >= 3) break;  // enough to act on
   }

@@ -20,6 +20,12 @@ constexpr size_t kMaxCachedStatements = 256;
 // SQLite calls the fuse once every this many instructions.
 constexpr int kInstructionsPerTick = 1000;
 
+std::string TransactionLostText(const EngineError& cause) {
+  return "La base de données a annulé toute la transaction en cours en refusant une ligne (" +
+         std::to_string(cause.Number()) + " : " + cause.Description() +
+         ") : les écritures depuis la dernière validation sont perdues.";
+}
+
 std::string SavepointName(int depth) { return "kalimo_trans_" + std::to_string(depth); }
 
 }  // namespace
@@ -45,6 +51,9 @@ EngineError Connection::Error(int rc) {
   // caller's commit then reports this first failure, not a missing transaction.
   if (transaction_depth_ > 0 && sqlite3_get_autocommit(db_)) {
     transaction_depth_ = 0;
+    // A table's own rule (ON CONFLICT ROLLBACK) undid every write since the
+    // last commit: that is no row's refusal, the run cannot go on.
+    if (!error.EndsRun()) error = EngineError(errors::kNoTransaction, TransactionLostText(error));
     if (!rollback_cause_) rollback_cause_ = error;
   }
   return error;

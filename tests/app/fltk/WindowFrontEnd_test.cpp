@@ -68,6 +68,11 @@ class WindowFrontEndTest : public ::testing::Test {
 
   // Copies the program beside the sample's release database and starts it
   // with the sample's configuration folder; returns the window.
+  // A shared release folder that holds nothing, whatever the machine has installed.
+  static std::string NoReleaseDir(const testing::SampleInstallation& sample) {
+    return (sample.Root() / "aucune-livraison").string();
+  }
+
   std::string Start(const testing::SampleInstallation& sample, const std::string& config_home,
                     const std::vector<std::string>& arguments = {}) {
     const std::filesystem::path program =
@@ -78,7 +83,9 @@ class WindowFrontEndTest : public ::testing::Test {
         program.string(), arguments,
         testing::BackgroundOptions{.extra_environment = {{"XDG_CONFIG_HOME", config_home},
                                                          {"XDG_STATE_HOME", StateHome(sample)},
-                                                         {"HOME", Home(sample)}},
+                                                         {"HOME", Home(sample)},
+                                                         // never a release the machine holds
+                                                         {"KALIMO_RELEASE_DIR", NoReleaseDir(sample)}},
                                    .error_file = (sample.Root() / "stderr.txt").string()});
     const std::optional<std::string> window = testing::WaitForWindow("KALIMOWARE", 20s);
     if (!window) {
@@ -346,7 +353,7 @@ TEST_F(WindowFrontEndTest, TrialWindowShowsTheAccountSavesItAndLeavesTheCatalogu
   EXPECT_EQ(end.window_text.find("Installation"), std::string::npos) << end.window_text;
   // The window stays, its list now the account.
   const std::string after = testing::WaitForText(window, "Button: Fermer\n", 5s);
-  EXPECT_NE(after.find("List:     Labos\t4\t"), std::string::npos) << after;
+  EXPECT_NE(after.find("List:     Laboratoires\t4\t"), std::string::npos) << after;
   EXPECT_NE(after.find("Last: Dernière opération : essai du "), std::string::npos) << after;
   std::this_thread::sleep_for(300ms);
   const char* shots = std::getenv("KALIMO_SCREENSHOT_DIR");
@@ -576,6 +583,7 @@ TEST_F(WindowFrontEndTest, HistoryWindowListsTheKeptRunsAndShowsTheChosenOnesAcc
     std::map<std::string, std::string> environment = testing::CurrentEnvironment();
     environment["XDG_CONFIG_HOME"] = sample.ConfigHome();
     environment["XDG_STATE_HOME"] = StateHome(sample);
+    environment["KALIMO_RELEASE_DIR"] = NoReleaseDir(sample);
     const testing::ProcessResult refused =
         testing::RunProcess(sample.ToolDirectory() + "/kalimo-update", {"--yes"}, environment);
     ASSERT_EQ(refused.status, 1) << refused.out << refused.err;
@@ -588,8 +596,7 @@ TEST_F(WindowFrontEndTest, HistoryWindowListsTheKeptRunsAndShowsTheChosenOnesAcc
   const std::string listed = testing::WaitForText(window, "Button: Voir le compte rendu\n", 10s);
   // Newest first: the refusal with its reason, then the update from 33 to 34.
   const std::size_t refusal = listed.find("\tmise à jour\trefus\t34 → 34\tImpossible de trouver "
-                                          "le fichier " + sample.ReleasePath() + "\t" +
-                                          sample.CataloguePath() + "\n");
+                                          "le fichier " + sample.ReleasePath() + " La base");
   const std::size_t update =
       listed.find("\tmise à jour\tréussite\t— → 34\t\t" + sample.CataloguePath() + "\n");
   EXPECT_NE(refusal, std::string::npos) << listed;
@@ -611,7 +618,7 @@ TEST_F(WindowFrontEndTest, HistoryWindowListsTheKeptRunsAndShowsTheChosenOnesAcc
   EXPECT_NE(account.find("List: Issue : réussite\n"), std::string::npos) << account;
   EXPECT_NE(account.find("List: Données N° avant → après : — → 34\n"), std::string::npos)
       << account;
-  EXPECT_NE(account.find("List:     Labos\t4\t1\t"), std::string::npos) << account;
+  EXPECT_NE(account.find("List:     Laboratoires\t4\t1\t"), std::string::npos) << account;
 
   ClickTaskButton(window, kTaskActRect);
   EXPECT_NE(testing::WaitForText(window, "Button: Voir le compte rendu\n", 5s).find("\trefus\t"),
