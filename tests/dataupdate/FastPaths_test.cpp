@@ -112,7 +112,7 @@ const FaultCase kCases[] = {
                   {f::kIndexRemede, f::kIndexSymptome, f::kCoef}, {{1, 1, 2}});
        KeylessReleaseLinks(test, {{1, 2, 4}, {1, 1, 3}});
      },
-     errors::kDuplicateKey, kLinks, "1 | 1 | 2\n"},
+     errors::kNoTransaction, kLinks, "1 | 1 | 2\n"},
     {"a laboratory a trigger passes over",
      [](DataUpdateTest& test) {
        test.Catalogue().Execute("CREATE TRIGGER Fantome BEFORE INSERT ON Labos "
