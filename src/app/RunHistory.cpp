@@ -105,6 +105,20 @@ RunAccount AccountOf(const json& document) {
                    static_cast<int>(error.is_object() ? CountOf(error, "number") : 0),
                    error.is_object() ? TextOf(error, "description") : std::string());
   }
+  const json changes = document.value("changes", json::object());
+  for (const NamedChange change : kNamedChanges) {
+    if (!changes.is_object()) break;
+    const json rows = changes.value(ReportChangeKey(change), json::object());
+    if (!rows.is_object()) continue;
+    const json names = rows.value("names", json::array());
+    std::int64_t named = 0;
+    for (const json& name : names.is_array() ? names : json::array()) {
+      if (!name.is_string() || named >= static_cast<std::int64_t>(RunAccount::kNamedRows)) continue;
+      account.Name(change, name.get<std::string>());
+      ++named;
+    }
+    account.CountNotNamed(change, CountOf(rows, "count") - named);
+  }
   return account;
 }
 

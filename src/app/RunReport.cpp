@@ -65,26 +65,13 @@ json Tables(const RunAccount& account) {
   return tables;
 }
 
-const char* ChangeKey(NamedChange change) {
-  switch (change) {
-    case NamedChange::kRemedyAdded:
-      return "remedies_added";
-    case NamedChange::kRemedyWithdrawn:
-      return "remedies_withdrawn";
-    case NamedChange::kRemedyRenamedOrMoved:
-      return "remedies_renamed_or_moved";
-    case NamedChange::kSymptomAdded:
-      return "symptoms_added";
-  }
-  return "";  // not reached: the switch names every value
-}
 
 // Every list of named rows, an empty one too: its count and its kept names.
 json Changes(const RunAccount& account) {
   json changes = json::object();
   for (const NamedChange change : kNamedChanges) {
     const NamedRows& rows = account.Named(change);
-    changes[ChangeKey(change)] = {{"count", rows.Total()}, {"names", rows.names}};
+    changes[ReportChangeKey(change)] = {{"count", rows.Total()}, {"names", rows.names}};
   }
   return changes;
 }
@@ -110,6 +97,20 @@ json Failure(const RunAccount& account) {
 }
 
 }  // namespace
+
+const char* ReportChangeKey(NamedChange change) {
+  switch (change) {
+    case NamedChange::kRemedyAdded:
+      return "remedies_added";
+    case NamedChange::kRemedyWithdrawn:
+      return "remedies_withdrawn";
+    case NamedChange::kRemedyRenamedOrMoved:
+      return "remedies_renamed_or_moved";
+    case NamedChange::kSymptomAdded:
+      return "symptoms_added";
+  }
+  return "";  // not reached: the switch names every value
+}
 
 std::string IsoUtcText(RunReport::Clock::time_point moment) {
   const std::time_t seconds = RunReport::Clock::to_time_t(moment);

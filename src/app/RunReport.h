@@ -60,4 +60,7 @@ std::string IsoUtcText(RunReport::Clock::time_point moment);
 // The report as JSON text (UTF-8; a byte that is not UTF-8 is written as U+FFFD).
 std::string ReportJson(const RunReport& report);
 
+// The key of a list of named rows under the report's "changes".
+const char* ReportChangeKey(NamedChange change);
+
 }  // namespace kalimo

@@ -57,6 +57,10 @@ void RunAccount::Name(NamedChange change, std::string_view name) {
   rows.names.push_back(CutText(name));
 }
 
+void RunAccount::CountNotNamed(NamedChange change, std::int64_t rows) {
+  if (rows > 0) named_[static_cast<std::size_t>(change)].not_named += rows;
+}
+
 bool RunAccount::NoNamedChange() const {
   return std::ranges::all_of(named_, [](const NamedRows& rows) { return rows.Total() == 0; });
 }

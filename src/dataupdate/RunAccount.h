@@ -137,6 +137,8 @@ class RunAccount {
               std::string description);
   // Records a named row's change; the name is cut like a key.
   void Name(NamedChange change, std::string_view name);
+  // Counts `rows` more named rows whose names were not kept.
+  void CountNotNamed(NamedChange change, std::int64_t rows);
   const NamedRows& Named(NamedChange change) const {
     return named_[static_cast<std::size_t>(change)];
   }

@@ -176,12 +176,19 @@ TEST_F(RunHistoryTest, AKeptReportGivesBackItsAccount) {
   roots.passed_over = 2;
   roots.deleted = 3;
   report.account.Refuse(roots, "12", "Nom", 3163, "Le champ est trop petit.");
+  report.account.Name(NamedChange::kRemedyWithdrawn, "Valeriana officinalis");
+  for (std::size_t i = 0; i <= RunAccount::kNamedRows; ++i) {
+    report.account.Name(NamedChange::kSymptomAdded, "Symptôme " + std::to_string(i));
+  }
   KeepReport(folder, report);
 
   const std::vector<KeptReport> kept = KeptReports(folder);
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(kept[0].account.Tables(), report.account.Tables());
   EXPECT_EQ(kept[0].account.Refusals(), report.account.Refusals());
+  for (const NamedChange change : kNamedChanges) {
+    EXPECT_EQ(kept[0].account.Named(change), report.account.Named(change));
+  }
 }
 
 }  // namespace

@@ -11,8 +11,8 @@ namespace kalimo {
 namespace {
 
 // Wide enough for the longest caption, "Sous-groupes de symptômes", indented.
-constexpr int kTableColumnPixels = 176;
-constexpr int kCountColumnPixels = 60;
+constexpr int kTableColumnPixels = 196;
+constexpr int kCountColumnPixels = 78;  // "inchangées" and "supprimées" whole in the list's 14 px
 // Characters of a line of names in the list.
 constexpr std::size_t kListNamesWidth = 90;
 

@@ -619,6 +619,8 @@ TEST_F(WindowFrontEndTest, HistoryWindowListsTheKeptRunsAndShowsTheChosenOnesAcc
   EXPECT_NE(account.find("List: Données N° avant → après : — → 34\n"), std::string::npos)
       << account;
   EXPECT_NE(account.find("List:     Laboratoires\t4\t1\t"), std::string::npos) << account;
+  // What changed by name, as the report keeps it.
+  EXPECT_NE(account.find("List: Ce qui change\nList:     "), std::string::npos) << account;
 
   ClickTaskButton(window, kTaskActRect);
   EXPECT_NE(testing::WaitForText(window, "Button: Voir le compte rendu\n", 5s).find("\trefus\t"),
