@@ -983,8 +983,16 @@ TEST_F(ProgramTest, HistoryReadsABoundOfEachFileAndNamesThoseItPassedOver) {
                 "{\"format\": 1, \"task\": \"update\", \"outcome\": \"succeeded\", "
                 "\"release\": 34, \"catalogue\": \"/a/Kalimo.mdb\\n01/01/2026 00:00:00  "
                 "mise à jour\"}\n");
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's shadow memory cannot live under an address-space limit.
+  const std::string runner = program_;
+  const std::vector<std::string> arguments = {"--history"};
+#else
+  const std::string runner = "/usr/bin/prlimit";
+  const std::vector<std::string> arguments = {"--as=300000000", "--", program_, "--history"};
+#endif
   const ProcessResult history =
-      RunProcess("/usr/bin/prlimit", {"--as=300000000", "--", program_, "--history"},
+      RunProcess(runner, arguments,
                  {{"XDG_STATE_HOME", empty_.File("state")}, {"HOME", empty_.File("home")},
                   {"PATH", "/usr/bin:/bin"}},
                  "", testing::StandardOutput::kFile);
