@@ -70,7 +70,6 @@ std::string SystemErrorText(const std::error_code& code) {
   return text + ".";
 }
 
-std::string Kilobytes(std::uintmax_t bytes) { return std::to_string((bytes + 1023) / 1024) + " Ko"; }
 
 // Shows the failure and returns its text, which the run's report keeps.
 std::string ShowCopyFailure(Ui& ui, const std::string& catalogue_path,
@@ -224,8 +223,8 @@ BackupOutcome BackupCatalogue(Ui& ui, const std::string& catalogue_path,
   const Rotation rotation =
       ChooseDeletions(copies, release, copies_kept, available.value_or(0), needed);
   if (!rotation.room) {
-    std::string reason = "Il n'y a pas assez de place sur le disque : il faut " + Kilobytes(needed) +
-                         ", il reste " + Kilobytes(available.value_or(0)) + ".";
+    std::string reason = "Il n'y a pas assez de place sur le disque : il faut " + KilobytesText(needed) +
+                         ", il reste " + KilobytesText(available.value_or(0)) + ".";
     if (const std::optional<std::size_t> kept = KeptForGood(copies, release)) {
       reason += "\nLa copie " + copies[*kept].path +
                 " est gardée : c'est la copie de la base de données avant la mise à jour N° " +
@@ -243,8 +242,8 @@ BackupOutcome BackupCatalogue(Ui& ui, const std::string& catalogue_path,
   if (!now_available || *now_available < needed) {
     outcome.failure =
         ShowCopyFailure(ui, catalogue_path, copy_path,
-                        "Il n'y a pas assez de place sur le disque : il faut " + Kilobytes(needed) +
-                            ", il reste " + Kilobytes(now_available.value_or(0)) + ".");
+                        "Il n'y a pas assez de place sur le disque : il faut " + KilobytesText(needed) +
+                            ", il reste " + KilobytesText(now_available.value_or(0)) + ".");
     return outcome;
   }
 

@@ -10,4 +10,6 @@ std::optional<std::uintmax_t> AvailableBytes(const std::string& folder) {
   return std::uintmax_t{facts.f_bavail} * std::uintmax_t{facts.f_frsize};
 }
 
+std::string KilobytesText(std::uintmax_t bytes) { return std::to_string((bytes + 1023) / 1024) + " Ko"; }
+
 }  // namespace kalimo

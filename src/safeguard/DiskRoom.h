@@ -11,4 +11,7 @@ namespace kalimo {
 // Nothing when the folder's file system cannot be asked.
 std::optional<std::uintmax_t> AvailableBytes(const std::string& folder);
 
+// A room's size as the messages tell it, rounded up: "12 Ko".
+std::string KilobytesText(std::uintmax_t bytes);
+
 }  // namespace kalimo

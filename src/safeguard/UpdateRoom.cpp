@@ -11,8 +11,6 @@ namespace fs = std::filesystem;
 
 constexpr std::uintmax_t kRoomMargin = std::uintmax_t{4} << 20;
 
-std::string Kilobytes(std::uintmax_t bytes) { return std::to_string((bytes + 1023) / 1024) + " Ko"; }
-
 }  // namespace
 
 std::uintmax_t UpdateRoomNeeded(std::uintmax_t release_bytes) { return release_bytes + kRoomMargin; }
@@ -29,8 +27,8 @@ std::optional<std::string> UpdateRoomRefusal(const std::string& catalogue_path,
   const std::uintmax_t needed = UpdateRoomNeeded(release);
   if (!available || *available >= needed) return std::nullopt;
   return "Il n'y a pas assez de place pour la mise à jour dans le dossier " + folder +
-         " de la base de données : il faut " + Kilobytes(needed) + ", il reste " +
-         Kilobytes(*available) + ".\nLibérez de la place sur ce disque, puis relancez la mise à "
+         " de la base de données : il faut " + KilobytesText(needed) + ", il reste " +
+         KilobytesText(*available) + ".\nLibérez de la place sur ce disque, puis relancez la mise à "
          "jour. La base de données n'a pas été modifiée.";
 }
 
