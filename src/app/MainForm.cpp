@@ -244,10 +244,8 @@ void MainForm::RunStages() {
       return;
     }
   }
-  // The copy read the file's header beside the engine: the hold's lock is taken again.
-  std::optional<std::string> refusal = RenewClaim(hold, files.catalogue_path);
-  if (!refusal) refusal = UpdateRoomRefusal(files.catalogue_path, files.release_path);
-  if (refusal) {
+  if (const std::optional<std::string> refusal =
+          UpdateRoomRefusal(files.catalogue_path, files.release_path)) {
     ui_.Beep();
     ui_.ShowMessage(*refusal);
     report_.refusal = *refusal;

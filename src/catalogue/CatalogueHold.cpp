@@ -44,14 +44,6 @@ CatalogueHold::CatalogueHold(const std::string& path, const std::string& connect
   key_ = *key;
 }
 
-void CatalogueHold::Renew() {
-  HeldFiles& held = Held();
-  const std::scoped_lock lock(held.guard);
-  Database& database = held.by_file.at(key_);
-  database.LetWriteLockGo();
-  database.HoldWriteLock();
-}
-
 CatalogueHold::~CatalogueHold() {
   HeldFiles& held = Held();
   const std::scoped_lock lock(held.guard);

@@ -28,12 +28,6 @@ class CatalogueHold {
   CatalogueHold(const CatalogueHold&) = delete;
   CatalogueHold& operator=(const CatalogueHold&) = delete;
 
-  // Takes the lock again. The system keeps a process's locks on a file per
-  // process, and closing any descriptor of the file drops them all (the copy
-  // reads the catalogue's header so): SQLite would still think it held them.
-  // 3260 when another program took the file meanwhile.
-  void Renew();
-
   // A Database on the held connection when `path` is the held file.
   static std::optional<Database> Share(const std::string& path);
 

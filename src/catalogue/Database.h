@@ -5,6 +5,7 @@
 // connection until that recordset closes. Not copyable, movable.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -78,6 +79,11 @@ class Database {
   // Back in the ordinary locking mode; the read that follows lets the lock go
   // and deletes the journal the exclusive mode kept.
   void LetWriteLockGo();
+  // The first `kFileHeaderBytes` of the main file, read through SQLite's own
+  // handle inside a read transaction: a descriptor of our own would drop the
+  // process's locks on the file when closed.
+  static constexpr std::size_t kFileHeaderBytes = 100;
+  std::array<unsigned char, kFileHeaderBytes> FileHeader();
   // Copies the whole database into the new file `copy_path` with SQLite's
   // online backup, calling `progress(pages copied, pages in all)` as it goes.
   // The copy is synced to disk when this returns.

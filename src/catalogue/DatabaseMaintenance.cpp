@@ -25,13 +25,18 @@ struct CloseDatabase {
 };
 using DatabaseHandle = std::unique_ptr<sqlite3, CloseDatabase>;
 
-// Syncs the main file of `db` through its own file handle, so through the VFS the engine uses.
-void SyncMainFile(sqlite3* db) {
+sqlite3_file* MainFile(sqlite3* db, int failure) {
   sqlite3_file* file = nullptr;
   if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
       file == nullptr || file->pMethods == nullptr) {
-    detail::ThrowSqliteError(SQLITE_IOERR_FSYNC, sqlite3_errstr(SQLITE_IOERR_FSYNC));
+    detail::ThrowSqliteError(failure, sqlite3_errstr(failure));
   }
+  return file;
+}
+
+// Syncs the main file of `db` through its own file handle, so through the VFS the engine uses.
+void SyncMainFile(sqlite3* db) {
+  sqlite3_file* file = MainFile(db, SQLITE_IOERR_FSYNC);
   if (const int rc = file->pMethods->xSync(file, SQLITE_SYNC_FULL); rc != SQLITE_OK) {
     detail::ThrowSqliteError(rc, sqlite3_errstr(rc));
   }
@@ -71,6 +76,25 @@ std::vector<std::string> Database::QuickCheck() {
     if (finding != "ok") findings.push_back(std::move(finding));
   }
   return findings;
+}
+
+std::array<unsigned char, Database::kFileHeaderBytes> Database::FileHeader() {
+  if (!connection_) throw EngineError(errors::kObjectInvalid);
+  std::array<unsigned char, kFileHeaderBytes> header{};
+  connection_->BeginTransaction();
+  try {
+    // A read takes the shared lock the header's bytes are read under.
+    connection_->Prepare("SELECT count(*) FROM sqlite_master").Step();
+    sqlite3_file* file = MainFile(connection_->Handle(), SQLITE_IOERR_READ);
+    if (const int rc = file->pMethods->xRead(file, header.data(), header.size(), 0); rc != SQLITE_OK) {
+      detail::ThrowSqliteError(rc, sqlite3_errstr(rc));
+    }
+  } catch (...) {
+    connection_->RollbackTransaction();
+    throw;
+  }
+  connection_->CommitTransaction();
+  return header;
 }
 
 void Database::BackupTo(const std::string& copy_path,

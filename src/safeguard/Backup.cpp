@@ -44,14 +44,12 @@ constexpr std::array<std::pair<off_t, std::size_t>, 3> kHeaderCounters = {
 // The read and write versions: 1 is the rollback journal, 2 the write-ahead log.
 constexpr off_t kJournalModeBytes = 18;
 
-void SetHeader(const std::string& catalogue_path, const std::string& copy_path) {
-  FileDescriptor source(open(catalogue_path.c_str(), O_RDONLY | O_CLOEXEC));
+void SetHeader(const std::array<unsigned char, Database::kFileHeaderBytes>& catalogue_header,
+               const std::string& copy_path) {
   FileDescriptor copy(open(copy_path.c_str(), O_WRONLY | O_CLOEXEC));
-  if (source.fd < 0 || copy.fd < 0) ThrowErrno(copy_path);
+  if (copy.fd < 0) ThrowErrno(copy_path);
   for (const auto& [offset, size] : kHeaderCounters) {
-    std::array<char, 4> bytes{};
-    if (pread(source.fd, bytes.data(), size, offset) != static_cast<ssize_t>(size) ||
-        pwrite(copy.fd, bytes.data(), size, offset) != static_cast<ssize_t>(size)) {
+    if (pwrite(copy.fd, catalogue_header.data() + offset, size, offset) != static_cast<ssize_t>(size)) {
       ThrowErrno(copy_path);
     }
   }
@@ -261,8 +259,10 @@ BackupOutcome BackupCatalogue(Ui& ui, const std::string& catalogue_path,
 
   try {
     catalogue->BackupTo(partial_path, show_progress);
+    // Read through the engine: a descriptor of ours would let the run's hold go.
+    const auto catalogue_header = catalogue->FileHeader();
     catalogue->Close();
-    SetHeader(catalogue_path, partial_path);
+    SetHeader(catalogue_header, partial_path);
     CopyRecord record{.source = SourcePath(catalogue_path),
                       .release = current,
                       .size = fs::file_size(partial_path),

@@ -29,16 +29,4 @@ std::optional<std::string> ClaimCatalogue(std::optional<CatalogueHold>& hold,
   return std::nullopt;
 }
 
-std::optional<std::string> RenewClaim(std::optional<CatalogueHold>& hold,
-                                      const std::string& catalogue_path) {
-  if (!hold) return std::nullopt;
-  try {
-    hold->Renew();
-  } catch (const EngineError& error) {
-    hold.reset();
-    return BusyText(catalogue_path, error);
-  }
-  return std::nullopt;
-}
-
 }  // namespace kalimo

@@ -17,10 +17,4 @@ std::optional<std::string> ClaimCatalogue(std::optional<CatalogueHold>& hold,
                                           const std::string& catalogue_path,
                                           const std::string& database_password);
 
-// Takes the hold's lock again once something outside the engine has read the
-// file (CatalogueHold::Renew); the refusal's text when another program took
-// it meanwhile. Nothing to do without a hold.
-std::optional<std::string> RenewClaim(std::optional<CatalogueHold>& hold,
-                                      const std::string& catalogue_path);
-
 }  // namespace kalimo

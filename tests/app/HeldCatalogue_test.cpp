@@ -56,19 +56,16 @@ TEST(HeldCatalogue, NoOtherProgramWritesWhileTheRunHoldsIt) {
   EXPECT_EQ(WriteOnce(path, 300).status, 0);
 }
 
-// The copy reads the catalogue's header through a descriptor of its own,
-// whose closing drops every lock this process holds on the file: the run
-// takes the lock again after it.
-TEST(HeldCatalogue, TheLockIsTakenAgainAfterTheCopyReadTheFile) {
+// Closing any descriptor of the file drops every lock this process holds on
+// it: the copy reads the catalogue's header through the engine instead.
+TEST(HeldCatalogue, TheCopyKeepsTheLock) {
   if (!ShellPresent()) GTEST_SKIP() << kShell << " is not installed";
   SampleInstallation sample;
   const std::string path = sample.CataloguePath();
-  CatalogueHold hold(path, Engine::ConnectString(""));
+  const CatalogueHold hold(path, Engine::ConnectString(""));
   RecordingUi ui;
   ASSERT_TRUE(BackupCatalogue(ui, path, "", 34, 3).made);
-  EXPECT_EQ(WriteOnce(path, 0).status, 0) << "the copy's descriptor let the lock go";
-  hold.Renew();
-  EXPECT_NE(WriteOnce(path, 0).status, 0);
+  EXPECT_NE(WriteOnce(path, 0).status, 0) << "the copy let the lock go";
 }
 
 TEST(HeldCatalogue, ARunMeetingAWriterAtItsStartIsRefusedBeforeAnyWrite) {
