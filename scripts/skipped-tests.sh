@@ -7,11 +7,10 @@ set -euo pipefail
 log="${1:-build}/Testing/Temporary/LastTest.log"
 
 # The reasons a test may give for its skip: what the user running it is or
-# may not do, and a hostile value the release's own key refuses. A missing tool
-# is no reason here: the README's command installs every one.
+# may not do. A missing tool is no reason here: the README's command installs
+# every one.
 expected=(
   "running with rights that read any file"
-  "the release's key cannot hold it"
   "mounting a tmpfs needs root"
   "mounting a small disk needs root"
   "changing users needs root"

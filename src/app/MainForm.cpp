@@ -373,7 +373,7 @@ void MainForm::FailStage(Stage stage) {
 }
 
 bool MainForm::RefuseWhileHostRuns() {
-  if (CountRunningProcesses(kHostExecutable) == 0) return false;
+  if (options_.env->CountRunningProcesses(kHostExecutable) == 0) return false;
   ui_.ShowMessage(
       "KALIMOWARE est actuellement en cours d'exécution.\r\n"
       "Vous devez fermer KALIMOWARE et relancer la mise à jour",
@@ -491,7 +491,7 @@ bool MainForm::PutBack(const BackupCopy& copy, Database& source, const std::stri
       ui_.SetLabel(Label::kStatus2, std::to_string(percent) + " %");
       ui_.RepaintLabel(Label::kStatus2);
     }
-    host_started = CountRunningProcesses(kHostExecutable) > 0;
+    host_started = options_.env->CountRunningProcesses(kHostExecutable) > 0;
     return !host_started;
   };
   bool done = false;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "catalogue/BusyTimeout.h"
 #include "catalogue/CatalogueHold.h"
 #include "catalogue/EngineError.h"
 #include "catalogue/detail/Connection.h"
@@ -93,7 +94,7 @@ std::shared_ptr<detail::Connection> OpenConnection(const std::string& path, int 
   // Before the first statement, which reads the file's schema.
   if (untrusted) detail::HardenForUntrustedFile(db);
   sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, 5000);
+  sqlite3_busy_timeout(db, static_cast<int>(BusyTimeout().count()));
   detail::RegisterFoldFunction(db);
   auto connection = std::make_shared<detail::Connection>(db, path);
   connection->Run("PRAGMA foreign_keys = ON");

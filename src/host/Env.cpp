@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "host/Processes.h"
+
 namespace kalimo {
 
 std::optional<std::string> Env::GetVariable(const std::string& name) const {
@@ -11,6 +13,10 @@ std::optional<std::string> Env::GetVariable(const std::string& name) const {
 }
 
 std::string Env::WindowsDirectory() const { return "/etc"; }
+
+int Env::CountRunningProcesses(const std::string& name) const {
+  return kalimo::CountRunningProcesses(name);
+}
 
 const Env& Env::Default() {
   static const Env env;

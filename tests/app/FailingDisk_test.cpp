@@ -6,17 +6,22 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "FailingVfs.h"
+#include "FileFacts.h"
 #include "IntegrityCheck.h"
 #include "SampleInstallationFixture.h"
 #include "SampleRun.h"
+#include "SharedFolder.h"
 #include "TableDump.h"
 #include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
@@ -53,16 +58,24 @@ struct Counts {
 
 class FailingDisk : public ::testing::Test {
  protected:
-  // Every file goes through the shim, so no test waits for a real sync.
+  // Every file goes through the shim, so no test waits for a real sync. The
+  // run without faults is made once for the processes ctest runs these tests in.
   static void SetUpTestSuite() {
     vfs_ = std::make_unique<FailingVfs>();
-    SampleInstallation reference;
-    vfs_->Arm(std::nullopt);
-    const SampleRun run = RunOnSample(reference);
-    ASSERT_EQ(run.outcome, Outcome::kCompleted);
-    counts_ = {vfs_->Calls(FaultCall::kWrite), vfs_->Calls(FaultCall::kSync),
-               vfs_->Calls(FaultCall::kLock)};
-    expected_ = DumpCatalogue(reference.CataloguePath());
+    const std::filesystem::path reference =
+        SharedFolder("failing-disk-reference", [](const std::filesystem::path& folder) {
+          SampleInstallation sample;
+          vfs_->Arm(std::nullopt);
+          const SampleRun run = RunOnSample(sample);
+          if (run.outcome != Outcome::kCompleted) throw std::runtime_error(run.Shown());
+          std::ofstream(folder / "counts") << vfs_->Calls(FaultCall::kWrite) << " "
+                                           << vfs_->Calls(FaultCall::kSync) << " "
+                                           << vfs_->Calls(FaultCall::kLock) << "\n";
+          WriteBytes((folder / "catalogue").string(), DumpCatalogue(sample.CataloguePath()));
+        });
+    std::ifstream(reference / "counts") >> counts_.writes >> counts_.syncs >> counts_.locks;
+    expected_ = ReadBytes((reference / "catalogue").string());
+    ASSERT_FALSE(expected_.empty());
   }
   static void TearDownTestSuite() { vfs_.reset(); }
 

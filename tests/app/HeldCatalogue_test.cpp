@@ -16,6 +16,7 @@
 #include "RecordingUi.h"
 #include "SampleInstallationFixture.h"
 #include "SampleRun.h"
+#include "ShortBusyTimeout.h"
 #include "TableDump.h"
 #include "catalogue/CatalogueHold.h"
 #include "catalogue/Engine.h"
@@ -69,11 +70,14 @@ TEST(HeldCatalogue, TheCopyKeepsTheLock) {
 }
 
 TEST(HeldCatalogue, ARunMeetingAWriterAtItsStartIsRefusedBeforeAnyWrite) {
+  const testing::ShortBusyTimeout short_wait;
   if (!ShellPresent()) GTEST_SKIP() << kShell << " is not installed";
   SampleInstallation sample;
   const std::string path = sample.CataloguePath();
-  // The writer's transaction stays open while the run starts.
-  BackgroundProcess writer("/bin/sh", {"-c", std::string("(echo 'BEGIN IMMEDIATE;'; echo '") +
+  // The writer's transaction stays open while the run starts. Its pipeline
+  // outlives the shell the test ends: off this test's output, which ctest
+  // would otherwise wait on until the sleep ends.
+  BackgroundProcess writer("/bin/sh", {"-c", std::string("exec >/dev/null 2>&1; (echo 'BEGIN IMMEDIATE;'; echo '") +
                                                  kTouchOneLab + "'; sleep 30) | " + kShell + " " +
                                                  path});
   for (int tries = 0; WriteOnce(path, 0).status == 0; ++tries) {

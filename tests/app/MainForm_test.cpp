@@ -9,14 +9,17 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "ChildProcess.h"
 #include "FailingVfs.h"
+#include "ShortBusyTimeout.h"
 #include "SmallDisk.h"
 #include "FileFacts.h"
+#include "ListedProcessesEnv.h"
 #include "app/AccountText.h"
 #include "SampleInstallationFixture.h"
 #include "TableDump.h"
@@ -24,7 +27,6 @@
 #include "catalogue/Engine.h"
 #include "catalogue/EngineError.h"
 #include "host/IniFile.h"
-#include "host/Processes.h"
 #include "pe/PeImage.h"
 #include "safeguard/Backup.h"
 #include "safeguard/CopyRecord.h"
@@ -42,8 +44,9 @@ using testing::WriteTextFile;
 
 constexpr const char* kInstallTitle = "KalimoWare, complément d'installation";
 
-// The three folders of the search, all under one temporary folder.
-class TestEnv : public Env {
+// The three folders of the search, all under one temporary folder; the
+// host's processes those the test says run.
+class TestEnv : public testing::ListedProcessesEnv {
  public:
   explicit TestEnv(std::map<std::string, std::string> variables, std::string windows_directory)
       : variables_(std::move(variables)), windows_directory_(std::move(windows_directory)) {}
@@ -66,16 +69,24 @@ std::string ReadBytes(const std::string& path) {
   return bytes.str();
 }
 
+// Marks in expected texts and the paths they stand for.
+using Marks = std::vector<std::pair<std::string, std::string>>;
+
+std::vector<std::string> WithPaths(std::vector<std::string> lines, const Marks& marks) {
+  for (std::string& line : lines) {
+    for (const auto& [mark, path] : marks) {
+      for (std::size_t at = line.find(mark); at != std::string::npos; at = line.find(mark)) {
+        line.replace(at, mark.size(), path);
+      }
+    }
+  }
+  return lines;
+}
+
 std::string Dump(const std::string& path, const std::string& sql) {
   Database db = Engine::OpenDatabase(path, {.read_only = true}, Engine::ConnectString(""));
   return testing::DumpTable(db, sql);
 }
-
-// A copy of /bin/sleep named Kalimo.exe, running until the object goes.
-struct RunningHost {
-  TempDir dir;
-  testing::RunningCopy process{dir.File("Kalimo.exe")};
-};
 
 // A sample installation whose Kalimo.ini the search finds in the user's
 // folder; the shared folder and the Windows directory are empty.
@@ -258,18 +269,10 @@ TEST_F(MainFormTest, EachFailedCheckShowsItsMessageAndClosesTheWindow) {
     form.Activate();
 
     // The paths of this installation in the expected texts.
-    std::vector<std::string> expected = c.expected;
-    for (std::string& line : expected) {
-      for (const auto& [mark, path] :
-           {std::pair<std::string, std::string>{"{ini}", form.IniFilePath()},
-            {"{empty}", installation.empty.path().string()},
-            {"{host}", installation.sample.HostDirectory()}}) {
-        for (std::size_t at = line.find(mark); at != std::string::npos; at = line.find(mark)) {
-          line.replace(at, mark.size(), path);
-        }
-      }
-    }
-    EXPECT_EQ(ui.Lines({"zorder", "message", "beep", "unload"}), expected);
+    const Marks marks = {{"{ini}", form.IniFilePath()},
+                         {"{empty}", installation.empty.path().string()},
+                         {"{host}", installation.sample.HostDirectory()}};
+    EXPECT_EQ(ui.Lines({"zorder", "message", "beep", "unload"}), WithPaths(c.expected, marks));
     EXPECT_EQ(form.outcome(), Outcome::kFailed);
     EXPECT_EQ(ExitStatus(form.outcome()), 1);
   }
@@ -321,28 +324,115 @@ TEST_F(MainFormTest, FullRunEndsWithInstallationTermineeAndStampsTheRelease) {
   EXPECT_EQ(LastUpdate(), "34\n");
 }
 
-TEST_F(MainFormTest, RunningHostIsRefusedAndNothingIsTouched) {
-  const std::string before = ReadBytes(sample_.CataloguePath());
-  RunningHost host;
-  MainForm& form = Open();
+// Each refusal of the update run: its boxes, the window unloaded, the report
+// "refused" with the text of the box that refused, and the file the run
+// would have written as it was, without a copy of it.
+TEST_F(MainFormTest, EachRefusedRunShowsWhyAndTouchesNothing) {
+  struct Case {
+    const char* name;
+    // Makes the refusal; what it gives back is kept until the run has ended.
+    std::function<std::shared_ptr<void>(Installation&)> setup;
+    std::vector<std::string_view> kinds;  // the transcript lines compared
+    std::vector<std::string> expected;  // {catalogue}, {tool} for the paths
+    std::string refusal;                // the report's, with the same marks
+    std::string untouched;              // the file left as it was, never copied: {catalogue} or {release}
+  };
+  const std::string running =
+      "KALIMOWARE est actuellement en cours d'exécution.\r\n"
+      "Vous devez fermer KALIMOWARE et relancer la mise à jour";
+  const std::string naming_release =
+      "La base de données à mettre à jour {tool}/../tool/KalimoUD.mdb est la base de données de "
+      "la mise à jour elle-même.\nLa mise à jour est nommée par l'option --release (sinon c'est "
+      "KalimoUD.mdb à côté du programme), la base par la clé DataBase de Kalimo.ini : corrigez "
+      "celle qui est fausse.";
+  const std::string second_run =
+      "Une autre mise à jour de la base de données {catalogue} est en cours.\nAttendez qu'elle "
+      "soit terminée avant d'en lancer une autre.";
+  const Case cases[] = {
+      {"the host program runs",
+       [](Installation& t) -> std::shared_ptr<void> {
+         t.env.running["Kalimo.exe"] = 1;
+         return nullptr;
+       },
+       {"zorder", "message", "beep", "unload", "pointer", "label"},
+       {"label Status1 = ", "label Status2 = ", "zorder topmost 267 200 633 365",
+        "message [KALIMOWARE doit être fermé] KALIMOWARE est actuellement en cours d'exécution."
+        "\\r\\nVous devez fermer KALIMOWARE et relancer la mise à jour {warning}",
+        "unload"},
+       running,
+       "{catalogue}"},
+      // The stage's own message follows, after the window has left topmost.
+      {"the release is missing",
+       [](Installation& t) -> std::shared_ptr<void> {
+         std::filesystem::remove(t.sample.ReleasePath());
+         return nullptr;
+       },
+       {"zorder", "message", "beep", "unload", "pointer"},
+       {"zorder topmost 267 200 633 365", "pointer hourglass", "beep",
+        "message [*] Impossible de trouver le fichier {tool}/KalimoUD.mdb",
+        "zorder notopmost 267 200 633 365",
+        std::string("message [") + kInstallTitle +
+            "] Impossible de terminer l'installation (MAJ_DATA), chargement des nouvelles données",
+        "unload"},
+       "Impossible de trouver le fichier {tool}/KalimoUD.mdb",
+       "{catalogue}"},
+      {"the catalogue is the release",
+       [](Installation& t) -> std::shared_ptr<void> {
+         WriteTextFile(t.sample.IniPath(), "[Files]\nKalimo Directory=" + t.sample.HostDirectory() +
+                                               "\nDataBase=" + t.sample.ToolDirectory() +
+                                               "/../tool/KalimoUD.mdb\n");
+         return nullptr;
+       },
+       {"message", "beep", "unload"},
+       {"beep",
+        "message [*] La base de données à mettre à jour {tool}/../tool/KalimoUD.mdb est la base "
+        "de données de la mise à jour elle-même.\\nLa mise à jour est nommée par l'option "
+        "--release (sinon c'est KalimoUD.mdb à côté du programme), la base par la clé DataBase "
+        "de Kalimo.ini : corrigez celle qui est fausse.",
+        "unload"},
+       naming_release,
+       "{release}"},
+      {"another run holds the catalogue",
+       [](Installation& t) -> std::shared_ptr<void> {
+         auto first = std::make_shared<RunLock>(t.sample.CataloguePath());
+         EXPECT_TRUE(first->Held());
+         return first;
+       },
+       {"message", "beep", "unload"},
+       {"beep",
+        "message [*] Une autre mise à jour de la base de données {catalogue} est en cours.\\n"
+        "Attendez qu'elle soit terminée avant d'en lancer une autre.",
+        "unload"},
+       second_run,
+       "{catalogue}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installation installation;
+    const Marks marks = {{"{catalogue}", installation.sample.CataloguePath()},
+                         {"{release}", installation.sample.ReleasePath()},
+                         {"{tool}", installation.sample.ToolDirectory()}};
+    const std::string untouched = WithPaths({c.untouched}, marks)[0];
+    const std::string before = ReadBytes(untouched);
+    const std::shared_ptr<void> kept = c.setup(installation);
+    RecordingUi ui;
+    MainForm form(ui, installation.Options());
+    form.Load();
+    form.Activate();
 
-  form.BoutonOK_Click();
+    form.BoutonOK_Click();
 
-  EXPECT_EQ(
-      ui_.Lines({"zorder", "message", "beep", "unload", "pointer", "label"}),
-      (std::vector<std::string>{
-          "label Status1 = ", "label Status2 = ", "zorder topmost 267 200 633 365",
-          "message [KALIMOWARE doit être fermé] KALIMOWARE est actuellement en cours d'exécution."
-          "\\r\\nVous devez fermer KALIMOWARE et relancer la mise à jour {warning}",
-          "unload"}));
-  EXPECT_EQ(form.outcome(), Outcome::kFailed);
-  // The report keeps the box's text as the refusal's reason.
-  EXPECT_EQ(form.Report().end, RunEnd::kRefused);
-  EXPECT_EQ(form.Report().reason,
-            "KALIMOWARE est actuellement en cours d'exécution.\r\n"
-            "Vous devez fermer KALIMOWARE et relancer la mise à jour");
-  EXPECT_EQ(form.Report().refusal, form.Report().reason);
-  EXPECT_EQ(ReadBytes(sample_.CataloguePath()), before);
+    EXPECT_EQ(ui.Lines(c.kinds),
+              WithPaths(c.expected, marks));
+    EXPECT_EQ(form.outcome(), Outcome::kFailed);
+    EXPECT_EQ(ExitStatus(form.outcome()), 1);
+    EXPECT_EQ(form.Report().end, RunEnd::kRefused);
+    EXPECT_EQ(form.Report().refusal, WithPaths({c.refusal}, marks)[0]);
+    // The report keeps the box's text as the refusal's reason.
+    EXPECT_EQ(form.Report().reason, form.Report().refusal);
+    EXPECT_TRUE(ReadBytes(untouched) == before);
+    EXPECT_FALSE(std::filesystem::exists(untouched + ".avant-34"));
+  }
 }
 
 TEST_F(MainFormTest, FailingSchemaUpgradeStopsBeforeTheDataUpdate) {
@@ -376,27 +466,6 @@ TEST_F(MainFormTest, FailingSchemaUpgradeStopsBeforeTheDataUpdate) {
   EXPECT_EQ(Dump(sample_.CataloguePath(), "SELECT * FROM Labos ORDER BY [Nom Labo]"), labos);
 }
 
-TEST_F(MainFormTest, FailingDataUpdateShowsItsStageMessageAfterLeavingTopmost) {
-  std::filesystem::remove(sample_.ReleasePath());
-  MainForm& form = Open();
-
-  form.BoutonOK_Click();
-
-  EXPECT_EQ(ui_.Lines({"zorder", "message", "beep", "unload", "pointer"}),
-            (std::vector<std::string>{"zorder topmost 267 200 633 365", "pointer hourglass", "beep",
-                                      "message [*] Impossible de trouver le fichier " +
-                                          sample_.ToolDirectory() + "/KalimoUD.mdb",
-                                      "zorder notopmost 267 200 633 365",
-                                      std::string("message [") + kInstallTitle +
-                                          "] Impossible de terminer l'installation (MAJ_DATA), "
-                                          "chargement des nouvelles données",
-                                      "unload"}));
-  EXPECT_EQ(form.outcome(), Outcome::kFailed);
-  EXPECT_EQ(form.Report().end, RunEnd::kRefused);
-  EXPECT_EQ(form.Report().refusal,
-            "Impossible de trouver le fichier " + sample_.ToolDirectory() + "/KalimoUD.mdb");
-}
-
 TEST_F(MainFormTest, RunCopiesTheCatalogueBeforeItsFirstWriteUnlessTurnedOff) {
   const std::string before = ReadBytes(sample_.CataloguePath());
   MainForm& form = Open();
@@ -414,29 +483,6 @@ TEST_F(MainFormTest, RunCopiesTheCatalogueBeforeItsFirstWriteUnlessTurnedOff) {
   again.BoutonOK_Click();
   EXPECT_EQ(again.outcome(), Outcome::kCompleted);
   EXPECT_FALSE(std::filesystem::exists(sample_.CataloguePath() + ".avant-34"));
-}
-
-TEST_F(MainFormTest, CatalogueNamingTheReleaseIsRefusedBeforeAnyWrite) {
-  WriteTextFile(sample_.IniPath(), "[Files]\nKalimo Directory=" + sample_.HostDirectory() +
-                                       "\nDataBase=" + sample_.ToolDirectory() +
-                                       "/../tool/KalimoUD.mdb\n");
-  const std::string release = ReadBytes(sample_.ReleasePath());
-  MainForm& form = Open();
-
-  form.BoutonOK_Click();
-
-  EXPECT_EQ(ui_.Lines({"message", "beep", "unload"}),
-            (std::vector<std::string>{
-                "beep",
-                "message [*] La base de données à mettre à jour " + sample_.ToolDirectory() +
-                    "/../tool/KalimoUD.mdb est la base de données de la mise à jour elle-même."
-                    "\\nLa mise à jour est nommée par l'option --release (sinon c'est "
-                    "KalimoUD.mdb à côté du programme), la base par la clé DataBase de "
-                    "Kalimo.ini : corrigez celle qui est fausse.",
-                "unload"}));
-  EXPECT_EQ(form.outcome(), Outcome::kFailed);
-  EXPECT_TRUE(ReadBytes(sample_.ReleasePath()) == release);
-  EXPECT_FALSE(std::filesystem::exists(sample_.ReleasePath() + ".avant-34"));
 }
 
 // The window's side of a copy the file system cannot name: the box, then
@@ -473,25 +519,6 @@ TEST_F(MainFormTest, ACopyTheFileSystemCannotNameIsRefusedBeforeAnyWrite) {
   }
   EXPECT_EQ("message [*] " + refusal, shown[1]);
   EXPECT_TRUE(ReadBytes(catalogue) == before);
-}
-
-TEST_F(MainFormTest, SecondRunOnTheSameCatalogueIsRefusedAtOnce) {
-  const std::string before = ReadBytes(sample_.CataloguePath());
-  const RunLock first(sample_.CataloguePath());
-  ASSERT_TRUE(first.Held());
-  MainForm& form = Open();
-
-  form.BoutonOK_Click();
-
-  EXPECT_EQ(ui_.Lines({"message", "beep", "unload"}),
-            (std::vector<std::string>{
-                "beep", "message [*] Une autre mise à jour de la base de données " +
-                            sample_.CataloguePath() +
-                            " est en cours.\\nAttendez qu'elle soit terminée avant d'en lancer une autre.",
-                "unload"}));
-  EXPECT_EQ(form.outcome(), Outcome::kFailed);
-  EXPECT_TRUE(ReadBytes(sample_.CataloguePath()) == before);
-  EXPECT_FALSE(std::filesystem::exists(sample_.CataloguePath() + ".avant-34"));
 }
 
 TEST_F(MainFormTest, DryRunRunsBothStagesOnACopyAndLeavesTheCatalogueUntouched) {
@@ -750,7 +777,7 @@ TEST_F(MainFormTest, OnlyAnUpdateThatFailedAfterItsCopyPointsToTheCopy) {
 TEST_F(MainFormTest, ARefusedUpdatePointsToNoCopy) {
   // A copy left by an earlier run: the refused run wrote nothing, so it is not its copy.
   WriteTextFile(sample_.CataloguePath() + ".avant-34", "");
-  RunningHost host;
+  installation_.env.running["Kalimo.exe"] = 1;
   MainForm& form = Open();
   form.BoutonOK_Click();
   ASSERT_EQ(form.outcome(), Outcome::kFailed);
@@ -844,9 +871,8 @@ TEST_F(MainFormTest, AHostStartedWhileTheQuestionWaitsRefusesTheRestore) {
   MainForm form(ui, installation_.Options());
   form.Load();
   form.Activate();
-  std::optional<RunningHost> host;
   Chooser chooser;
-  chooser.before_answer = [&] { host.emplace(); };
+  chooser.before_answer = [&] { installation_.env.running["Kalimo.exe"] = 1; };
   RestoreWith(form, chooser);
 
   EXPECT_EQ(form.outcome(), Outcome::kFailed);
@@ -929,6 +955,7 @@ TEST_F(MainFormTest, ARestoreWithoutRoomForItsJournalIsRefusedBeforeWriting) {
 // Another program inside a write transaction: refused after the busy wait,
 // with what to do, and the catalogue as it was.
 TEST_F(MainFormTest, ARestoreOverACatalogueInUseElsewhereIsRefusedWithWhatToDo) {
+  const testing::ShortBusyTimeout short_wait;
   {
     MainForm& form = Open();
     form.BoutonOK_Click();

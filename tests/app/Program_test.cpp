@@ -104,6 +104,10 @@ class ProgramTest : public ::testing::Test {
   std::string program_;
 };
 
+// The tests that start a stand-in for the host program: ctest runs them alone
+// (KALIMO_BESIDE_THE_HOST), as any run of the program beside them would refuse.
+class ProgramBesideTheHostTest : public ProgramTest {};
+
 const std::string kHeader =
     "Mise à jour des données de KALIMOWARE\n"
     "KALIMOWARE : mise  à  jour  des  données  N° 34\n"
@@ -258,7 +262,7 @@ TEST_F(ProgramTest, ReportOfAFailedRunTellsTheErrorAndWhereItStopped) {
   }
 }
 
-TEST_F(ProgramTest, ReportOfARefusedOrCancelledRun) {
+TEST_F(ProgramBesideTheHostTest, ReportOfARefusedOrCancelledRun) {
   const std::string path = empty_.File("compte-rendu.json");
   ProcessResult cancelled = Run(WithIni({"--console", "--report", path}), "n\n");
   EXPECT_EQ(cancelled.status, 3) << cancelled.out << cancelled.err;
@@ -530,7 +534,7 @@ TEST_F(ProgramTest, ControlCharactersFromTheSettingsNeverReachTheTerminal) {
   EXPECT_EQ((result.out + result.err).find('\x1b'), std::string::npos);
 }
 
-TEST_F(ProgramTest, RunningHostIsRefusedWithStatus1) {
+TEST_F(ProgramBesideTheHostTest, RunningHostIsRefusedWithStatus1) {
   TempDir host_copy;
   testing::RunningCopy running(host_copy.File("Kalimo.exe"));
   const std::string before = ReadBytes(sample_.CataloguePath());

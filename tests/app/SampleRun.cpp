@@ -1,5 +1,6 @@
 #include "SampleRun.h"
 
+#include "ListedProcessesEnv.h"
 #include "RecordingUi.h"
 
 namespace kalimo::testing {
@@ -16,6 +17,9 @@ SampleRun RunOnSample(const SampleInstallation& sample) {
   options.release_path = sample.ReleasePath();
   options.settings = ToolSettings{"", kDefaultApplicationTitle};
   options.ini_override = sample.IniPath();
+  // No host program runs: other tests' stand-ins for it are not this run's.
+  static const ListedProcessesEnv no_host;
+  options.env = &no_host;
   MainForm form(ui, options);
   form.Load();
   form.Activate();

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "ErrorNumber.h"
+#include "ShortBusyTimeout.h"
 #include "TempDir.h"
 
 namespace kalimo {
@@ -325,6 +326,7 @@ TEST(EngineTest, ProcessKilledInATransactionLeavesTheCommittedRows) {
 // Another program holding the catalogue in an exclusive transaction: the
 // open waits its busy time, then fails with its own number.
 TEST(EngineTest, ACatalogueLockedByAnotherProgramGives3260) {
+  const testing::ShortBusyTimeout short_wait;
   TempDir dir;
   const std::string path = MakeDatabaseWithRow(dir, "Kalimo.mdb");
   sqlite3* other = nullptr;

@@ -1,5 +1,6 @@
 #include "DataUpdateFixture.h"
 
+#include <filesystem>
 #include <utility>
 
 #include "TableDump.h"
@@ -24,6 +25,28 @@ const std::vector<std::string> kSectionCaptions = {
     "Suppression de remèdes périmés",
 };
 
+namespace {
+
+// The empty catalogue and release every test starts from, made once per
+// process: copying two files costs far less than making every table.
+struct EmptyDatabases {
+  EmptyDatabases() {
+    Database made = MakeCatalogue(catalogue.string(), layout::Layout::kCatalogue34);
+    InsertRow(made, tables::kSysteme, {{fields::kLastRemede, 0}, {fields::kLastUpdate, 33}});
+    MakeRelease(release.string());
+  }
+  TempDir dir;
+  std::filesystem::path catalogue = dir.path() / "Kalimo.mdb";
+  std::filesystem::path release = dir.path() / "KalimoUD.mdb";
+};
+
+const EmptyDatabases& Empty() {
+  static const EmptyDatabases empty;
+  return empty;
+}
+
+}  // namespace
+
 DataUpdateTest::DataUpdateTest() {
   tool_directory_ = (dir_.path() / "tool").string();
   release_path_ = tool_directory_ + "/KalimoUD.mdb";
@@ -33,10 +56,10 @@ DataUpdateTest::DataUpdateTest() {
   std::filesystem::create_directories(dir_.path() / "host");
   WriteTextFile(ini_path_, "[Files]\nKalimo Directory=" + (dir_.path() / "host").string() +
                                "\nDataBase=" + catalogue_path_ + "\n");
-  catalogue_.emplace(MakeCatalogue(catalogue_path_, layout::Layout::kCatalogue34));
-  release_.emplace(MakeRelease(release_path_));
-  InsertRow(*catalogue_, tables::kSysteme,
-            {{fields::kLastRemede, 0}, {fields::kLastUpdate, 33}});
+  std::filesystem::copy_file(Empty().catalogue, catalogue_path_);
+  std::filesystem::copy_file(Empty().release, release_path_);
+  catalogue_.emplace(Engine::OpenDatabase(catalogue_path_, {}, Engine::ConnectString("")));
+  release_.emplace(Engine::OpenDatabase(release_path_, {}, Engine::ConnectString("")));
 }
 
 bool DataUpdateTest::Run(const std::string& password) {

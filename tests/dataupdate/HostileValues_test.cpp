@@ -374,46 +374,65 @@ bool CheckOneCase(const HostileTable& table, const HostileField& field, const Ho
   return true;
 }
 
-// One value in one field of one table.
+// The tables and values, made once per process: a case names its table and
+// field by place, so that registering the cases copies no value.
+const std::vector<HostileTable>& AllTables() {
+  static const std::vector<HostileTable> tables = HostileTables();
+  return tables;
+}
+const std::vector<Hostile>& AllValues() {
+  static const std::vector<Hostile> values = HostileValues();
+  return values;
+}
+
+// One field of one table, which every hostile value is put into in turn.
 struct HostileCase {
-  HostileTable table;
-  HostileField field;
-  Hostile value;
+  std::size_t table;
+  std::size_t field;
+
+  const HostileTable& TheTable() const { return AllTables()[table]; }
+  const HostileField& TheField() const { return TheTable().fields[field]; }
 };
 
 std::vector<HostileCase> HostileCases() {
   std::vector<HostileCase> cases;
-  for (const HostileTable& table : HostileTables()) {
-    for (const HostileField& field : table.fields) {
-      for (const Hostile& value : HostileValues()) cases.push_back({table, field, value});
+  for (std::size_t table = 0; table < AllTables().size(); ++table) {
+    for (std::size_t field = 0; field < AllTables()[table].fields.size(); ++field) {
+      cases.push_back({table, field});
     }
   }
   return cases;
 }
 
 void PrintTo(const HostileCase& c, std::ostream* out) {
-  *out << c.table.table << "." << c.field.name << " <- " << c.value.name;
+  *out << c.TheTable().table << "." << c.TheField().name;
 }
 
-// Table, field and value kind, with every other character an underscore.
+// Table and field, with every other character an underscore.
 std::string CaseName(const ::testing::TestParamInfo<HostileCase>& info) {
-  std::string name = info.param.table.table + "_" + info.param.field.name + "_" + info.param.value.name;
+  std::string name = info.param.TheTable().table + "_" + info.param.TheField().name;
   for (char& c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   }
   return name;
 }
 
-class HostileValue : public ::testing::TestWithParam<HostileCase> {};
+class EveryHostileValue : public ::testing::TestWithParam<HostileCase> {};
 
-TEST_P(HostileValue, IsStoredExactlyOrRefusedByTheFieldsRules) {
+// The values of one field in one process: its installations are copies of
+// one the fixture made once, not one made per value.
+TEST_P(EveryHostileValue, IsStoredExactlyOrRefusedByTheFieldsRules) {
   // Every file goes through the shim, which skips real syncs: no durability needed.
   const FailingVfs no_syncs;
   const HostileCase& c = GetParam();
-  if (!CheckOneCase(c.table, c.field, c.value)) GTEST_SKIP() << "the release's key cannot hold it";
+  for (const Hostile& value : AllValues()) {
+    SCOPED_TRACE(value.name);
+    // A Null the release's key refuses is passed over: there is nothing to carry.
+    CheckOneCase(c.TheTable(), c.TheField(), value);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(HostileValues, HostileValue, ::testing::ValuesIn(HostileCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(HostileValues, EveryHostileValue, ::testing::ValuesIn(HostileCases()), CaseName);
 
 // The withdrawal deletes the remedy whose key equals the listed number, and
 // no other: a fraction, a number beyond 32 bits, a text or a blob deletes nothing.

@@ -13,6 +13,7 @@
 
 #include "ChildProcess.h"
 #include "TempDir.h"
+#include "host/Env.h"
 
 namespace kalimo {
 namespace {
@@ -32,8 +33,11 @@ TEST(CountRunningProcessesTest, CountsProcessesOfThatNameInAnyCase) {
     EXPECT_EQ(CountRunningProcesses("MyKalimo.exe"), 1);
     EXPECT_EQ(CountRunningProcesses("alimo.exe"), 0);
     EXPECT_EQ(CountRunningProcesses(""), 0);
+    // The program's Env counts the machine's processes the same way.
+    EXPECT_EQ(Env::Default().CountRunningProcesses("kalimo.EXE"), 2);
   }
   EXPECT_EQ(CountRunningProcesses("Kalimo.exe"), 0);
+  EXPECT_EQ(Env::Default().CountRunningProcesses("Kalimo.exe"), 0);
 }
 
 TEST(CountRunningProcessesTest, NameComesFromTheFirstWordElseTheExecutable) {

@@ -13,6 +13,7 @@
 #include "HotJournal.h"
 #include "RecordingUi.h"
 #include "SampleInstallationFixture.h"
+#include "ShortBusyTimeout.h"
 #include "TestDatabases.h"
 #include "catalogue/Engine.h"
 
@@ -183,6 +184,7 @@ TEST(QuickCheckSummaryTest, CountsTheFindingsAndQuotesTheFirst) {
 }
 
 TEST(InputChecksTest, CatalogueLockedByAnotherConnectionIsRefused) {
+  const testing::ShortBusyTimeout short_wait;
   SampleInstallation sample({.scale = 0, .password = kPassword});
   Database holder = Engine::OpenDatabase(sample.CataloguePath(), {},
                                          Engine::ConnectString(kPassword));

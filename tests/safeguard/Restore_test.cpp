@@ -19,6 +19,7 @@
 #include "IntegrityCheck.h"
 #include "RecordingUi.h"
 #include "SampleInstallationFixture.h"
+#include "ShortBusyTimeout.h"
 #include "TempDir.h"
 #include "catalogue/Database.h"
 #include "catalogue/Engine.h"
@@ -228,6 +229,7 @@ TEST(RestoreTest, TheReleaseItselfRecordedAsACopyIsRefused) {
 // Another connection inside a write transaction: the restore waits the busy
 // timeout, then gives up with 3260, and the catalogue stays sound and as it was.
 TEST(RestoreTest, AWriteTransactionHeldElsewhereRefusesTheRestore) {
+  const testing::ShortBusyTimeout short_wait;
   SampleInstallation sample({.scale = 0, .password = kPassword});
   const std::string catalogue = sample.CataloguePath();
   RecordingUi ui;

@@ -64,8 +64,8 @@ class BackgroundProcess {
 
 // A stand-in for a running host program: a copy of /bin/sleep written to
 // `executable` (folders made as needed) and kept running for the life of the
-// object. Tests that start or count such processes take the CTest resource
-// lock kalimo_exe_processes.
+// object. Tests that start one run alone (KALIMO_BESIDE_THE_HOST in
+// tests/CMakeLists.txt).
 class RunningCopy {
  public:
   explicit RunningCopy(const std::string& executable,

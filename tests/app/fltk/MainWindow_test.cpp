@@ -284,14 +284,20 @@ TEST_F(MainWindowTest, KeepsItsPaintingWhenCovered) {
     box->color(FL_WHITE);
     cover.end();
     cover.show();
-    Settle();
-    std::this_thread::sleep_for(100ms);
-    Settle();
+    // Until the server shows the cover over the window.
+    const auto covered = std::chrono::steady_clock::now() + 5s;
+    while (Shot().SameArea(before, 0, 0, 627, 338) && std::chrono::steady_clock::now() < covered) {
+      std::this_thread::sleep_for(20ms);
+    }
     cover.hide();
   }
-  Settle();
-  std::this_thread::sleep_for(100ms);
-  const Screenshot after = Shot();
+  // Until the window has painted itself again, or the deadline.
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  Screenshot after = Shot();
+  while (!after.SameArea(before, 0, 0, 627, 338) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+    after = Shot();
+  }
   EXPECT_TRUE(after.SameArea(before, 0, 0, 627, 338));
 }
 

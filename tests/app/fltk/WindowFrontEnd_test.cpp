@@ -181,10 +181,10 @@ TEST_F(WindowFrontEndTest, StartButtonRunsTheUpdateToTheEnd) {
   ASSERT_NE(LastUpdate(sample.CataloguePath()), 34);
   const std::string window = Start(sample, sample.ConfigHome());
   ASSERT_FALSE(window.empty());
-  // The start-up checks passed: no box, and the window is topmost.
-  std::this_thread::sleep_for(300ms);
+  // The start-up checks passed: the window is topmost, and no box.
+  const std::vector<std::string> states =
+      testing::WaitForState(window, "_NET_WM_STATE_ABOVE", 5s);
   EXPECT_EQ(testing::VisibleWindows("."), std::vector<std::string>{window});
-  const std::vector<std::string> states = testing::WindowStates(window);
   EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_ABOVE"), states.end());
 
   // The window at rest, where the form is exact.
@@ -323,7 +323,8 @@ TEST_F(WindowFrontEndTest, TrialWindowShowsTheAccountSavesItAndLeavesTheCatalogu
   const std::string window = Start(sample, sample.ConfigHome(), {"--dry-run", "--window"});
   ASSERT_FALSE(window.empty());
   EXPECT_EQ(testing::WindowName(window), "Essai de la mise à jour de KALIMOWARE");
-  std::this_thread::sleep_for(300ms);
+  // Its words are published once it is drawn.
+  testing::WaitForText(window, "Button: Démarrer l'essai\n", 5s);
   const Screenshot rest = Screenshot::Take(window);
   ASSERT_EQ(rest.width(), 627);
   ASSERT_EQ(rest.height(), 480);
@@ -355,11 +356,16 @@ TEST_F(WindowFrontEndTest, TrialWindowShowsTheAccountSavesItAndLeavesTheCatalogu
   const std::string after = testing::WaitForText(window, "Button: Fermer\n", 5s);
   EXPECT_NE(after.find("List:     Laboratoires\t4\t"), std::string::npos) << after;
   EXPECT_NE(after.find("Last: Dernière opération : essai du "), std::string::npos) << after;
-  std::this_thread::sleep_for(300ms);
+  // The list drawn again where the box was, once the box has gone.
+  const PixelRect list = Place(kTaskListRect);
+  const auto drawn = std::chrono::steady_clock::now() + 5s;
+  while (Screenshot::Take(window).SameArea(rest, list.x, list.y, list.w, list.h) &&
+         std::chrono::steady_clock::now() < drawn) {
+    std::this_thread::sleep_for(50ms);
+  }
   const char* shots = std::getenv("KALIMO_SCREENSHOT_DIR");
   const Screenshot account =
       Screenshot::Take(window, shots != nullptr ? std::string(shots) + "/trial-window.png" : "");
-  const PixelRect list = Place(kTaskListRect);
   EXPECT_FALSE(account.SameArea(rest, list.x, list.y, list.w, list.h));
 
   // The file chooser opens on the home folder with a dated name; Return takes it.
@@ -437,7 +443,7 @@ TEST_F(WindowFrontEndTest, RestoreWindowListsTheCopyAndPutsItBack) {
   const std::string window = Start(sample, sample.ConfigHome(), {"--restore", "--window"});
   ASSERT_FALSE(window.empty());
   EXPECT_EQ(testing::WindowName(window), "Remise en place de la copie de KALIMOWARE");
-  std::this_thread::sleep_for(500ms);
+  testing::WaitForText(window, "Wait: Choisissez la copie", 10s);
   const char* shots = std::getenv("KALIMO_SCREENSHOT_DIR");
   const Screenshot listed =
       Screenshot::Take(window, shots != nullptr ? std::string(shots) + "/restore-window.png" : "");
@@ -456,7 +462,7 @@ TEST_F(WindowFrontEndTest, RestoreWindowListsTheCopyAndPutsItBack) {
 
   ClickTaskButton(window, kTaskActRect);
   // Nothing is written before the question is answered "Oui".
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(testing::WaitForOtherWindow(window, 10s));
   EXPECT_NE(DatabaseChecksum(sample.CataloguePath()), start);
   EXPECT_EQ(AnswerQuestion(window, true), "KalimoWare, remise en place de la copie");
   const BoxSeen put_back = AnswerBoxReading(window);
@@ -485,7 +491,7 @@ TEST_F(WindowFrontEndTest, RestoreWindowAsksBeforeWritingAndNonIsTheDefault) {
   const std::string updated = ReadBytes(sample.CataloguePath());
   const std::string window = Start(sample, sample.ConfigHome(), {"--restore", "--window"});
   ASSERT_FALSE(window.empty());
-  std::this_thread::sleep_for(500ms);
+  testing::WaitForText(window, "Wait: Choisissez la copie", 10s);
   ClickTaskButton(window, kTaskActRect);
   EXPECT_EQ(AnswerQuestion(window, false), "KalimoWare, remise en place de la copie");
   ClickTaskButton(window, kTaskCloseRect);
@@ -501,7 +507,7 @@ TEST_F(WindowFrontEndTest, RestoreWindowClosedWhileChoosingPutsNothingBack) {
   const std::string updated = ReadBytes(sample.CataloguePath());
   const std::string window = Start(sample, sample.ConfigHome(), {"--restore", "--window"});
   ASSERT_FALSE(window.empty());
-  std::this_thread::sleep_for(500ms);
+  testing::WaitForText(window, "Wait: Choisissez la copie", 10s);
   ClickTaskButton(window, kTaskCloseRect);
   EXPECT_EQ(child_->Wait(10s), 3);
   EXPECT_TRUE(ReadBytes(sample.CataloguePath()) == updated);
@@ -605,8 +611,8 @@ TEST_F(WindowFrontEndTest, HistoryWindowListsTheKeptRunsAndShowsTheChosenOnesAcc
   EXPECT_NE(listed.find("Wait: Choisissez une opération, puis « Voir le compte rendu ».\n"),
             std::string::npos)
       << listed;
+  // The list's words were published once it was drawn.
   const char* shots = std::getenv("KALIMO_SCREENSHOT_DIR");
-  std::this_thread::sleep_for(300ms);
   Screenshot::Take(window, shots != nullptr ? std::string(shots) + "/history-window.png" : "");
 
   // The update's line is the third of the list (after the heading and the refusal).

@@ -264,6 +264,18 @@ std::vector<std::string> WindowStates(const std::string& window) {
   return names;
 }
 
+std::vector<std::string> WaitForState(const std::string& window, const std::string& state,
+                                      std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::vector<std::string> states = WindowStates(window);
+  while (std::find(states.begin(), states.end(), state) == states.end() &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    states = WindowStates(window);
+  }
+  return states;
+}
+
 std::string ToString(const Rgb& colour) {
   return "RGB(" + std::to_string(colour.r) + ", " + std::to_string(colour.g) + ", " +
          std::to_string(colour.b) + ")";

@@ -58,6 +58,9 @@ std::string WaitForText(const std::string& window, const std::string& part,
                         std::chrono::milliseconds timeout);
 // The atoms of a window's _NET_WM_STATE, by name.
 std::vector<std::string> WindowStates(const std::string& window);
+// Waits until the window's _NET_WM_STATE holds `state`; its states either way.
+std::vector<std::string> WaitForState(const std::string& window, const std::string& state,
+                                      std::chrono::milliseconds timeout);
 
 struct Rgb {
   int r = 0;

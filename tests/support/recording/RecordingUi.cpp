@@ -77,6 +77,10 @@ void RecordingUi::Unload() {
 
 std::vector<std::string> RecordingUi::Lines(
     std::initializer_list<std::string_view> prefixes) const {
+  return Lines(std::vector<std::string_view>(prefixes));
+}
+
+std::vector<std::string> RecordingUi::Lines(const std::vector<std::string_view>& prefixes) const {
   std::vector<std::string> out;
   for (const auto& line : transcript_) {
     for (auto prefix : prefixes) {

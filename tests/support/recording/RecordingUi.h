@@ -36,6 +36,7 @@ class RecordingUi : public Ui {
   const std::vector<std::string>& Transcript() const { return transcript_; }
   // Only the lines that start with one of the given prefixes ("message", "beep").
   std::vector<std::string> Lines(std::initializer_list<std::string_view> prefixes) const;
+  std::vector<std::string> Lines(const std::vector<std::string_view>& prefixes) const;
   // Current caption of a label, as a window would show it.
   const std::string& LabelText(Label label) const;
   bool Unloaded() const { return unloaded_; }
