@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -916,17 +917,27 @@ TEST_F(ProgramTest, ARestoreKilledAtAnyMomentLeavesTheCatalogueAsBeforeOrAsTheCo
   const std::string updated = ReadBytes(catalogue);
   const std::string updated_checksum = DatabaseChecksum(catalogue);
   ASSERT_NE(copy_checksum, updated_checksum);
+  auto start_restore = [&] {
+    return std::make_unique<testing::BackgroundProcess>(
+        "/bin/sh", std::vector<std::string>{"-c", "exec \"$0\" --restore --yes --ini \"$1\" >/dev/null 2>&1",
+                                            program_, sample_.IniPath()});
+  };
+  // The kills are spread over what one whole restore takes on this machine, and a little past it.
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(start_restore()->Wait(std::chrono::seconds(60)), 0);
+  const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - started);
+  constexpr int kKills = 16;
   std::map<std::string, int> seen;
-  for (int delay = 0; delay <= 4000; delay += 250) {
-    SCOPED_TRACE("killed after " + std::to_string(delay) + " ms");
+  for (int kill = 0; kill <= kKills + kKills / 4; ++kill) {
+    const auto delay = whole * kill / kKills;
+    SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " ms of " +
+                 std::to_string(whole.count()));
     testing::WriteBytes(catalogue, updated);
     std::filesystem::remove(catalogue + "-journal");
     {
-      testing::BackgroundProcess restore(
-          "/bin/sh",
-          {"-c", "exec \"$0\" --restore --yes --ini \"$1\" >/dev/null 2>&1", program_,
-           sample_.IniPath()});
-      std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+      const auto restore = start_restore();
+      std::this_thread::sleep_for(delay);
     }
     EXPECT_EQ(IntegrityCheck(catalogue), "ok");
     const std::string now = DatabaseChecksum(catalogue);
