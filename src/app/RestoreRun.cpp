@@ -138,7 +138,8 @@ bool RestoreRun::PutBack(const BackupCopy& copy, Database& source,
   ui.SetLabel(Label::kStatus2, "");
   ui.RepaintLabel(Label::kStatus1);
   if (!done) {
-    Fail(std::string("KALIMOWARE a été lancé pendant la remise en place : elle a été arrêtée.") +
+    Fail(std::string(
+             "KALIMOWARE a été lancé pendant la remise en place : elle a été arrêtée.") +
          kUnchanged + "\nFermez KALIMOWARE et relancez la remise en place.");
     return false;
   }

@@ -58,7 +58,8 @@ SavedAccount SaveTrialAccount(const std::string& path, const RunReport& report,
             .message = "Le compte rendu n'a pas pu être enregistré dans " + path + " : " +
                        ErrnoText(error.code()) + "."};
   }
-  return {.saved = true, .message = "Le compte rendu de l'essai a été enregistré dans " + path + "."};
+  return {.saved = true,
+          .message = "Le compte rendu de l'essai a été enregistré dans " + path + "."};
 }
 
 }  // namespace kalimo

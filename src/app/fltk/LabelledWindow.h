@@ -1,6 +1,7 @@
 // What the Ui seam's FLTK side needs of a window: its three labels over a
-// painted backdrop, its twips per pixel and the drawing scale they give. The update's window and the
-// small windows of the trial and the restore are such windows.
+// painted backdrop, its twips per pixel and the drawing scale they give. The
+// update's window and the small windows of the trial and the restore are
+// such windows.
 #pragma once
 
 #include <FL/Fl_Button.H>

@@ -115,8 +115,8 @@ void AskAndSaveTrialAccount(const MainForm& form, const Env& env) {
   }
   const SavedAccount saved =
       SaveTrialAccount(chooser.filename(), form.Report(), form.SchemaChanges());
-  ShowMessageBox(saved.message, kTrialTitle, saved.saved ? MessageIcon::kNone : MessageIcon::kWarning,
-                 nullptr);
+  ShowMessageBox(saved.message, kTrialTitle,
+                 saved.saved ? MessageIcon::kNone : MessageIcon::kWarning, nullptr);
 }
 
 }  // namespace
