@@ -6,19 +6,14 @@
 #include <string_view>
 
 #include "catalogue/CatalogueTables.h"
+#include "host/Utf8.h"
 #include "ui/DisplayText.h"
 
 namespace kalimo {
 namespace {
 
-constexpr std::array<const char*, 7> kColumns = {
-    "lues", "ajoutées", "modifiées", "inchangées", "refusées", "ignorées", "supprimées"};
-
 // Characters, not bytes: the headings hold accented letters.
-std::size_t Width(std::string_view text) {
-  return static_cast<std::size_t>(std::ranges::count_if(
-      text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
+std::size_t Width(std::string_view text) { return CharacterCount(text); }
 
 std::string PaddedLeft(const std::string& text, std::size_t width) {
   const std::size_t used = Width(text);
@@ -28,11 +23,6 @@ std::string PaddedLeft(const std::string& text, std::size_t width) {
 std::string PaddedRight(const std::string& text, std::size_t width) {
   const std::size_t used = Width(text);
   return used >= width ? text : text + std::string(width - used, ' ');
-}
-
-std::array<std::int64_t, 7> CountsOf(const TableCounts& counts) {
-  return {counts.read,    counts.added,       counts.changed, counts.unchanged,
-          counts.refused, counts.passed_over, counts.deleted};
 }
 
 std::string ErrorText(int number, const std::string& description) {
@@ -53,21 +43,18 @@ void AddTable(const RunAccount& account, std::vector<std::string>& lines) {
     name_width = std::max(name_width, Width(TableCaption(counts.table)));
   }
   std::string heading = "    " + PaddedRight("Table", name_width);
-  for (const char* column : kColumns) heading += "  " + std::string(column);
+  for (const char* column : kCountColumns) heading += "  " + std::string(column);
   lines.push_back(heading);
-  const std::string* section = nullptr;
-  for (const TableCounts& counts : account.Tables()) {
-    if (counts == TableCounts{.section = counts.section, .table = counts.table}) continue;
-    if (section == nullptr || counts.section != *section) {
-      section = &counts.section;
-      lines.push_back("  " + counts.section);
+  for (const SectionTables& section : CountedSections(account)) {
+    lines.push_back("  " + section.section);
+    for (const TableCounts* counts : section.tables) {
+      std::string line = "    " + PaddedRight(TableCaption(counts->table), name_width);
+      const std::array<std::int64_t, 7> values = CountValues(*counts);
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        line += "  " + PaddedLeft(std::to_string(values[i]), Width(kCountColumns[i]));
+      }
+      lines.push_back(line);
     }
-    std::string line = "    " + PaddedRight(TableCaption(counts.table), name_width);
-    const std::array<std::int64_t, 7> values = CountsOf(counts);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      line += "  " + PaddedLeft(std::to_string(values[i]), Width(kColumns[i]));
-    }
-    lines.push_back(line);
   }
 }
 
@@ -140,6 +127,23 @@ std::vector<std::string> Wrapped(std::string first, const std::vector<std::strin
 }
 
 }  // namespace
+
+std::array<std::int64_t, 7> CountValues(const TableCounts& counts) {
+  return {counts.read,    counts.added,       counts.changed, counts.unchanged,
+          counts.refused, counts.passed_over, counts.deleted};
+}
+
+std::vector<SectionTables> CountedSections(const RunAccount& account) {
+  std::vector<SectionTables> sections;
+  for (const TableCounts& counts : account.Tables()) {
+    if (counts == TableCounts{.section = counts.section, .table = counts.table}) continue;
+    if (sections.empty() || sections.back().section != counts.section) {
+      sections.push_back({.section = counts.section, .tables = {}});
+    }
+    sections.back().tables.push_back(&counts);
+  }
+  return sections;
+}
 
 std::string NamedChangeCount(NamedChange change, std::int64_t rows) {
   const CountWords words = WordsOf(change);

@@ -3,6 +3,7 @@
 // refused rows, and the row that ended the run.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,22 @@
 #include "dataupdate/RunAccount.h"
 
 namespace kalimo {
+
+// The headings of a table's counts, in the order of CountValues.
+inline constexpr std::array<const char*, 7> kCountColumns = {
+    "lues", "ajoutées", "modifiées", "inchangées", "refusées", "ignorées", "supprimées"};
+// A table's counts in the order of kCountColumns.
+std::array<std::int64_t, 7> CountValues(const TableCounts& counts);
+
+// The tables of one section that counted something, in the account's order.
+struct SectionTables {
+  std::string section;
+  std::vector<const TableCounts*> tables;
+};
+// The account's walk that the console and the windows share: its sections in
+// order, each with its tables that counted something; a section with none is
+// left out.
+std::vector<SectionTables> CountedSections(const RunAccount& account);
 
 // Refused rows the console shows; the report (--report) holds all the kept ones.
 inline constexpr std::size_t kRefusalsShown = 10;

@@ -1,7 +1,9 @@
 // The window's model: its members, the load steps, the start-up checks on
-// activation and the update run behind the two buttons. Drawing belongs to
-// the front-end (app/fltk, app/console); everything the person sees of the
-// logic goes through the Ui seam.
+// activation, the two buttons, the outcome and the report. The update run
+// (UpdateRun) and the restore (RestoreRun) keep the order of their steps and
+// borrow the window for their length (RunWindow). Drawing belongs to the
+// front-end (app/fltk, app/console); everything the person sees of the logic
+// goes through the Ui seam.
 //
 // A front-end calls Load, then Activate when the window is shown, then the
 // click handlers. Once the window is unloaded (outcome() is no longer
@@ -28,8 +30,7 @@
 namespace kalimo {
 
 class Database;
-class EngineError;
-class RunLock;
+struct RunWindow;
 
 // How the tool ended; the front-ends map it to the exit status.
 enum class Outcome {
@@ -140,14 +141,8 @@ class MainForm {
   void RunStartUpChecks();
   // Kalimo.ini from the three folders; the empty text after the beep and the message.
   std::string SearchIniFile();
-  // The update run once the process check has passed.
-  void RunStages();
-  // Both stages on the catalogue at `catalogue_path`, with their messages
-  // (through `stage_ui` where given).
-  void RunUpdateStages(const std::string& catalogue_path);
-  void RunUpdateStages(const std::string& catalogue_path, Ui& stage_ui);
-  // The stages on a temporary copy of the catalogue.
-  void RunDryRun(const std::string& catalogue_path);
+  // What the update run and the restore run borrow of the window (RunWindow.h).
+  RunWindow Lend();
   // Keeps the window's place and size and changes only its z-order.
   void ChangeZOrder(ZOrder placement);
   // Not topmost, the message, then the window unloaded.
@@ -156,27 +151,8 @@ class MainForm {
   void Close(Outcome outcome);
   // Ends the report as `outcome` says and writes it where it was asked for.
   void FinishReport(Outcome outcome);
-  enum class Stage { kSchemaUpgrade, kDataUpdate };
-  // The stage's own failure message, then the window unloaded.
-  // The stage's failure box; in a trial, one that tells the trial's end.
-  void FailStage(Stage stage);
   // The title of the start-up checks' boxes: the trial's own in a trial.
   const char* InstallationTitle() const;
-  // The error's box, kept in the report, then the window unloaded (status 1).
-  void EndOnError(Ui& ui, const EngineError& error);
-  // The rows the schema upgrade added, in the account before the data update's.
-  void CountSchemaRows(const SchemaRowsAdded& rows);
-  // True when the host program runs; the refusal was shown.
-  bool RefuseWhileHostRuns();
-  // True when another run holds the catalogue; the refusal was shown.
-  bool RefuseWhenBusy(const RunLock& lock, const std::string& catalogue_path);
-  void RestoreCopy(const std::string& catalogue_path, const CopyChoice& choose);
-  // The copy put back, its progress shown; false after a failure it has shown.
-  bool PutBack(const BackupCopy& copy, Database& source, const std::string& catalogue_path);
-  // A failure of the restore, shown; the window unloaded.
-  void FailRestore(const std::string& text);
-  // BackupCopies as understood; nothing, named in the report and shown, when it was not.
-  std::optional<int> CopiesKeptSetting();
   // Keeps the report in the history folder, noting why it could not be.
   void KeepInHistory();
   // Notes the catalogue's release once the run holds it; read again at the end.

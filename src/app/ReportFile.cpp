@@ -12,8 +12,8 @@
 #include <system_error>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "app/RunReport.h"
+#include "host/Utf8.h"
 #include "safeguard/FileDescriptor.h"
 
 namespace kalimo {
@@ -49,11 +49,8 @@ std::vector<char> TemporaryPattern(const std::string& path) {
   const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
   std::size_t name_end = path.size();
   if (name_end - name_start + kSuffix.size() > NAME_MAX) {
-    name_end = name_start + NAME_MAX - kSuffix.size();
-    // Not inside a UTF-8 sequence.
-    while (name_end > name_start && (static_cast<unsigned char>(path[name_end]) & 0xC0) == 0x80) {
-      --name_end;
-    }
+    name_end = name_start + Utf8CutPoint(std::string_view(path).substr(name_start),
+                                         NAME_MAX - kSuffix.size());
   }
   std::vector<char> pattern(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(name_end));
   pattern.insert(pattern.end(), kSuffix.begin(), kSuffix.end());
@@ -100,21 +97,13 @@ std::optional<std::string> ReadReportText(const std::string& path) {
   return text;
 }
 
-bool IsOwnReport(const std::string& text) {
-  const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
-  return document.is_object() && document.contains("format") &&
-         document["format"].is_number_integer() && document.contains("task") &&
-         document["task"].is_string() && document.contains("outcome") &&
-         document["outcome"].is_string();
-}
-
 bool MayHoldReport(const std::string& path) {
   struct stat status {};
   if (lstat(path.c_str(), &status) != 0) return errno == ENOENT;
   if (!S_ISREG(status.st_mode)) return false;
   if (status.st_size == 0) return true;
   const std::optional<std::string> text = ReadReportText(path);
-  return text && IsOwnReport(*text);
+  return text && IsReportJson(*text);
 }
 
 std::string NotAReportReason() {

@@ -20,13 +20,9 @@ inline constexpr std::size_t kReportBytesAtMost = 1 << 20;
 // kReportBytesAtMost bytes; nothing when it is larger or cannot be read.
 std::optional<std::string> ReadReportText(const std::string& path);
 
-// True when `text` is a report this tool wrote: a JSON object with the
-// report's own integer "format" and its "task" and "outcome" texts.
-bool IsOwnReport(const std::string& text);
-
 // True when `path` may take a report: nothing stands there, or an empty file
-// or a report the tool wrote. Anything else (a catalogue or a copy's record
-// named by mistake above all, or any other JSON) is never replaced.
+// or a report the tool wrote (IsReportJson). Anything else (a catalogue or a
+// copy's record named by mistake above all, or any other JSON) is never replaced.
 bool MayHoldReport(const std::string& path);
 
 // Why a report is not written over what stands at its name.

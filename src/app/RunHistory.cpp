@@ -10,16 +10,14 @@
 #include <regex>
 #include <system_error>
 
-#include <nlohmann/json.hpp>
-
 #include "app/ReportFile.h"
 #include "app/TerminalText.h"
+#include "host/Utf8.h"
 
 namespace kalimo {
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 
 constexpr const char* kFolderName = "kalimo-update";
 
@@ -63,100 +61,17 @@ std::vector<fs::path> KeptFiles(const std::string& folder) {
   return files;
 }
 
-std::optional<std::time_t> ParseIsoUtc(const json& text) {
-  if (!text.is_string()) return std::nullopt;
-  std::tm utc{};
-  const std::string value = text.get<std::string>();
-  if (strptime(value.c_str(), "%Y-%m-%dT%H:%M:%SZ", &utc) == nullptr) return std::nullopt;
-  return timegm(&utc);
-}
-
-std::string TextOf(const json& object, const char* key) {
-  const json value = object.value(key, json());
-  return value.is_string() ? value.get<std::string>() : std::string();
-}
-
-std::int64_t CountOf(const json& object, const char* key) {
-  const json value = object.value(key, json());
-  return value.is_number_integer() ? value.get<std::int64_t>() : 0;
-}
-
-// The account written by ReportJson, read back; what is not there stays 0.
-RunAccount AccountOf(const json& document) {
-  RunAccount account;
-  const json tables = document.value("tables", json::array());
-  for (const json& row : tables.is_array() ? tables : json::array()) {
-    if (!row.is_object()) continue;
-    TableCounts& counts = account.Counts(TextOf(row, "section"), TextOf(row, "table"));
-    counts.read = CountOf(row, "read");
-    counts.added = CountOf(row, "added");
-    counts.changed = CountOf(row, "changed");
-    counts.unchanged = CountOf(row, "unchanged");
-    counts.refused = CountOf(row, "refused");
-    counts.passed_over = CountOf(row, "passed_over");
-    counts.deleted = CountOf(row, "deleted");
-  }
-  const json refusals = document.value("refusals", json::array());
-  for (const json& row : refusals.is_array() ? refusals : json::array()) {
-    if (!row.is_object()) continue;
-    const json error = row.value("error", json::object());
-    const TableCounts& counts = account.Counts(TextOf(row, "section"), TextOf(row, "table"));
-    account.Refuse(counts, TextOf(row, "key"), TextOf(row, "field"),
-                   static_cast<int>(error.is_object() ? CountOf(error, "number") : 0),
-                   error.is_object() ? TextOf(error, "description") : std::string());
-  }
-  const json changes = document.value("changes", json::object());
-  for (const NamedChange change : kNamedChanges) {
-    if (!changes.is_object()) break;
-    const json rows = changes.value(ReportChangeKey(change), json::object());
-    if (!rows.is_object()) continue;
-    const json names = rows.value("names", json::array());
-    std::int64_t named = 0;
-    for (const json& name : names.is_array() ? names : json::array()) {
-      if (!name.is_string() || named >= static_cast<std::int64_t>(RunAccount::kNamedRows)) continue;
-      account.Name(change, name.get<std::string>());
-      ++named;
-    }
-    account.CountNotNamed(change, CountOf(rows, "count") - named);
-  }
-  return account;
-}
-
 std::optional<KeptReport> ReadKept(const fs::path& path) {
   const std::optional<std::string> whole = ReadReportText(path.string());
   if (!whole) return std::nullopt;
-  const json document = json::parse(*whole, nullptr, false);
-  if (!document.is_object() || !document.contains("outcome")) return std::nullopt;
-  KeptReport kept;
-  kept.path = path.string();
-  kept.started = ParseIsoUtc(document.value("started", json()));
-  if (!kept.started) kept.started = ParseIsoUtc(document.value("ended", json()));
-  const auto text = [&](const char* key) {
-    const json value = document.value(key, json());
-    return value.is_string() ? value.get<std::string>() : std::string();
-  };
-  kept.task = text("task");
-  kept.outcome = text("outcome");
-  kept.catalogue = text("catalogue");
-  const json release = document.value("release", json());
-  kept.release = release.is_number_integer() ? release.get<int>() : 0;
-  kept.reason = text("reason");
-  if (kept.reason.empty()) kept.reason = text("refusal");
-  const auto number = [&](const char* key) -> std::optional<int> {
-    const json value = document.value(key, json());
-    if (!value.is_number_integer()) return std::nullopt;
-    return value.get<int>();
-  };
-  kept.catalogue_release_before = number("catalogue_release_before");
-  kept.catalogue_release_after = number("catalogue_release_after");
-  kept.account = AccountOf(document);
-  return kept;
+  std::optional<ReportReadBack> report = ReadReportJson(*whole);
+  if (!report) return std::nullopt;
+  return KeptReport{std::move(*report), path.string()};
 }
 
 // Characters, not bytes, so that accented columns line up.
 std::string Padded(const std::string& text, std::size_t width) {
-  const auto used = static_cast<std::size_t>(std::ranges::count_if(
-      text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  const std::size_t used = CharacterCount(text);
   return used >= width ? text : text + std::string(width - used, ' ');
 }
 

@@ -29,21 +29,9 @@ std::optional<std::string> HistoryFolder(const Env& env);
 // files of the folder are left alone. Throws std::system_error.
 void KeepReport(const std::string& folder, const RunReport& report);
 
-// A kept report as the history lists it.
-struct KeptReport {
+// A kept report as the history lists it: the report read back, and its file.
+struct KeptReport : ReportReadBack {
   std::string path;
-  std::optional<std::time_t> started;  // else when it ended; none when unknown
-  std::string task;                    // "update", "dry-run", "restore" as in the report
-  std::string outcome;                 // "succeeded", "failed", "cancelled", "refused"
-  int release = 0;
-  std::string catalogue;
-  std::string reason;  // why it did not succeed; empty when unknown or none
-  // The catalogue's release when the run took hold of it and when it ended.
-  std::optional<int> catalogue_release_before;
-  std::optional<int> catalogue_release_after;
-  // The account as the report keeps it: the counts of each table and the
-  // refused rows kept in detail.
-  RunAccount account;
 };
 
 // A kept report's fields in French, as the history shows them.

@@ -1,5 +1,6 @@
 // The report of a run that --report writes: the release, the catalogue, when
-// the run started and ended, how it ended, and its account, as JSON.
+// the run started and ended, how it ended, and its account, as JSON; and the
+// same JSON read back for the history. This file owns the report's keys.
 //
 // The format is documented in docs/user.md ("The report of a run"); a field
 // added later never changes the meaning of one already there.
@@ -7,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +61,29 @@ std::string IsoUtcText(RunReport::Clock::time_point moment);
 
 // The report as JSON text (UTF-8; a byte that is not UTF-8 is written as U+FFFD).
 std::string ReportJson(const RunReport& report);
+
+// True when `text` is a report this tool wrote: a JSON object with the
+// report's own integer "format" and its "task" and "outcome" texts.
+bool IsReportJson(const std::string& text);
+
+// A report as read back from its JSON. The task and the outcome keep the
+// words the JSON gives them ("update", "succeeded"), which a report of a
+// later version may extend; what is missing stays empty, 0 or nothing.
+struct ReportReadBack {
+  std::optional<std::time_t> started;  // else when it ended; none when unknown
+  std::string task;                    // "update", "dry-run", "restore"
+  std::string outcome;                 // "succeeded", "failed", "cancelled", "refused"
+  int release = 0;
+  std::string catalogue;
+  std::string reason;  // why it did not succeed (else the refusal); empty when unknown or none
+  std::optional<int> catalogue_release_before;
+  std::optional<int> catalogue_release_after;
+  // The counts of each table, the refused rows kept in detail and the named rows.
+  RunAccount account;
+};
+
+// `text` read as a report; nothing when it is not a JSON object with an "outcome".
+std::optional<ReportReadBack> ReadReportJson(const std::string& text);
 
 // The key of a list of named rows under the report's "changes".
 const char* ReportChangeKey(NamedChange change);

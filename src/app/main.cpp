@@ -7,6 +7,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -49,20 +50,10 @@ int NoDisplayForTheWindow() {
 }
 #endif
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// --help, --version, --history, and a --report that names what is not a
+// report: the status of what ends before any run; nothing otherwise.
+std::optional<int> EndBeforeTheRun(const kalimo::CommandLine& command_line) {
   using namespace kalimo;
-  // A closed output is told at the end; it must not kill an update half-way.
-  std::signal(SIGPIPE, SIG_IGN);
-  KeepFreedPagesInTheHeap();
-  CommandLine command_line;
-  try {
-    command_line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const CommandLineError& error) {
-    std::cerr << VisibleText(UsageErrorText(error), LineBreaks::kKeep);
-    return kStatusUsageError;
-  }
   if (command_line.help) return PrintAndEnd(UsageText());
   if (command_line.version) return PrintAndEnd(VersionText());
 #ifdef KALIMO_WITH_FLTK
@@ -81,34 +72,62 @@ int main(int argc, char** argv) {
     std::cerr << VisibleText(UsageErrorText(error), LineBreaks::kKeep);
     return kStatusUsageError;
   }
+  return std::nullopt;
+}
 
-  try {
-    const ProgramFolders folders{.executable_directory = ExecutableDirectory(),
-                                 .shared_release_directory = SharedReleaseDirectory(Env::Default())};
-    MainFormOptions options;
-    options.release_path = FindReleaseDatabase(command_line.release_file, folders);
-    options.release_advice = MissingReleaseAdvice(command_line.release_file, folders);
-    options.settings = ReadToolSettings(FindSettingsFile(folders));
-    options.ini_override = command_line.ini_file;
-    options.dry_run = command_line.dry_run;
-    options.report_file = command_line.report_file;
-    options.history_folder = HistoryFolder(Env::Default());
+kalimo::MainFormOptions OptionsOf(const kalimo::CommandLine& command_line) {
+  using namespace kalimo;
+  const ProgramFolders folders{.executable_directory = ExecutableDirectory(),
+                               .shared_release_directory = SharedReleaseDirectory(Env::Default())};
+  MainFormOptions options;
+  options.release_path = FindReleaseDatabase(command_line.release_file, folders);
+  options.release_advice = MissingReleaseAdvice(command_line.release_file, folders);
+  options.settings = ReadToolSettings(FindSettingsFile(folders));
+  options.ini_override = command_line.ini_file;
+  options.dry_run = command_line.dry_run;
+  options.report_file = command_line.report_file;
+  options.history_folder = HistoryFolder(Env::Default());
+  return options;
+}
+
+// The front-end the command line asks for, or the window when a display is there.
+int RunFrontEnd(const kalimo::CommandLine& command_line, kalimo::MainFormOptions options) {
+  using namespace kalimo;
 #ifdef KALIMO_WITH_FLTK
-    if (command_line.window) {
-      if (!DisplayAvailable()) return NoDisplayForTheWindow();
-      return command_line.restore ? RunRestoreWindow(std::move(options))
-                                  : RunTrialWindow(std::move(options));
-    }
-    if (!command_line.console && DisplayAvailable()) return RunWindowFrontEnd(std::move(options));
+  if (command_line.window) {
+    if (!DisplayAvailable()) return NoDisplayForTheWindow();
+    return command_line.restore ? RunRestoreWindow(std::move(options))
+                                : RunTrialWindow(std::move(options));
+  }
+  if (!command_line.console && DisplayAvailable()) return RunWindowFrontEnd(std::move(options));
 #endif
-    const ConsoleTask task = command_line.restore ? ConsoleTask::kRestore : ConsoleTask::kUpdate;
-    return RunConsoleFrontEnd(std::move(options), task, command_line.yes,
-                              {.in = std::cin,
-                               .out = std::cout,
-                               .err = std::cerr,
-                               .input_is_terminal = isatty(STDIN_FILENO) == 1,
-                               .output_is_terminal = isatty(STDOUT_FILENO) == 1},
-                              command_line.restore_copy);
+  const ConsoleTask task = command_line.restore ? ConsoleTask::kRestore : ConsoleTask::kUpdate;
+  return RunConsoleFrontEnd(std::move(options), task, command_line.yes,
+                            {.in = std::cin,
+                             .out = std::cout,
+                             .err = std::cerr,
+                             .input_is_terminal = isatty(STDIN_FILENO) == 1,
+                             .output_is_terminal = isatty(STDOUT_FILENO) == 1},
+                            command_line.restore_copy);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace kalimo;
+  // A closed output is told at the end; it must not kill an update half-way.
+  std::signal(SIGPIPE, SIG_IGN);
+  KeepFreedPagesInTheHeap();
+  CommandLine command_line;
+  try {
+    command_line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const CommandLineError& error) {
+    std::cerr << VisibleText(UsageErrorText(error), LineBreaks::kKeep);
+    return kStatusUsageError;
+  }
+  if (const std::optional<int> status = EndBeforeTheRun(command_line)) return *status;
+  try {
+    return RunFrontEnd(command_line, OptionsOf(command_line));
   } catch (const std::filesystem::filesystem_error& error) {
     // The system's cause in French, never the library's English.
     std::cerr << "kalimo-update : " << VisibleText(error.path1().string()) << " : "

@@ -42,6 +42,44 @@ struct LevelCounts {
   TableCounts& laboratories;
 };
 
+// The remedy's laboratory, added from the release when the catalogue lacks
+// it; the loop ends when the release lacks it too.
+Prerequisite WriteLaboratory(DataUpdateRun& run, const Recordset& remedy, TableCounts& counts) {
+  const Value laboratory = remedy.Field("Nom Labo");
+  if (laboratory.IsNull()) return Prerequisite::kWriteRow;
+  const Query lookup = LaboratoryByName(laboratory);
+  Recordset catalogue_laboratory =
+      run.catalogue.OpenRecordset(lookup.sql, RecordsetType::kDynaset, lookup.parameters);
+  if (catalogue_laboratory.Eof()) {
+    Recordset release_laboratory =
+        run.release.OpenRecordset(lookup.sql, RecordsetType::kSnapshot, lookup.parameters);
+    if (release_laboratory.Eof()) {
+      run.ui.ShowMessage("Situation anormale");
+      release_laboratory.Close();
+      catalogue_laboratory.Close();
+      return Prerequisite::kEndLoop;
+    }
+    ++counts.read;
+    catalogue_laboratory.AddNew();
+    SetFieldOf(run, catalogue_laboratory, tables::kLabos, laboratory, "Nom Labo", laboratory);
+    SetFieldOf(run, catalogue_laboratory, tables::kLabos, laboratory, "Adresse Labo",
+               release_laboratory.Field("Adresse Labo"));
+    // A picture that cannot be copied leaves the laboratory without one.
+    run.modes.Switch(ErrorMode::kStepTolerant);
+    run.modes.Step([&] {
+      const Value image = release_laboratory.Field("ImageLabo");
+      if (!image.IsEmpty()) catalogue_laboratory.SetField("ImageLabo", image);
+    });
+    run.modes.Clear();
+    run.modes.Switch(ErrorMode::kUnguarded);
+    catalogue_laboratory.Update();
+    counts.Count(RowOutcome::kAdded);
+    release_laboratory.Close();
+  }
+  catalogue_laboratory.Close();
+  return Prerequisite::kWriteRow;
+}
+
 Prerequisite WriteGroupAndLaboratory(DataUpdateRun& run, const Recordset& remedy,
                                      const LevelCounts& counts) {
   const std::vector<Value> group = {KeyValue(remedy, "Index GroupeRem")};
@@ -74,39 +112,7 @@ Prerequisite WriteGroupAndLaboratory(DataUpdateRun& run, const Recordset& remedy
   release_group.Close();
   catalogue_group.Close();
 
-  const Value laboratory = remedy.Field("Nom Labo");
-  if (laboratory.IsNull()) return Prerequisite::kWriteRow;
-  const Query lookup = LaboratoryByName(laboratory);
-  Recordset catalogue_laboratory =
-      run.catalogue.OpenRecordset(lookup.sql, RecordsetType::kDynaset, lookup.parameters);
-  if (catalogue_laboratory.Eof()) {
-    Recordset release_laboratory =
-        run.release.OpenRecordset(lookup.sql, RecordsetType::kSnapshot, lookup.parameters);
-    if (release_laboratory.Eof()) {
-      run.ui.ShowMessage("Situation anormale");
-      release_laboratory.Close();
-      catalogue_laboratory.Close();
-      return Prerequisite::kEndLoop;
-    }
-    ++counts.laboratories.read;
-    catalogue_laboratory.AddNew();
-    SetFieldOf(run, catalogue_laboratory, tables::kLabos, laboratory, "Nom Labo", laboratory);
-    SetFieldOf(run, catalogue_laboratory, tables::kLabos, laboratory, "Adresse Labo",
-               release_laboratory.Field("Adresse Labo"));
-    // A picture that cannot be copied leaves the laboratory without one.
-    run.modes.Switch(ErrorMode::kStepTolerant);
-    run.modes.Step([&] {
-      const Value image = release_laboratory.Field("ImageLabo");
-      if (!image.IsEmpty()) catalogue_laboratory.SetField("ImageLabo", image);
-    });
-    run.modes.Clear();
-    run.modes.Switch(ErrorMode::kUnguarded);
-    catalogue_laboratory.Update();
-    counts.laboratories.Count(RowOutcome::kAdded);
-    release_laboratory.Close();
-  }
-  catalogue_laboratory.Close();
-  return Prerequisite::kWriteRow;
+  return WriteLaboratory(run, remedy, counts.laboratories);
 }
 
 }  // namespace

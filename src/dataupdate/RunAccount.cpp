@@ -6,27 +6,9 @@
 
 #include "catalogue/EngineError.h"
 #include "catalogue/Recordset.h"
+#include "host/Utf8.h"
 
 namespace kalimo {
-namespace {
-
-// The length of the UTF-8 sequence `lead` starts, 1 for a byte that starts none.
-std::size_t SequenceLength(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 1;
-}
-
-bool Continues(std::string_view text, std::size_t at, std::size_t length) {
-  if (at + length > text.size()) return false;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 TableCounts& RunAccount::Counts(std::string_view section, std::string_view table) {
   for (TableCounts& counts : tables_) {
@@ -73,13 +55,9 @@ void RunAccount::Fail(RunFailure failure) {
 }
 
 std::string CutText(std::string_view text, std::size_t characters) {
-  std::size_t at = 0;
-  for (std::size_t kept = 0; at < text.size(); ++kept) {
-    if (kept == characters) return std::string(text.substr(0, at)) + "…";
-    const std::size_t length = SequenceLength(static_cast<unsigned char>(text[at]));
-    at += Continues(text, at, length) ? length : 1;
-  }
-  return std::string(text);
+  const std::size_t kept = FirstCharactersLength(text, characters);
+  if (kept == text.size()) return std::string(text);
+  return std::string(text.substr(0, kept)) + "…";
 }
 
 std::string AccountValueText(const Value& value) {

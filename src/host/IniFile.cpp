@@ -9,6 +9,7 @@
 
 #include "host/TextCase.h"
 #include "host/Utf16.h"
+#include "host/Utf8.h"
 #include "host/Windows1252.h"
 
 namespace kalimo {
@@ -34,13 +35,7 @@ std::string_view RemoveQuotes(std::string_view value) {
 
 // The first `count` characters of a UTF-8 text.
 std::string_view FirstCharacters(std::string_view text, std::size_t count) {
-  std::size_t at = 0;
-  for (std::size_t n = 0; n < count && at < text.size(); ++n) {
-    std::size_t length = 1;
-    DecodeUtf8(text, at, length);
-    at += length;
-  }
-  return text.substr(0, at);
+  return text.substr(0, FirstCharactersLength(text, count));
 }
 
 // The file's text: UTF-16 (with its byte order mark, or without one,

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "host/Windows1252.h"
+#include "host/Utf8.h"
 
 namespace kalimo {
 namespace {
@@ -33,14 +33,13 @@ std::string UpperCase(std::string_view text) {
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    std::size_t length = 0;
-    std::optional<char32_t> c = DecodeUtf8(text, i, length);
-    if (!c) {
+    const std::optional<Utf8Sequence> sequence = DecodeUtf8(text, i);
+    if (!sequence) {
       out += text[i++];
       continue;
     }
-    AppendUtf8(out, UpperCodePoint(*c));
-    i += length;
+    AppendUtf8(out, UpperCodePoint(sequence->code));
+    i += sequence->length;
   }
   return out;
 }

@@ -1,6 +1,6 @@
 #include "host/Utf16.h"
 
-#include "host/Windows1252.h"
+#include "host/Utf8.h"
 
 namespace kalimo {
 namespace {

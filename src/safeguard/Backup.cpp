@@ -179,6 +179,95 @@ void DeleteCopy(Ui& ui, const BackupCopy& copy) {
   ui.RepaintLabel(Label::kStatus1);
 }
 
+// Deletes the older copies the rotation gives up so that the copy of the
+// catalogue fits beside it, each named in `deleted`; the failure as shown
+// when the room cannot be made.
+std::optional<std::string> MakeRoom(Ui& ui, const std::string& catalogue_path,
+                                    const std::string& copy_path, const fs::path& folder,
+                                    const std::vector<BackupCopy>& copies, int release,
+                                    std::optional<int> copies_kept,
+                                    std::vector<std::string>& deleted) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(catalogue_path, error);
+  const std::uintmax_t needed = size + kBackupMargin;
+  const std::optional<std::uintmax_t> available = AvailableBytes(folder.string());
+  const Rotation rotation =
+      ChooseDeletions(copies, release, copies_kept, available.value_or(0), needed);
+  if (!rotation.room) {
+    std::string reason = "Il n'y a pas assez de place sur le disque : il faut " +
+                         KilobytesText(needed) + ", il reste " +
+                         KilobytesText(available.value_or(0)) + ".";
+    if (const std::optional<std::size_t> kept = KeptForGood(copies, release)) {
+      reason += "\nLa copie " + copies[*kept].path +
+                " est gardée : c'est la copie de la base de données avant la mise à jour N° " +
+                std::to_string(release) + ".";
+    }
+    return ShowCopyFailure(ui, catalogue_path, copy_path,
+                           reason + "\nAucune copie n'a été supprimée.");
+  }
+  for (const BackupCopy& copy : rotation.deleted) {
+    DeleteCopy(ui, copy);
+    deleted.push_back(copy.path);
+  }
+  const std::optional<std::uintmax_t> now_available = AvailableBytes(folder.string());
+  if (!now_available || *now_available < needed) {
+    return ShowCopyFailure(ui, catalogue_path, copy_path,
+                           "Il n'y a pas assez de place sur le disque : il faut " +
+                               KilobytesText(needed) + ", il reste " +
+                               KilobytesText(now_available.value_or(0)) + ".");
+  }
+  return std::nullopt;
+}
+
+// Copies the catalogue to `partial_path` with its progress shown, sets the
+// header and the record, then renames both to the copy's name; the failure
+// as shown, nothing half-made left, when it could not.
+std::optional<std::string> WriteCopy(Ui& ui, Database& catalogue, const std::string& catalogue_path,
+                                     const std::string& partial_path, const std::string& copy_path,
+                                     const CopyRecord& facts) {
+  ui.SetLabel(Label::kStatus1, kBackupCaption);
+  ui.SetLabel(Label::kStatus2, "");
+  ui.RepaintLabel(Label::kStatus1);
+  int shown_percent = -1;
+  auto show_progress = [&](int copied, int total) {
+    const int percent = total > 0 ? static_cast<int>(100LL * copied / total) : 100;
+    if (percent == shown_percent) return;
+    shown_percent = percent;
+    ui.SetLabel(Label::kStatus2, std::to_string(percent) + " %");
+    ui.RepaintLabel(Label::kStatus2);
+  };
+  std::error_code error;
+  try {
+    catalogue.BackupTo(partial_path, show_progress);
+    // Read through the engine: a descriptor of ours would let the run's hold go.
+    const auto catalogue_header = catalogue.FileHeader();
+    catalogue.Close();
+    SetHeader(catalogue_header, partial_path);
+    CopyRecord record = facts;
+    record.size = fs::file_size(partial_path);
+    record.checksum = DatabaseChecksum(partial_path);
+    record.made = std::time(nullptr);
+    // The record first, so that no copy is ever without one.
+    WriteCopyRecord(partial_path, record);
+    fs::rename(RecordPath(partial_path), RecordPath(copy_path));
+    fs::rename(partial_path, copy_path);
+  } catch (const EngineError& failure) {
+    RemoveTemporaryCopy(partial_path);
+    fs::remove(RecordPath(copy_path), error);
+    return ShowCopyFailure(
+        ui, catalogue_path, copy_path,
+        "Erreur No " + FormatNumber(failure.Number()) + "   " + failure.Description());
+  } catch (const std::system_error& failure) {
+    RemoveTemporaryCopy(partial_path);
+    fs::remove(RecordPath(copy_path), error);
+    return ShowCopyFailure(ui, catalogue_path, copy_path, SystemErrorText(failure.code()));
+  }
+  ui.SetLabel(Label::kStatus1, "");
+  ui.SetLabel(Label::kStatus2, "");
+  ui.RepaintLabel(Label::kStatus1);
+  return std::nullopt;
+}
+
 }  // namespace
 
 BackupOutcome BackupCatalogue(Ui& ui, const std::string& catalogue_path,
@@ -214,82 +303,20 @@ BackupOutcome BackupCatalogue(Ui& ui, const std::string& catalogue_path,
   const std::string partial_path = TemporaryCopyPath(folder.string(), catalogue_path);
   RemoveTemporaryCopy(partial_path);
 
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(catalogue_path, error);
-  const std::uintmax_t needed = size + kBackupMargin;
-  const std::optional<std::uintmax_t> available = AvailableBytes(folder.string());
-  const Rotation rotation =
-      ChooseDeletions(copies, release, copies_kept, available.value_or(0), needed);
-  if (!rotation.room) {
-    std::string reason = "Il n'y a pas assez de place sur le disque : il faut " + KilobytesText(needed) +
-                         ", il reste " + KilobytesText(available.value_or(0)) + ".";
-    if (const std::optional<std::size_t> kept = KeptForGood(copies, release)) {
-      reason += "\nLa copie " + copies[*kept].path +
-                " est gardée : c'est la copie de la base de données avant la mise à jour N° " +
-                std::to_string(release) + ".";
-    }
-    outcome.failure =
-        ShowCopyFailure(ui, catalogue_path, copy_path, reason + "\nAucune copie n'a été supprimée.");
+  std::optional<std::string> failure = MakeRoom(ui, catalogue_path, copy_path, folder, copies,
+                                                release, copies_kept, outcome.deleted);
+  if (!failure) {
+    CopyRecord facts;
+    facts.source = SourcePath(catalogue_path);
+    facts.release = current;
+    facts.program_version = KALIMO_VERSION;
+    facts.original = original;
+    failure = WriteCopy(ui, *catalogue, catalogue_path, partial_path, copy_path, facts);
+  }
+  if (failure) {
+    outcome.failure = std::move(*failure);
     return outcome;
   }
-  for (const BackupCopy& copy : rotation.deleted) {
-    DeleteCopy(ui, copy);
-    outcome.deleted.push_back(copy.path);
-  }
-  const std::optional<std::uintmax_t> now_available = AvailableBytes(folder.string());
-  if (!now_available || *now_available < needed) {
-    outcome.failure =
-        ShowCopyFailure(ui, catalogue_path, copy_path,
-                        "Il n'y a pas assez de place sur le disque : il faut " + KilobytesText(needed) +
-                            ", il reste " + KilobytesText(now_available.value_or(0)) + ".");
-    return outcome;
-  }
-
-  ui.SetLabel(Label::kStatus1, kBackupCaption);
-  ui.SetLabel(Label::kStatus2, "");
-  ui.RepaintLabel(Label::kStatus1);
-  int shown_percent = -1;
-  auto show_progress = [&](int copied, int total) {
-    const int percent = total > 0 ? static_cast<int>(100LL * copied / total) : 100;
-    if (percent == shown_percent) return;
-    shown_percent = percent;
-    ui.SetLabel(Label::kStatus2, std::to_string(percent) + " %");
-    ui.RepaintLabel(Label::kStatus2);
-  };
-
-  try {
-    catalogue->BackupTo(partial_path, show_progress);
-    // Read through the engine: a descriptor of ours would let the run's hold go.
-    const auto catalogue_header = catalogue->FileHeader();
-    catalogue->Close();
-    SetHeader(catalogue_header, partial_path);
-    CopyRecord record{.source = SourcePath(catalogue_path),
-                      .release = current,
-                      .size = fs::file_size(partial_path),
-                      .checksum = DatabaseChecksum(partial_path),
-                      .made = std::time(nullptr),
-                      .program_version = KALIMO_VERSION,
-                      .original = original};
-    // The record first, so that no copy is ever without one.
-    WriteCopyRecord(partial_path, record);
-    fs::rename(RecordPath(partial_path), RecordPath(copy_path));
-    fs::rename(partial_path, copy_path);
-  } catch (const EngineError& failure) {
-    RemoveTemporaryCopy(partial_path);
-    fs::remove(RecordPath(copy_path), error);
-    outcome.failure = ShowCopyFailure(
-        ui, catalogue_path, copy_path,
-        "Erreur No " + FormatNumber(failure.Number()) + "   " + failure.Description());
-    return outcome;
-  } catch (const std::system_error& failure) {
-    RemoveTemporaryCopy(partial_path);
-    fs::remove(RecordPath(copy_path), error);
-    outcome.failure = ShowCopyFailure(ui, catalogue_path, copy_path, SystemErrorText(failure.code()));
-    return outcome;
-  }
-  ui.SetLabel(Label::kStatus1, "");
-  ui.SetLabel(Label::kStatus2, "");
-  ui.RepaintLabel(Label::kStatus1);
   outcome.made = true;
   outcome.copy_path = copy_path;
   return outcome;

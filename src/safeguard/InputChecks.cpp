@@ -19,6 +19,7 @@
 #include "host/ErrnoText.h"
 #include "host/InstallationPaths.h"
 #include "host/SpecialFolders.h"
+#include "host/Utf8.h"
 #include "safeguard/ReleaseChecksum.h"
 #include "safeguard/ReleaseShape.h"
 #include "ui/DisplayText.h"
@@ -83,10 +84,7 @@ std::optional<std::string> WriteObstacle(const std::string& path) {
 
 std::string CutShort(std::string text) {
   if (text.size() <= kFindingLength) return text;
-  std::size_t cut = kFindingLength;
-  // Not inside a UTF-8 sequence.
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return text.substr(0, cut) + "…";
+  return text.substr(0, Utf8CutPoint(text, kFindingLength)) + "…";
 }
 
 InputCheck Refuse(Ui& ui, const std::string& text) {

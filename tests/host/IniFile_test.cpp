@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "TempDir.h"
+#include "host/Utf8.h"
 #include "host/Windows1252.h"
 
 namespace kalimo {
@@ -104,9 +105,9 @@ TEST(ReadIniValueTest, GivesTheProfileReadersResults) {
 std::string Utf16(const std::string& utf8, bool little_endian, bool mark) {
   std::u16string units = mark ? u"\uFEFF" : u"";
   for (std::size_t at = 0; at < utf8.size();) {
-    std::size_t length = 1;
-    const char32_t c = DecodeUtf8(utf8, at, length).value();
-    at += length;
+    const Utf8Sequence sequence = DecodeUtf8(utf8, at).value();
+    const char32_t c = sequence.code;
+    at += sequence.length;
     if (c >= 0x10000) {
       units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
       units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));

@@ -42,24 +42,5 @@ TEST(Windows1252Test, ConvertsToUtf8) {
   for (const auto& c : cases) EXPECT_EQ(Windows1252ToUtf8(c.text), c.expected) << c.text;
 }
 
-TEST(Windows1252Test, RecognisesValidUtf8) {
-  const struct {
-    std::string text;
-    bool valid;
-  } cases[] = {
-      {"plain", true},
-      {"Données €", true},
-      {"\xF0\x9F\x98\x80", true},
-      {"Donn\xE9"
-       "es",
-       false},
-      {"\xC0\xAF", false},          // over-long
-      {"\xED\xA0\x80", false},      // surrogate
-      {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
-      {"\xE2\x82", false},          // cut short
-  };
-  for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.text), c.valid) << c.text;
-}
-
 }  // namespace
 }  // namespace kalimo

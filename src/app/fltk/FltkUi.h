@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "app/fltk/FramePacer.h"
+#include "app/FramePacer.h"
 #include "ui/DisplayText.h"
 #include "ui/Ui.h"
 

@@ -1,6 +1,7 @@
 // What the Ui seam's FLTK side needs of a window: its three labels over a
-// painted backdrop and its twips per pixel. The update's window and the
-// small windows of the trial and the restore are such windows.
+// painted backdrop, its twips per pixel and the drawing scale they give. The
+// update's window and the small windows of the trial and the restore are
+// such windows.
 #pragma once
 
 #include <FL/Fl_Button.H>
@@ -9,6 +10,7 @@
 
 #include <string>
 
+#include "app/WindowLayout.h"
 #include "app/fltk/TransparentLabel.h"
 #include "ui/Ui.h"
 
@@ -16,14 +18,20 @@ namespace kalimo {
 
 class LabelledWindow : public Fl_Window {
  public:
-  LabelledWindow(int w, int h, const char* caption) : Fl_Window(w, h, caption) {}
+  LabelledWindow(int w, int h, const char* caption, double twips_per_pixel_x,
+                 double twips_per_pixel_y)
+      : Fl_Window(w, h, caption),
+        twips_per_pixel_x_(twips_per_pixel_x),
+        twips_per_pixel_y_(twips_per_pixel_y),
+        scale_(twips_per_pixel_x, twips_per_pixel_y) {}
   ~LabelledWindow() override;
   LabelledWindow(const LabelledWindow&) = delete;
   LabelledWindow& operator=(const LabelledWindow&) = delete;
 
   TransparentLabel& label(Label which);
-  virtual double twips_per_pixel_x() const = 0;
-  virtual double twips_per_pixel_y() const = 0;
+  double twips_per_pixel_x() const { return twips_per_pixel_x_; }
+  double twips_per_pixel_y() const { return twips_per_pixel_y_; }
+  const DrawingScale& scale() const { return scale_; }
   // Copies the rectangle of the painted backdrop into the current drawable;
   // the backdrop is painted once, on first use.
   void DrawBackdrop(int x, int y, int w, int h);
@@ -40,6 +48,9 @@ class LabelledWindow : public Fl_Window {
   // Paints what stays behind the labels into the current drawable.
   virtual void PaintBackdrop() = 0;
 
+  const double twips_per_pixel_x_;
+  const double twips_per_pixel_y_;
+  DrawingScale scale_;
   // Children of the window, which owns them.
   TransparentLabel* label_wait_ = nullptr;
   TransparentLabel* label_status1_ = nullptr;

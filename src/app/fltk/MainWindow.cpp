@@ -74,11 +74,8 @@ void StyleButton(Fl_Button& button, int font_pixels) {
 
 MainWindow::MainWindow(double twips_per_pixel_x, double twips_per_pixel_y)
     : LabelledWindow(DrawingScale(twips_per_pixel_x, twips_per_pixel_y).ClientWidthPixels(),
-                DrawingScale(twips_per_pixel_x, twips_per_pixel_y).ClientHeightPixels(),
-                MainForm::kCaption),
-      twips_per_pixel_x_(twips_per_pixel_x),
-      twips_per_pixel_y_(twips_per_pixel_y),
-      scale_(twips_per_pixel_x, twips_per_pixel_y) {
+                     DrawingScale(twips_per_pixel_x, twips_per_pixel_y).ClientHeightPixels(),
+                     MainForm::kCaption, twips_per_pixel_x, twips_per_pixel_y) {
   RegisterFonts();
   box(FL_NO_BOX);
   auto place = [&](const TwipsRect& rect) {

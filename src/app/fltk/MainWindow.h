@@ -9,9 +9,9 @@
 
 #include <functional>
 
+#include "app/WindowLayout.h"
 #include "app/fltk/LabelledWindow.h"
 #include "app/fltk/TransparentLabel.h"
-#include "app/fltk/WindowLayout.h"
 #include "ui/Ui.h"
 
 namespace kalimo {
@@ -40,9 +40,6 @@ class MainWindow : public LabelledWindow {
 
   Fl_Button& bouton_ok() { return *bouton_ok_; }
   Fl_Button& bouton_annuler() { return *bouton_annuler_; }
-  const DrawingScale& scale() const { return scale_; }
-  double twips_per_pixel_x() const override { return twips_per_pixel_x_; }
-  double twips_per_pixel_y() const override { return twips_per_pixel_y_; }
 
   // CenterForm with the window's outer size (the frame, once the window
   // manager has put one around it).
@@ -58,9 +55,6 @@ class MainWindow : public LabelledWindow {
   // backing image.
   void PaintBackdrop() override;
 
-  double twips_per_pixel_x_;
-  double twips_per_pixel_y_;
-  DrawingScale scale_;
   Fl_Button* bouton_ok_;
   Fl_Button* bouton_annuler_;
   bool drawn_ = false;

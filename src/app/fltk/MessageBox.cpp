@@ -107,6 +107,50 @@ void Choose(Fl_Widget* widget, void* data) {
 
 void CloseBox(Fl_Widget* widget, void*) { widget->window()->hide(); }
 
+// The buttons left to right from (x, y) in the box being built, each
+// answering into `answer`; returns the last one, the default.
+Fl_Button* AddButtons(const std::vector<const char*>& buttons, int x, int y, Answer& answer) {
+  Fl_Button* button = nullptr;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    button = i + 1 == buttons.size()
+                 ? new Fl_Return_Button(x, y, kButtonWidth, kButtonHeight, buttons[i])
+                 : new Fl_Button(x, y, kButtonWidth, kButtonHeight, buttons[i]);
+    button->labelfont(kFontArial);
+    button->labelsize(kFontPixels);
+    button->callback(Choose, &answer);
+    answer.buttons.push_back(button);
+    x += kButtonWidth + kMargin;
+  }
+  return button;
+}
+
+// Over the owner when it is on screen, else over the first screen.
+void CenterOver(Fl_Window& box, Fl_Window* owner) {
+  int area_x = 0, area_y = 0, area_w = 0, area_h = 0;
+  if (owner != nullptr && owner->shown() && owner->visible()) {
+    area_x = owner->x(), area_y = owner->y(), area_w = owner->w(), area_h = owner->h();
+  } else {
+    Fl::screen_xywh(area_x, area_y, area_w, area_h, 0);
+  }
+  box.position(area_x + (area_w - box.w()) / 2, area_y + (area_h - box.h()) / 2);
+}
+
+// Until the box is closed; once mapped, it takes the keyboard focus so Return answers it.
+void WaitForAnswer(Fl_Window& box) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (box.shown() && !box.visible() && std::chrono::steady_clock::now() < deadline) {
+    Fl::wait(0.05);
+  }
+  bool focused = false;
+  while (box.shown()) {
+    if (!focused && box.visible() && box.damage() == 0) {
+      GiveFocus(box);
+      focused = true;
+    }
+    Fl::wait(0.1);
+  }
+}
+
 // Shows the box with `buttons` left to right, the last one the default
 // (Return, focus); returns the index of the one clicked, or the last one's.
 int RunBox(const std::string& text, const std::string& title, MessageIcon icon, Fl_Window* owner,
@@ -131,50 +175,17 @@ int RunBox(const std::string& text, const std::string& title, MessageIcon icon, 
   if (icon != MessageIcon::kNone) new MessageIconWidget(kMargin, kMargin, icon);
   const int text_y = kMargin + std::max(0, (body_h - text_h) / 2);
   new MessageText(kMargin + icon_w, text_y, text_w, text_h, shown_text);
-  Fl_Button* default_button = nullptr;
-  int button_x = (width - buttons_w) / 2;
-  for (std::size_t i = 0; i < buttons.size(); ++i) {
-    const int button_y = height - kButtonHeight - kMargin / 2 - 4;
-    Fl_Button* button =
-        i + 1 == buttons.size()
-            ? new Fl_Return_Button(button_x, button_y, kButtonWidth, kButtonHeight, buttons[i])
-            : new Fl_Button(button_x, button_y, kButtonWidth, kButtonHeight, buttons[i]);
-    button->labelfont(kFontArial);
-    button->labelsize(kFontPixels);
-    button->callback(Choose, &answer);
-    answer.buttons.push_back(button);
-    default_button = button;
-    button_x += kButtonWidth + kMargin;
-  }
+  Fl_Button* default_button = AddButtons(buttons, (width - buttons_w) / 2,
+                                         height - kButtonHeight - kMargin / 2 - 4, answer);
   box.end();
   box.callback(CloseBox);  // the close box and Escape give the default answer
   box.set_modal();
-
-  int area_x = 0, area_y = 0, area_w = 0, area_h = 0;
-  if (owner != nullptr && owner->shown() && owner->visible()) {
-    area_x = owner->x(), area_y = owner->y(), area_w = owner->w(), area_h = owner->h();
-  } else {
-    Fl::screen_xywh(area_x, area_y, area_w, area_h, 0);
-  }
-  box.position(area_x + (area_w - width) / 2, area_y + (area_h - height) / 2);
+  CenterOver(box, owner);
   box.show();
   SetMessageBoxState(box);
   PublishText(box, shown_text);
   default_button->take_focus();
-
-  // Once mapped, take the keyboard focus so Return answers the box.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (box.shown() && !box.visible() && std::chrono::steady_clock::now() < deadline) {
-    Fl::wait(0.05);
-  }
-  bool focused = false;
-  while (box.shown()) {
-    if (!focused && box.visible() && box.damage() == 0) {
-      GiveFocus(box);
-      focused = true;
-    }
-    Fl::wait(0.1);
-  }
+  WaitForAnswer(box);
   return answer.given;
 }
 

@@ -54,11 +54,9 @@ std::string ListColumn(const std::string& text, bool bold, bool right) {
 TaskWindow::TaskWindow(double twips_per_pixel_x, double twips_per_pixel_y, const char* caption,
                        std::string title, const char* act, const char* save)
     : LabelledWindow(TwipsToPixels(kClientWidthTwips, twips_per_pixel_x),
-                     TwipsToPixels(kTaskWindowHeightTwips, twips_per_pixel_y), caption),
-      twips_per_pixel_x_(twips_per_pixel_x),
-      twips_per_pixel_y_(twips_per_pixel_y),
-      title_(std::move(title)),
-      scale_(twips_per_pixel_x, twips_per_pixel_y) {
+                     TwipsToPixels(kTaskWindowHeightTwips, twips_per_pixel_y), caption,
+                     twips_per_pixel_x, twips_per_pixel_y),
+      title_(std::move(title)) {
   RegisterFonts();
   box(FL_NO_BOX);
   auto place = [&](const TwipsRect& rect) {

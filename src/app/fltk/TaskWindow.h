@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "app/WindowLayout.h"
 #include "app/fltk/LabelledWindow.h"
 #include "app/fltk/TransparentLabel.h"
-#include "app/fltk/WindowLayout.h"
 
 namespace kalimo {
 
@@ -33,9 +33,6 @@ class TaskWindow : public LabelledWindow {
   std::function<void()> on_save;
   // The "Fermer" button and the window manager's close box.
   std::function<void()> on_close;
-
-  double twips_per_pixel_x() const override { return twips_per_pixel_x_; }
-  double twips_per_pixel_y() const override { return twips_per_pixel_y_; }
 
   // The one line above the list (the last run's outcome).
   void SetLastRun(const std::string& text);
@@ -61,10 +58,7 @@ class TaskWindow : public LabelledWindow {
  private:
   void PaintBackdrop() override;
 
-  double twips_per_pixel_x_;
-  double twips_per_pixel_y_;
   std::string title_;
-  DrawingScale scale_;
   TransparentLabel* last_run_;
   Fl_Browser* list_;
   Fl_Button* act_;

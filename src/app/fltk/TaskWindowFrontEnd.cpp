@@ -3,26 +3,22 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Native_File_Chooser.H>
 
-#include <array>
-#include <ctime>
 #include <exception>
 #include <iostream>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include "app/BoxLabelsUi.h"
 #include "app/ExitStatus.h"
-#include "app/ReportFile.h"
 #include "app/RunHistory.h"
+#include "app/TaskLines.h"
 #include "app/TerminalText.h"
+#include "app/TrialAccountFile.h"
 #include "app/fltk/FltkUi.h"
 #include "app/fltk/MessageBox.h"
-#include "app/fltk/TaskLines.h"
 #include "app/fltk/TaskWindow.h"
 #include "app/fltk/WindowFrontEndParts.h"
 #include "app/fltk/WindowManager.h"
-#include "host/ErrnoText.h"
 
 namespace kalimo {
 namespace {
@@ -47,15 +43,37 @@ void OpenAndCheck(TaskWindow& window, FltkUi& ui, MainForm& form, std::exception
   Guarded(ui, escaped, [&] { form.Activate(); });
 }
 
-// The window gone, the faults of the kept and asked-for reports on standard
-// error, then the status.
-// The copy of the list's line `line`: the heading is line 1; a click on it,
-// or nowhere, keeps the default.
-std::size_t ChosenCopy(int line, std::size_t count, std::size_t default_choice) {
-  if (line < 2 || static_cast<std::size_t>(line - 2) >= count) return default_choice;
-  return static_cast<std::size_t>(line - 2);
+// What the restore's window waits for while it shows the copies.
+enum class Decision { kPending, kPutBack, kCancel };
+
+// The one place that shows the copies and waits for the person's choice,
+// which the window's buttons set in `decision`.
+MainForm::CopyChoice CopyChooser(TaskWindow& window, const Decision& decision,
+                                 const MainForm& form) {
+  return [&window, &decision, &form](const std::vector<BackupCopy>& copies,
+                                     std::size_t default_choice) -> std::optional<std::size_t> {
+    window.SetLines(CopyListLines(copies), static_cast<int>(default_choice) + 2);
+    window.label(Label::kWait).SetText("Choisissez la copie, puis « Remettre cette copie ».");
+    window.label(Label::kWait).redraw();
+    window.act_button().activate();
+    window.act_button().take_focus();
+    while (decision == Decision::kPending && window.shown()) Fl::wait();
+    window.act_button().deactivate();
+    // The copy being written cannot be left half-way.
+    if (decision == Decision::kPutBack) window.close_button().deactivate();
+    window.label(Label::kWait).SetText("");
+    window.redraw();
+    Fl::flush();
+    const std::size_t choice = ChosenCopy(window.SelectedLine(), copies.size(), default_choice);
+    if (decision != Decision::kPutBack) return std::nullopt;
+    const std::string question = PutBackQuestion(copies[choice], form.Report().catalogue_path);
+    if (!AskYesNo(question, kRestoreTitle, &window)) return std::nullopt;
+    return choice;
+  };
 }
 
+// The window gone, the faults of the kept and asked-for reports on standard
+// error, then the status.
 int Finish(TaskWindow& window, const MainForm& form, const std::exception_ptr& escaped) {
   window.hide();
   Fl::flush();
@@ -76,19 +94,9 @@ void ShowOutcome(TaskWindow& window, const MainForm& form,
   window.redraw();
 }
 
-// The name the save proposes: the trial's date, in the user's home folder.
-std::string ProposedAccountName() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::array<char, 64> name{};
-  std::strftime(name.data(), name.size(), "essai-kalimo-%Y-%m-%d-%H%M%S.txt", &local);
-  return name.data();
-}
-
 // The trial's account as text where the person chooses, through the
 // desktop's file chooser opened in the home folder; the box tells where.
-void SaveTrialAccount(const MainForm& form, const Env& env) {
+void AskAndSaveTrialAccount(const MainForm& form, const Env& env) {
   const std::optional<std::string> home = env.GetVariable("HOME");
   Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_SAVE_FILE);
   chooser.title("Enregistrer le compte rendu de l'essai");
@@ -105,56 +113,11 @@ void SaveTrialAccount(const MainForm& form, const Env& env) {
                    kTrialTitle, MessageIcon::kWarning, nullptr);
     return;
   }
-  const std::string path = chooser.filename();
-  try {
-    WriteFileWhole(path, TrialAccountText(form.Report(), form.SchemaChanges()));
-  } catch (const std::system_error& error) {
-    ShowMessageBox("Le compte rendu n'a pas pu être enregistré dans " + path + " : " +
-                       ErrnoText(error.code()) + ".",
-                   kTrialTitle, MessageIcon::kWarning, nullptr);
-    return;
-  }
-  ShowMessageBox("Le compte rendu de l'essai a été enregistré dans " + path + ".", kTrialTitle,
-                 MessageIcon::kNone, nullptr);
+  const SavedAccount saved =
+      SaveTrialAccount(chooser.filename(), form.Report(), form.SchemaChanges());
+  ShowMessageBox(saved.message, kTrialTitle,
+                 saved.saved ? MessageIcon::kNone : MessageIcon::kWarning, nullptr);
 }
-
-// The kept runs, one a line: when each started, the task, its outcome, the
-// catalogue's release before and after, the reason, the catalogue.
-std::vector<std::string> HistoryListLines(const std::vector<KeptReport>& reports) {
-  std::vector<std::string> lines{"\bDébut\tOpération\tIssue\tN° avant → après\tRaison\tBase"};
-  for (const KeptReport& kept : reports) {
-    lines.push_back(LocalDateText(kept.started) + "\t" + TaskText(kept.task) + "\t" +
-                    OutcomeText(kept.outcome) + "\t" + CatalogueReleasesText(kept) + "\t" +
-                    ReasonLine(kept.reason) + "\t" + kept.catalogue);
-  }
-  return lines;
-}
-
-// "Mise à jour du 17/12/2026 09:05:59": the task's words start the sentence.
-std::string RunTitle(const KeptReport& kept) {
-  std::string title = TaskText(kept.task) + " du " + LocalDateText(kept.started);
-  if (!title.empty() && title.front() >= 'a' && title.front() <= 'z') title.front() -= 'a' - 'A';
-  return title;
-}
-
-// One run: what it was and how it ended, then its account as the report keeps it.
-std::vector<std::string> HistoryRunLines(const KeptReport& kept) {
-  std::vector<std::string> lines{
-      "\b" + RunTitle(kept),
-      "Issue : " + OutcomeText(kept.outcome),
-      "Base de données : " + kept.catalogue,
-      "Données N° avant → après : " + CatalogueReleasesText(kept)};
-  if (!kept.reason.empty()) lines.push_back("Raison : " + ReasonLine(kept.reason));
-  lines.push_back("");
-  if (kept.account.Empty()) {
-    lines.push_back("Aucune ligne n'a été lue ni écrite.");
-    return lines;
-  }
-  for (std::string& line : AccountListLines(kept.account, {})) lines.push_back(std::move(line));
-  return lines;
-}
-
-std::vector<int> HistoryColumnWidths() { return {140, 100, 75, 125, 220}; }
 
 }  // namespace
 
@@ -190,7 +153,7 @@ int RunTrialWindow(MainFormOptions options) {
     if (!form.Account().Empty()) window.save_button().activate();
     ShowOutcome(window, form, history);
   };
-  window.on_save = [&] { SaveTrialAccount(form, env); };
+  window.on_save = [&] { AskAndSaveTrialAccount(form, env); };
   // The close box and "Fermer" cancel a trial not started, and are set
   // aside while it runs.
   window.on_close = [&] {
@@ -219,7 +182,6 @@ int RunRestoreWindow(MainFormOptions options) {
   MainForm form(box_labels, std::move(options));
   std::exception_ptr escaped;
   bool closing = false;
-  enum class Decision { kPending, kPutBack, kCancel };
   Decision decision = Decision::kPending;
 
   window.SetLastRun(LastRunText(history));
@@ -234,28 +196,7 @@ int RunRestoreWindow(MainFormOptions options) {
     closing = true;
   };
 
-  // The one place that shows the copies and waits for the person's choice.
-  const MainForm::CopyChoice choose =
-      [&](const std::vector<BackupCopy>& copies,
-          std::size_t default_choice) -> std::optional<std::size_t> {
-    window.SetLines(CopyListLines(copies), static_cast<int>(default_choice) + 2);
-    window.label(Label::kWait).SetText("Choisissez la copie, puis « Remettre cette copie ».");
-    window.label(Label::kWait).redraw();
-    window.act_button().activate();
-    window.act_button().take_focus();
-    while (decision == Decision::kPending && window.shown()) Fl::wait();
-    window.act_button().deactivate();
-    // The copy being written cannot be left half-way.
-    if (decision == Decision::kPutBack) window.close_button().deactivate();
-    window.label(Label::kWait).SetText("");
-    window.redraw();
-    Fl::flush();
-    const std::size_t choice = ChosenCopy(window.SelectedLine(), copies.size(), default_choice);
-    if (decision != Decision::kPutBack) return std::nullopt;
-    const std::string question = PutBackQuestion(copies[choice], form.Report().catalogue_path);
-    if (!AskYesNo(question, kRestoreTitle, &window)) return std::nullopt;
-    return choice;
-  };
+  const MainForm::CopyChoice choose = CopyChooser(window, decision, form);
 
   OpenAndCheck(window, ui, form, escaped);
   if (form.outcome() != Outcome::kWaiting) closing = true;

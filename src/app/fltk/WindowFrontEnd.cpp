@@ -17,11 +17,11 @@
 #include "app/BoxLabelsUi.h"
 #include "app/TerminalText.h"
 #include "app/WindowClass.h"
+#include "app/WindowLayout.h"
 #include "app/fltk/FltkUi.h"
 #include "app/fltk/MainWindow.h"
 #include "app/fltk/MessageBox.h"
 #include "app/fltk/WindowFrontEndParts.h"
-#include "app/fltk/WindowLayout.h"
 #include "app/fltk/WindowManager.h"
 
 namespace kalimo {

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "XSession.h"
+#include "app/WindowLayout.h"
 #include "app/fltk/FltkUi.h"
-#include "app/fltk/WindowLayout.h"
 #include "app/fltk/WindowManager.h"
 #include "ui/Ui.h"
 

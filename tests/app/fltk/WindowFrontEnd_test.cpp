@@ -22,7 +22,7 @@
 #include "SampleInstallationFixture.h"
 #include "ChildProcess.h"
 #include "XSession.h"
-#include "app/fltk/WindowLayout.h"
+#include "app/WindowLayout.h"
 #include "safeguard/CopyRecord.h"
 
 namespace kalimo {

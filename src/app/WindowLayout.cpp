@@ -1,4 +1,4 @@
-#include "app/fltk/WindowLayout.h"
+#include "app/WindowLayout.h"
 
 namespace kalimo {
 

@@ -1,5 +1,5 @@
 // The lines of the small windows' lists, read as the person reads them.
-#include "app/fltk/TaskLines.h"
+#include "app/TaskLines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The lines of the small windows' lists, free of any toolkit: the account of
 // a trial (what changed by name in plain French, then a table of sections and
 // tables with the rows read, added, changed, left, refused, passed over and
-// deleted, then every kept refusal with its reason) and the
-// copies that can be put back (date, release, size). Columns are apart by
+// deleted, then every kept refusal with its reason), the copies that can be
+// put back (date, release, size) and the kept runs of the history. Columns are apart by
 // '\t'; a line starting with '\b' is a heading (TaskWindow::SetLines).
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/RunHistory.h"
 #include "app/RunReport.h"
 #include "dataupdate/RunAccount.h"
 #include "safeguard/Restore.h"
@@ -38,9 +39,18 @@ std::string SizeText(std::uintmax_t bytes);
 // How the trial or the restore ended, in plain words.
 std::string OutcomeSentence(const RunReport& report);
 
-// What the trial's save button writes: when, the catalogue, the outcome, the
-// schema changes and the whole account, every kept refusal included.
-std::string TrialAccountText(const RunReport& report,
-                             const std::vector<std::string>& schema_changes);
+// The copy of the list's line `line`: the heading is line 1; a click on it,
+// or nowhere, keeps the default.
+std::size_t ChosenCopy(int line, std::size_t count, std::size_t default_choice);
+
+// Widths of the history's columns (start, task, outcome, releases, reason).
+std::vector<int> HistoryColumnWidths();
+// The kept runs, one a line: when each started, the task, its outcome, the
+// catalogue's release before and after, the reason, the catalogue.
+std::vector<std::string> HistoryListLines(const std::vector<KeptReport>& reports);
+// "Mise à jour du 17/12/2026 09:05:59": the task's words start the sentence.
+std::string RunTitle(const KeptReport& kept);
+// One run: what it was and how it ended, then its account as the report keeps it.
+std::vector<std::string> HistoryRunLines(const KeptReport& kept);
 
 }  // namespace kalimo

@@ -1,6 +1,6 @@
 // The pacing of repaints to the screen's frames, as plain code with a clock of
 // the test's own.
-#include "app/fltk/FramePacer.h"
+#include "app/FramePacer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
-#include "app/fltk/TaskLines.h"
+#include "app/TaskLines.h"
 
 #include <array>
 #include <cstdio>
-#include <ctime>
+#include <utility>
 
 #include "app/AccountText.h"
+#include "app/RunHistory.h"
 #include "dataupdate/ReleaseNumber.h"
 
 namespace kalimo {
@@ -18,11 +19,15 @@ constexpr std::size_t kListNamesWidth = 90;
 
 std::string Counts(const TableCounts& counts) {
   std::string line;
-  for (const std::int64_t value : {counts.read, counts.added, counts.changed, counts.unchanged,
-                                   counts.refused, counts.passed_over, counts.deleted}) {
-    line += "\t" + std::to_string(value);
-  }
+  for (const std::int64_t value : CountValues(counts)) line += "\t" + std::to_string(value);
   return line;
+}
+
+// The heading of the counts' table: "Section et table", then each count's column.
+std::string CountsHeading() {
+  std::string heading = "\bSection et table";
+  for (const char* column : kCountColumns) heading += "\t" + std::string(column);
+  return heading;
 }
 
 // One decimal, with the French decimal comma.
@@ -34,16 +39,6 @@ std::string OneDecimal(double value, const char* unit) {
     if (c == '.') c = ',';
   }
   return shown + " " + unit;
-}
-
-std::string MomentText(const std::optional<RunReport::Clock::time_point>& moment) {
-  if (!moment) return "date inconnue";
-  const std::time_t seconds = RunReport::Clock::to_time_t(*moment);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  std::array<char, 32> text{};
-  std::strftime(text.data(), text.size(), "%d/%m/%Y à %H:%M:%S", &local);
-  return text.data();
 }
 
 }  // namespace
@@ -65,18 +60,15 @@ std::vector<std::string> AccountListLines(const RunAccount& account,
     }
     lines.push_back("");
   }
-  lines.push_back(
-      "\bSection et table\tlues\tajoutées\tmodifiées\tinchangées\trefusées\tignorées\tsupprimées");
-  const std::string* section = nullptr;
-  for (const TableCounts& counts : account.Tables()) {
-    if (counts == TableCounts{.section = counts.section, .table = counts.table}) continue;
-    if (section == nullptr || counts.section != *section) {
-      section = &counts.section;
-      lines.push_back("\b" + counts.section);
+  lines.push_back(CountsHeading());
+  const std::vector<SectionTables> sections = CountedSections(account);
+  for (const SectionTables& section : sections) {
+    lines.push_back("\b" + section.section);
+    for (const TableCounts* counts : section.tables) {
+      lines.push_back("    " + TableCaption(counts->table) + Counts(*counts));
     }
-    lines.push_back("    " + TableCaption(counts.table) + Counts(counts));
   }
-  if (section == nullptr) lines.push_back("Aucune ligne lue.");
+  if (sections.empty()) lines.push_back("Aucune ligne lue.");
   const std::int64_t refused =
       static_cast<std::int64_t>(account.Refusals().size()) + account.RefusalsNotDetailed();
   if (refused > 0) {
@@ -157,20 +149,43 @@ std::string OutcomeSentence(const RunReport& report) {
   return "";  // not reached: the switch names every value
 }
 
-std::string TrialAccountText(const RunReport& report,
-                             const std::vector<std::string>& schema_changes) {
-  std::string text = "Essai de la mise à jour N° " + std::to_string(report.release) + " du " +
-                     MomentText(report.started) + "\nBase de données : " + report.catalogue_path +
-                     "\n" + OutcomeSentence(report) + "\n";
-  if (!schema_changes.empty()) {
-    text += "Modifications de structure (sur la copie) :\n";
-    for (const std::string& change : schema_changes) text += "  " + change + "\n";
-  }
-  for (const std::string& line :
-       AccountLines(report.account, true, report.account.Refusals().size())) {
-    text += line + "\n";
-  }
-  return text;
+std::size_t ChosenCopy(int line, std::size_t count, std::size_t default_choice) {
+  if (line < 2 || static_cast<std::size_t>(line - 2) >= count) return default_choice;
+  return static_cast<std::size_t>(line - 2);
 }
+
+std::vector<std::string> HistoryListLines(const std::vector<KeptReport>& reports) {
+  std::vector<std::string> lines{"\bDébut\tOpération\tIssue\tN° avant → après\tRaison\tBase"};
+  for (const KeptReport& kept : reports) {
+    lines.push_back(LocalDateText(kept.started) + "\t" + TaskText(kept.task) + "\t" +
+                    OutcomeText(kept.outcome) + "\t" + CatalogueReleasesText(kept) + "\t" +
+                    ReasonLine(kept.reason) + "\t" + kept.catalogue);
+  }
+  return lines;
+}
+
+std::string RunTitle(const KeptReport& kept) {
+  std::string title = TaskText(kept.task) + " du " + LocalDateText(kept.started);
+  if (!title.empty() && title.front() >= 'a' && title.front() <= 'z') title.front() -= 'a' - 'A';
+  return title;
+}
+
+std::vector<std::string> HistoryRunLines(const KeptReport& kept) {
+  std::vector<std::string> lines{
+      "\b" + RunTitle(kept),
+      "Issue : " + OutcomeText(kept.outcome),
+      "Base de données : " + kept.catalogue,
+      "Données N° avant → après : " + CatalogueReleasesText(kept)};
+  if (!kept.reason.empty()) lines.push_back("Raison : " + ReasonLine(kept.reason));
+  lines.push_back("");
+  if (kept.account.Empty()) {
+    lines.push_back("Aucune ligne n'a été lue ni écrite.");
+    return lines;
+  }
+  for (std::string& line : AccountListLines(kept.account, {})) lines.push_back(std::move(line));
+  return lines;
+}
+
+std::vector<int> HistoryColumnWidths() { return {140, 100, 75, 125, 220}; }
 
 }  // namespace kalimo

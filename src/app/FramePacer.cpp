@@ -1,4 +1,4 @@
-#include "app/fltk/FramePacer.h"
+#include "app/FramePacer.h"
 
 namespace kalimo {
 
