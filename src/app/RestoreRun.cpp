@@ -25,9 +25,7 @@ std::optional<std::string> RoomShortfall(const BackupCopy& copy, const std::stri
       RestoreRoomNeeded(std::filesystem::file_size(catalogue_path, error), copy.size);
   const std::optional<std::uintmax_t> available = AvailableBytes(CatalogueFolder(catalogue_path));
   if (!available || *available >= needed) return std::nullopt;
-  return "Il n'y a pas assez de place sur le disque : il faut " +
-         std::to_string((needed + 1023) / 1024) + " Ko, il reste " +
-         std::to_string((*available + 1023) / 1024) + " Ko.";
+  return NoRoomText(needed, *available);
 }
 
 // Why the copy could not be written over the catalogue, in the person's words.

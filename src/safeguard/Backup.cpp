@@ -194,9 +194,7 @@ std::optional<std::string> MakeRoom(Ui& ui, const std::string& catalogue_path,
   const Rotation rotation =
       ChooseDeletions(copies, release, copies_kept, available.value_or(0), needed);
   if (!rotation.room) {
-    std::string reason = "Il n'y a pas assez de place sur le disque : il faut " +
-                         KilobytesText(needed) + ", il reste " +
-                         KilobytesText(available.value_or(0)) + ".";
+    std::string reason = NoRoomText(needed, available.value_or(0));
     if (const std::optional<std::size_t> kept = KeptForGood(copies, release)) {
       reason += "\nLa copie " + copies[*kept].path +
                 " est gardée : c'est la copie de la base de données avant la mise à jour N° " +
@@ -212,9 +210,7 @@ std::optional<std::string> MakeRoom(Ui& ui, const std::string& catalogue_path,
   const std::optional<std::uintmax_t> now_available = AvailableBytes(folder.string());
   if (!now_available || *now_available < needed) {
     return ShowCopyFailure(ui, catalogue_path, copy_path,
-                           "Il n'y a pas assez de place sur le disque : il faut " +
-                               KilobytesText(needed) + ", il reste " +
-                               KilobytesText(now_available.value_or(0)) + ".");
+                           NoRoomText(needed, now_available.value_or(0)));
   }
   return std::nullopt;
 }
