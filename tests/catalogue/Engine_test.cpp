@@ -125,6 +125,28 @@ TEST(EngineTest, PasswordIsCheckedOnlyWhereOneIsSet) {
   }
 }
 
+// A password once verified is remembered only with the hash it matched:
+// the file's hash replaced by another password's, the old one is refused.
+TEST(EngineTest, AVerifiedPasswordIsAcceptedOnlyWithTheHashItMatched) {
+  TempDir dir;
+  const std::string path = MakeDatabaseWithRow(dir, "protected.mdb", "first");
+  const std::string other = MakeDatabaseWithRow(dir, "other.mdb", "second");
+  EXPECT_ENGINE_ERROR(OpenShared(path, "first"), 0);
+  EXPECT_ENGINE_ERROR(OpenShared(path, "first"), 0);
+  std::string second_hash;
+  {
+    Database db = OpenShared(other, "second");
+    Recordset rs = db.OpenRecordset("SELECT hash FROM kalimo_password", RecordsetType::kSnapshot);
+    second_hash = rs.Field("hash").AsText();
+  }
+  {
+    Database db = OpenShared(path, "first");
+    db.Execute("UPDATE kalimo_password SET hash = '" + second_hash + "'");
+  }
+  EXPECT_ENGINE_ERROR(OpenShared(path, "first"), errors::kWrongPassword);
+  EXPECT_ENGINE_ERROR(OpenShared(path, "second"), 0);
+}
+
 TEST(EngineTest, WrongPasswordErrorDoesNotRevealThePassword) {
   TempDir dir;
   std::string path = MakeDatabaseWithRow(dir, "protected.mdb", "correct-horse");

@@ -2,10 +2,13 @@
 
 #include <sodium.h>
 
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "catalogue/EngineError.h"
@@ -63,6 +66,47 @@ bool IsWrittenCost(const HashCost& cost) {
          cost.passes <= crypto_pwhash_OPSLIMIT_INTERACTIVE && cost.lanes == 1;
 }
 
+// A run opens its two databases a dozen times with one password, and each
+// verification costs a tenth of a second and 64 MiB: a pair once verified is
+// remembered for the process. The password is kept only as a digest under a
+// key drawn at random for the process. Guarded: the input checks' second
+// thread opens the release.
+class VerifiedPasswords {
+ public:
+  bool Holds(const std::string& stored, const std::string& password) {
+    const std::scoped_lock lock(guard_);
+    return verified_.contains(Entry(stored, password));
+  }
+  void Add(const std::string& stored, const std::string& password) {
+    const std::scoped_lock lock(guard_);
+    if (verified_.size() < kMaxEntries) verified_.insert(Entry(stored, password));
+  }
+
+ private:
+  static constexpr std::size_t kMaxEntries = 16;
+
+  std::string Entry(const std::string& stored, const std::string& password) {
+    if (!key_) {
+      key_.emplace();
+      randombytes_buf(key_->data(), key_->size());
+    }
+    std::array<unsigned char, crypto_generichash_BYTES> digest{};
+    crypto_generichash(digest.data(), digest.size(),
+                       reinterpret_cast<const unsigned char*>(password.data()), password.size(),
+                       key_->data(), key_->size());
+    return stored + '\n' + std::string(digest.begin(), digest.end());
+  }
+
+  std::mutex guard_;
+  std::optional<std::array<unsigned char, crypto_generichash_KEYBYTES>> key_;
+  std::set<std::string> verified_;
+};
+
+VerifiedPasswords& Verified() {
+  static VerifiedPasswords verified;
+  return verified;
+}
+
 }  // namespace
 
 std::string PasswordFromConnect(const std::string& connect) {
@@ -111,9 +155,11 @@ void CheckPassword(Connection& connection, const std::string& password) {
   std::optional<HashCost> cost = ReadHashCost(stored);
   if (!cost || !IsWrittenCost(*cost)) throw EngineError(errors::kWrongPassword);
   InitSodium();
+  if (Verified().Holds(stored, password)) return;
   if (crypto_pwhash_str_verify(stored.c_str(), password.data(), password.size()) != 0) {
     throw EngineError(errors::kWrongPassword);
   }
+  Verified().Add(stored, password);
 }
 
 }  // namespace kalimo::detail
