@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <utility>
 
 #include "catalogue/EngineError.h"
 #include "catalogue/detail/Connection.h"
@@ -84,22 +85,23 @@ class VerifiedPasswords {
 
  private:
   static constexpr std::size_t kMaxEntries = 16;
+  using Digest = std::array<unsigned char, crypto_generichash_BYTES>;
 
-  std::string Entry(const std::string& stored, const std::string& password) {
+  std::pair<std::string, Digest> Entry(const std::string& stored, const std::string& password) {
     if (!key_) {
       key_.emplace();
       randombytes_buf(key_->data(), key_->size());
     }
-    std::array<unsigned char, crypto_generichash_BYTES> digest{};
+    Digest digest{};
     crypto_generichash(digest.data(), digest.size(),
                        reinterpret_cast<const unsigned char*>(password.data()), password.size(),
                        key_->data(), key_->size());
-    return stored + '\n' + std::string(digest.begin(), digest.end());
+    return {stored, digest};
   }
 
   std::mutex guard_;
   std::optional<std::array<unsigned char, crypto_generichash_KEYBYTES>> key_;
-  std::set<std::string> verified_;
+  std::set<std::pair<std::string, Digest>> verified_;
 };
 
 VerifiedPasswords& Verified() {
